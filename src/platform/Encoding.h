@@ -1,0 +1,20 @@
+#pragma once
+// Windows-1252 text, as every file exchanged with the region and KARVELOS.INI are written.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace Encoding {
+QString fromWin1252(const QByteArray &bytes);
+// Characters outside the code page become '?', as the platform's conversion does.
+QByteArray toWin1252(const QString &text);
+// True when every character of text has a code in Windows-1252.
+bool fitsWin1252(const QString &text);
+
+// Reads a whole file as lines (CR LF or bare LF). Returns false when the file cannot be read.
+bool readLines(const QString &path, QStringList &lines);
+// Writes lines with CR LF ends through a temporary file. Returns false on failure.
+bool writeLines(const QString &path, const QStringList &lines);
+bool readText(const QString &path, QString &text);
+bool writeText(const QString &path, const QString &text);
+}

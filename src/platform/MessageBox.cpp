@@ -1,0 +1,352 @@
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QQueue>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+struct Script {
+    bool enabled = false;
+    QQueue<MsgResult> answers;
+    QQueue<QString> files;
+    QList<ShownBox> boxes;
+    QStringList urls;
+    QList<int> help;
+    QStringList plainTexts;
+    std::function<void(const ShownBox &)> observer;
+};
+Script &script()
+{
+    static Script s;
+    return s;
+}
+bool busy = false;
+
+QList<MsgResult> buttonsOf(MsgButtons b)
+{
+    switch (b) {
+    case MsgButtons::Ok: return {MsgResult::Ok};
+    case MsgButtons::OkCancel: return {MsgResult::Ok, MsgResult::Cancel};
+    case MsgButtons::YesNo: return {MsgResult::Yes, MsgResult::No};
+    case MsgButtons::YesNoCancel: return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+    case MsgButtons::RetryCancel: return {MsgResult::Retry, MsgResult::Cancel};
+    case MsgButtons::AbortRetryIgnore: return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
+    }
+    return {MsgResult::Ok};
+}
+
+QMessageBox::StandardButton toStandard(MsgResult r)
+{
+    switch (r) {
+    case MsgResult::Ok: return QMessageBox::Ok;
+    case MsgResult::Cancel: return QMessageBox::Cancel;
+    case MsgResult::Yes: return QMessageBox::Yes;
+    case MsgResult::No: return QMessageBox::No;
+    case MsgResult::Retry: return QMessageBox::Retry;
+    case MsgResult::Abort: return QMessageBox::Abort;
+    case MsgResult::Ignore: return QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+QString italianCaption(MsgResult r)
+{
+    switch (r) {
+    case MsgResult::Ok: return QStringLiteral("OK");
+    case MsgResult::Cancel: return QStringLiteral("Annulla");
+    case MsgResult::Yes: return QStringLiteral("Sì");
+    case MsgResult::No: return QStringLiteral("No");
+    case MsgResult::Retry: return QStringLiteral("Riprova");
+    case MsgResult::Abort: return QStringLiteral("Interrompi");
+    case MsgResult::Ignore: return QStringLiteral("Ignora");
+    }
+    return QString();
+}
+}
+
+namespace MessageBox {
+
+QString programTitle()
+{
+    return QStringLiteral("KARVELOS");
+}
+
+MsgResult show(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title, int defaultButton)
+{
+    const QList<MsgResult> choices = buttonsOf(buttons);
+    const int def = (defaultButton >= 1 && defaultButton <= choices.size()) ? defaultButton - 1 : 0;
+    ShownBox box{title.isEmpty() ? programTitle() : title, text, icon, buttons, choices.at(def)};
+    Script &s = script();
+    if (s.enabled) {
+        if (!s.answers.isEmpty()) {
+            MsgResult a = s.answers.dequeue();
+            // An answer the box does not offer is a fault of the test: keep it visible.
+            if (!choices.contains(a))
+                qWarning("UiScript: answer not offered by box \"%s\"", qPrintable(text));
+            box.answer = a;
+        }
+        s.boxes.append(box);
+        if (s.observer)
+            s.observer(box);
+        return box.answer;
+    }
+
+    const bool wasBusy = busy;
+    if (wasBusy)
+        Hourglass::set(false);
+    QMessageBox mb(QApplication::activeWindow());
+    mb.setWindowTitle(box.title);
+    mb.setText(text);
+    switch (icon) {
+    case MsgIcon::None: mb.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Critical: mb.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: mb.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Exclamation: mb.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: mb.setIcon(QMessageBox::Information); break;
+    }
+    QList<QPair<QAbstractButton *, MsgResult>> made;
+    for (MsgResult r : choices) {
+        QPushButton *b = mb.addButton(toStandard(r));
+        b->setText(italianCaption(r));
+        made.append({b, r});
+    }
+    mb.setDefaultButton(qobject_cast<QPushButton *>(made.at(def).first));
+    if (choices.contains(MsgResult::Cancel))
+        mb.setEscapeButton(toStandard(MsgResult::Cancel));
+    mb.exec();
+    MsgResult result = choices.contains(MsgResult::Cancel) ? MsgResult::Cancel : choices.last();
+    for (const auto &p : made)
+        if (mb.clickedButton() == p.first)
+            result = p.second;
+    if (wasBusy)
+        Hourglass::set(true);
+    return result;
+}
+
+void info(const QString &text, const QString &title)
+{
+    show(text, MsgButtons::Ok, MsgIcon::Information, title);
+}
+
+void critical(const QString &text, const QString &title)
+{
+    show(text, MsgButtons::Ok, MsgIcon::Critical, title);
+}
+
+void exclamation(const QString &text, const QString &title)
+{
+    show(text, MsgButtons::Ok, MsgIcon::Exclamation, title);
+}
+
+bool askYesNo(const QString &text, const QString &title, MsgIcon icon, int defaultButton)
+{
+    return show(text, MsgButtons::YesNo, icon, title, defaultButton) == MsgResult::Yes;
+}
+
+void showPlainText(const QString &title, const QString &text)
+{
+    Script &s = script();
+    if (s.enabled) {
+        s.plainTexts.append(text);
+        return;
+    }
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setObjectName(QStringLiteral("PlainTextViewer"));
+    dlg.setWindowTitle(title);
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *view = new QPlainTextEdit(&dlg);
+    view->setReadOnly(true);
+    view->setPlainText(text);
+    layout->addWidget(view);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Chiudi"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    dlg.resize(700, 500);
+    dlg.exec();
+}
+
+}
+
+namespace FileDialog {
+
+static QString scripted(bool &used)
+{
+    Script &s = script();
+    used = s.enabled;
+    if (!s.enabled)
+        return QString();
+    return s.files.isEmpty() ? QString() : s.files.dequeue();
+}
+
+QString getOpenFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
+{
+    bool used = false;
+    QString r = scripted(used);
+    if (used)
+        return r;
+    return QFileDialog::getOpenFileName(parent, title, dir, filter);
+}
+
+QString getSaveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
+{
+    bool used = false;
+    QString r = scripted(used);
+    if (used)
+        return r;
+    return QFileDialog::getSaveFileName(parent, title, dir, filter);
+}
+
+QString getExistingDirectory(QWidget *parent, const QString &title, const QString &dir)
+{
+    bool used = false;
+    QString r = scripted(used);
+    if (used)
+        return r;
+    return QFileDialog::getExistingDirectory(parent, title, dir);
+}
+
+}
+
+namespace Desktop {
+
+bool openUrl(const QString &url)
+{
+    Script &s = script();
+    if (s.enabled) {
+        s.urls.append(url);
+        return true;
+    }
+    const QUrl u = QFileInfo::exists(url) ? QUrl::fromLocalFile(url) : QUrl(url);
+    return QDesktopServices::openUrl(u);
+}
+
+}
+
+namespace Help {
+
+void show(const QString &helpFile, int context)
+{
+    Script &s = script();
+    if (s.enabled) {
+        s.help.append(context);
+        return;
+    }
+    static QDialog *viewer = nullptr;
+    static QTextBrowser *browser = nullptr;
+    if (!viewer) {
+        viewer = new QDialog(nullptr);
+        viewer->setObjectName(QStringLiteral("HelpViewer"));
+        viewer->setWindowTitle(QStringLiteral("Guida di KARVELOS"));
+        auto *layout = new QVBoxLayout(viewer);
+        browser = new QTextBrowser(viewer);
+        browser->setOpenExternalLinks(false);
+        layout->addWidget(browser);
+        viewer->resize(640, 480);
+    }
+    browser->setSource(QUrl::fromLocalFile(helpFile));
+    browser->scrollToAnchor(QString::number(context));
+    viewer->show();
+    viewer->raise();
+}
+
+}
+
+namespace Hourglass {
+
+void set(bool on)
+{
+    if (on == busy)
+        return;
+    busy = on;
+    if (script().enabled || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+}
+
+bool isBusy()
+{
+    return busy;
+}
+
+}
+
+namespace UiScript {
+
+void enable(bool on)
+{
+    script().enabled = on;
+}
+bool enabled()
+{
+    return script().enabled;
+}
+void answerNext(MsgResult answer)
+{
+    script().answers.enqueue(answer);
+}
+void answerNext(std::initializer_list<MsgResult> answers)
+{
+    for (MsgResult a : answers)
+        script().answers.enqueue(a);
+}
+void fileNext(const QString &path)
+{
+    script().files.enqueue(path);
+}
+void clear()
+{
+    Script &s = script();
+    s.answers.clear();
+    s.files.clear();
+    s.boxes.clear();
+    s.urls.clear();
+    s.help.clear();
+    s.plainTexts.clear();
+    s.observer = nullptr;
+    busy = false;
+}
+const QList<ShownBox> &boxes()
+{
+    return script().boxes;
+}
+ShownBox lastBox()
+{
+    return script().boxes.isEmpty() ? ShownBox{} : script().boxes.last();
+}
+int pendingAnswers()
+{
+    return script().answers.size();
+}
+QStringList openedUrls()
+{
+    return script().urls;
+}
+QList<int> helpShown()
+{
+    return script().help;
+}
+QStringList plainTextsShown()
+{
+    return script().plainTexts;
+}
+void setBoxObserver(std::function<void(const ShownBox &)> observer)
+{
+    script().observer = std::move(observer);
+}
+
+}

@@ -1,0 +1,51 @@
+#include "TestSupport.h"
+
+#include "platform/Encoding.h"
+#include "platform/MessageBox.h"
+
+#include <QFile>
+#include <QSettings>
+
+TestProgramFolder::TestProgramFolder()
+{
+    qputenv("KARVELOS_HOME", m_dir.path().toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/.user"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/.user"));
+    UiScript::enable(true);
+    UiScript::clear();
+}
+
+TestProgramFolder::~TestProgramFolder()
+{
+    UiScript::clear();
+    qunsetenv("KARVELOS_HOME");
+}
+
+void TestProgramFolder::write(const QString &name, const QString &text) const
+{
+    Encoding::writeText(file(name), text);
+}
+
+QString TestProgramFolder::read(const QString &name) const
+{
+    QString text;
+    Encoding::readText(file(name), text);
+    return text;
+}
+
+bool TestProgramFolder::copyResource(const QString &resource, const QString &name) const
+{
+    const QString target = file(name.isEmpty() ? resource : name);
+    QFile::remove(target);
+    return QFile::copy(resourcesDir() + QLatin1Char('/') + resource, target);
+}
+
+QString resourcesDir()
+{
+    return QStringLiteral(KARVELOS_RESOURCES_DIR);
+}
+
+QString binaryDir()
+{
+    return QStringLiteral(KARVELOS_BINARY_DIR);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// A fresh program folder per test, the per-user store pointed inside it, and the UI seam scripted.
+#include <QString>
+#include <QTemporaryDir>
+
+class TestProgramFolder
+{
+public:
+    TestProgramFolder();
+    ~TestProgramFolder();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    // Writes a file (Windows-1252, lines joined with CR LF).
+    void write(const QString &name, const QString &text) const;
+    QString read(const QString &name) const;
+    // Copies a file of resources/ into the folder.
+    bool copyResource(const QString &resource, const QString &name = QString()) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Source resources folder and build folder, for tests that need them.
+QString resourcesDir();
+QString binaryDir();
