@@ -1,0 +1,247 @@
+#include "shell/FileRoutines.h"
+
+#include "platform/Convert.h"
+#include "platform/Encoding.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+std::array<QString, 51> gCampiRecord;
+
+namespace {
+
+const int kMaxLine = 32767;
+
+// The platform finds files ignoring case.
+QString resolved(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    const QFileInfo fi(path);
+    return ProgramFolder::findIgnoringCase(fi.path(), fi.fileName());
+}
+
+QString trimBlanks(const QString &s)
+{
+    int start = 0;
+    int end = s.size();
+    while (start < end && s.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && s.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return s.mid(start, end - start);
+}
+
+// The size of an existing file, through the errors of the platform.
+qint64 fileSize(const QString &path)
+{
+    const QString p = resolved(path);
+    if (!QFileInfo::exists(p))
+        throw RuntimeError(RuntimeError::FileNotFound);
+    QFile f(p);
+    if (!f.open(QIODevice::ReadOnly))
+        throw RuntimeError(RuntimeError::PermissionDenied);
+    return f.size();
+}
+
+struct BundleFile {
+    QString name;
+    QByteArray content;
+};
+
+bool acceptedName(const QString &name, const QStringList &allowed)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QStringLiteral("..")))
+        return false;
+    if (allowed.isEmpty())
+        return true;
+    for (const QString &a : allowed)
+        if (a.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+}
+
+void ScomponiRecord(const QString &riga)
+{
+    for (QString &slot : gCampiRecord)
+        slot.clear();
+    const int n = riga.size();
+    if (n > kMaxLine)
+        throw RuntimeError(RuntimeError::Overflow);
+    // The first character is taken as the opening '#'; after a closing '#' the separator and the
+    // next opening '#' are skipped unseen.
+    int pos = 1;
+    int k = 0;
+    while (pos < n) {
+        for (;;) {
+            // An unclosed field: the original ran on past the line's end into an overflow.
+            if (pos >= n)
+                throw RuntimeError(RuntimeError::Overflow);
+            const QChar c = riga.at(pos);
+            if (c == QLatin1Char('#'))
+                break;
+            if (k >= int(gCampiRecord.size()))
+                throw RuntimeError(RuntimeError::SubscriptOutOfRange);
+            gCampiRecord[k] += c;
+            ++pos;
+        }
+        pos += 3;
+        ++k;
+    }
+}
+
+bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmessi, QString *errore)
+{
+    auto fail = [errore](const QString &why) {
+        if (errore)
+            *errore = why;
+        return false;
+    };
+    QFile bundle(ProgramFolder::file(pacchetto));
+    if (!bundle.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Impossibile leggere il file ") + pacchetto);
+    QList<QByteArray> lines = bundle.readAll().split('\n');
+    bundle.close();
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+
+    // Read the whole bundle first: one refused name refuses it all.
+    QList<BundleFile> files;
+    int current = -1;
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QString text = Encoding::fromWin1252(line);
+        const QString trimmed = trimBlanks(text);
+        if (trimmed.isEmpty() || trimmed == QLatin1String("EOF")) {
+            current = -1;
+        } else if (!line.startsWith('#')) {
+            if (!acceptedName(text, nomiAmmessi))
+                return fail(QStringLiteral("Nome di file non ammesso: ") + text);
+            files.append({text, QByteArray()});
+            current = files.size() - 1;
+        } else if (current >= 0) {
+            files[current].content += line + "\r\n";
+        }
+    }
+
+    QStringList failed;
+    for (const BundleFile &f : files) {
+        QSaveFile out(ProgramFolder::findIgnoringCase(ProgramFolder::path(), f.name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(f.content) != f.content.size() || !out.commit())
+            failed << f.name;
+    }
+    if (!failed.isEmpty())
+        return fail(QStringLiteral("Impossibile scrivere i file: ") + failed.join(QStringLiteral(", ")));
+    if (errore)
+        errore->clear();
+    return true;
+}
+
+QString LeggiFileTesto(const QString &nomeFile)
+{
+    const QString path = ProgramFolder::file(nomeFile);
+    if (!QFileInfo::exists(path))
+        throw RuntimeError(RuntimeError::FileNotFound);
+    QStringList lines;
+    if (!Encoding::readLines(path, lines))
+        throw RuntimeError(RuntimeError::PermissionDenied);
+    QString text = nomeFile + QLatin1Char('\n');
+    for (const QString &l : lines)
+        text += l + QLatin1Char('\n');
+    return text;
+}
+
+bool FileVuoto(const QString &percorso)
+{
+    if (!QFileInfo::exists(resolved(percorso)))
+        return true;
+    return fileSize(percorso) == 0;
+}
+
+bool FileConRighe(const QString &percorso)
+{
+    // A file has a line as soon as it has a byte; counting them all overflowed on long files.
+    return fileSize(percorso) > 0;
+}
+
+void SpostaFile(const QString &origine, const QString &destinazione)
+{
+    const QString source = resolved(origine);
+    if (!QFileInfo(source).isFile())
+        return;
+    const QString target = resolved(destinazione);
+    const QString folder = QFileInfo(target).path();
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+        throw RuntimeError(RuntimeError::PathNotFound);
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        throw RuntimeError(RuntimeError::PermissionDenied);
+    if (!QFile::copy(source, target))
+        throw RuntimeError(RuntimeError::PermissionDenied);
+    if (!QFile::remove(source))
+        throw RuntimeError(RuntimeError::PermissionDenied);
+}
+
+qint16 ContaOccorrenze(QString &testo, QString &cerca, bool maiuscoleMinuscole)
+{
+    if (!maiuscoleMinuscole) {
+        testo = testo.toUpper();
+        cerca = cerca.toUpper();
+    }
+    if (cerca.isEmpty())
+        return 0;
+    int count = 0;
+    for (int pos = testo.indexOf(cerca); pos >= 0; pos = testo.indexOf(cerca, pos + cerca.size())) {
+        if (++count > 32767)
+            throw RuntimeError(RuntimeError::Overflow);
+    }
+    return qint16(count);
+}
+
+void EseguiEAttendi(const QString &programma, const QStringList &argomenti)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(programma, argomenti);
+    if (!process.waitForStarted(-1))
+        throw RuntimeError(RuntimeError::FileNotFound);
+    if (process.state() == QProcess::NotRunning)
+        return;
+    // Keep the windows alive while the program runs.
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+}
+
+void VisLog(const QString &percorso)
+{
+    const QString path = resolved(percorso);
+    QString text;
+    int error = 0;
+    if (!QFileInfo(path).isFile())
+        error = RuntimeError::FileNotFound;
+    else if (!Encoding::readText(path, text))
+        error = RuntimeError::PermissionDenied;
+    if (error) {
+        MessageBox::show(QStringLiteral("VisLog - ") + QString::number(error) + QStringLiteral(" - ")
+                             + RuntimeError::descriptionOf(error) + QStringLiteral("\r\n")
+                             + QStringLiteral("Impossibile visualizzare il file di log.") + QStringLiteral("\r\n\r\n")
+                             + QStringLiteral("Sarà possibile visualizzarlo in un secondo tempo ")
+                             + QStringLiteral("entrando in Gestione Risorse, cliccando con il tasto destro del mouse ")
+                             + QStringLiteral("sul file ") + percorso
+                             + QStringLiteral(", selezionando Apri con... e NotePad dall'elenco ")
+                             + QStringLiteral("che comparirà a video."),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("KARVELOS"));
+        return;
+    }
+    MessageBox::showPlainText(QFileInfo(path).fileName(), text);
+}

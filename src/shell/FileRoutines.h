@@ -1,0 +1,43 @@
+#pragma once
+// The record splitter, the bundle splitter and the small file and process routines.
+// Failures are RuntimeError exceptions (see General.h).
+#include <QString>
+#include <QStringList>
+#include <array>
+
+// The fields of the last line split by ScomponiRecord, slots 0 to 50.
+extern std::array<QString, 51> gCampiRecord;
+
+// Splits a line of '#'-wrapped fields (#A#,#B#,...) into gCampiRecord, after emptying every slot.
+// Throws SubscriptOutOfRange (9) for a 52nd field that is not empty, and Overflow (6) for a field
+// not closed before the line's end or a line longer than 32767 characters; the slots filled so far
+// are kept.
+void ScomponiRecord(const QString &riga);
+
+// Splits the bundle file pacchetto (in the program folder) into the files it names, in the program
+// folder: a name line opens a file (closing the previous one), '#' lines are its lines, an empty or
+// "EOF" line closes it. A name holding '/', '\' or "..", or not in nomiAmmessi when that list is not
+// empty (compared ignoring case), refuses the whole bundle and nothing is written.
+// Returns false, with the reason in *errore, when the bundle was refused or a file could not be
+// read or written.
+bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmessi = QStringList(),
+                         QString *errore = nullptr);
+
+// The file name, LF, then every line of that file of the program folder followed by LF.
+QString LeggiFileTesto(const QString &nomeFile);
+// True when no file exists at percorso or it has no line.
+bool FileVuoto(const QString &percorso);
+// True when the file has at least one line; throws FileNotFound (53) when it does not exist.
+bool FileConRighe(const QString &percorso);
+// Moves a file, creating the target's folder (one level) and replacing the target. Nothing happens
+// when the source does not exist.
+void SpostaFile(const QString &origine, const QString &destinazione);
+// Occurrences of cerca in testo, left to right without overlap. Without maiuscoleMinuscole both
+// of the caller's texts are turned into capitals first. An empty cerca counts 0.
+qint16 ContaOccorrenze(QString &testo, QString &cerca, bool maiuscoleMinuscole);
+
+// Runs programma with its arguments (never through a shell) and waits for its end, keeping the
+// windows responsive. Throws FileNotFound (53) when it cannot be started.
+void EseguiEAttendi(const QString &programma, const QStringList &argomenti = QStringList());
+// Shows a log file in the program's plain-text viewer and waits until it is closed.
+void VisLog(const QString &percorso);

@@ -1,0 +1,136 @@
+#include "shell/KeystrokeFilters.h"
+
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+const int kBackspace = 8;
+const int kEnter = 13;
+int beeps = 0;
+
+void beep()
+{
+    ++beeps;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
+bool isDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+void refuse(const QString &title)
+{
+    beep();
+    MessageBox::show(QStringLiteral("Carattere non numerico"), MsgButtons::Ok, MsgIcon::Information, title);
+}
+
+class KeyFilter : public QObject
+{
+public:
+    KeyFilter(QObject *parent, FiltroTasto filtro) : QObject(parent), m_filtro(filtro) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || m_replaying)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int code = CodiceTasto(key);
+        if (code < 0)
+            return false;
+        const int result = m_filtro(code);
+        if (result == code)
+            return false;
+        if (result != 0) {
+            // Type the replacement character in place of the key.
+            const QChar c{char16_t(result)};
+            const int qtKey = result < 256 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+            QKeyEvent replaced(QEvent::KeyPress, qtKey, Qt::NoModifier, QString(c));
+            m_replaying = true;
+            QCoreApplication::sendEvent(watched, &replaced);
+            m_replaying = false;
+        }
+        return true;
+    }
+
+private:
+    FiltroTasto m_filtro;
+    bool m_replaying = false;
+};
+
+}
+
+int SoloMaiuscole(int codice)
+{
+    if (codice <= 0 || codice > 0xFFFF)
+        return codice;
+    const QChar c{char16_t(codice)};
+    if (!c.isLetter())
+        return codice;
+    const QChar upper = c.toUpper();
+    return upper.unicode();
+}
+
+int SoloNumeriDecimali(int codice)
+{
+    if (isDigit(codice) || codice == ',' || codice == kBackspace)
+        return codice;
+    if (codice == '.')
+        return ',';
+    if (codice == kEnter)
+        return 0;
+    refuse(QStringLiteral("Campo Numerico"));
+    return 0;
+}
+
+int SoloNumeriInteri(int codice)
+{
+    if (isDigit(codice) || codice == kBackspace)
+        return codice;
+    if (codice == kEnter)
+        return 0;
+    refuse(QStringLiteral("Campo Numerico Intero"));
+    return 0;
+}
+
+int CodiceTasto(const QKeyEvent *evento)
+{
+    const int key = evento->key();
+    if (key == Qt::Key_Backspace)
+        return kBackspace;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return kEnter;
+    const Qt::KeyboardModifiers mods = evento->modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key - Qt::Key_A + 1;
+    const QString text = evento->text();
+    if (text.isEmpty() || key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab
+        || key == Qt::Key_Delete)
+        return -1;
+    return text.at(0).unicode();
+}
+
+void InstallaFiltroTasti(QWidget *casella, FiltroTasto filtro)
+{
+    if (!casella || !filtro)
+        return;
+    auto *f = new KeyFilter(casella, filtro);
+    casella->installEventFilter(f);
+    // An editable combo box hands its keys to its line edit, which may also have the focus itself.
+    if (auto *combo = qobject_cast<QComboBox *>(casella)) {
+        if (combo->lineEdit())
+            combo->lineEdit()->installEventFilter(f);
+    }
+}
+
+int ContaSegnaliAcustici()
+{
+    return beeps;
+}

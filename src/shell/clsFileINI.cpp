@@ -1,0 +1,240 @@
+#include "shell/clsFileINI.h"
+
+#include "platform/ProgramFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <memory>
+
+namespace {
+
+// Windows-1252 codes 0x80-0x9F; the five codes the page leaves unassigned map to the C1 controls,
+// as the system's conversion does, so that every byte survives a round trip.
+const char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QChar charOf(uchar code)
+{
+    if (code >= 0x80 && code < 0xA0)
+        return QChar(kHigh[code - 0x80]);
+    return QChar(code);
+}
+
+// The character's code in Windows-1252; '?' for characters the page does not have.
+uchar codeOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return uchar(u);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == u)
+            return uchar(0x80 + i);
+    return '?';
+}
+
+QString decode(const QByteArray &bytes)
+{
+    QString s;
+    s.reserve(bytes.size());
+    for (char b : bytes)
+        s += charOf(uchar(b));
+    return s;
+}
+
+QByteArray encode(const QString &text)
+{
+    QByteArray b;
+    b.reserve(text.size());
+    for (QChar c : text)
+        b += char(codeOf(c));
+    return b;
+}
+
+// The platform looks file names up ignoring case.
+QString resolved(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    const QFileInfo fi(path);
+    return ProgramFolder::findIgnoringCase(fi.path(), fi.fileName());
+}
+
+bool readLines(const QString &path, QStringList &lines)
+{
+    if (path.isEmpty())
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = decode(f.readAll());
+    lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString &l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    return true;
+}
+
+bool writeLines(const QString &path, const QStringList &lines)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray out;
+    for (const QString &l : lines)
+        out += encode(l) + "\r\n";
+    f.write(out);
+    return f.commit();
+}
+
+// The section name of a header line "[name]", or a null string when the line is no header.
+QString sectionOf(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return QString();
+    const int close = t.indexOf(QLatin1Char(']'));
+    const QString name = close < 0 ? t.mid(1) : t.mid(1, close - 1);
+    return name.trimmed().isNull() ? QStringLiteral("") : name.trimmed();
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The key of a "key=value" line, or a null string.
+QString keyOf(const QString &line)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return QString();
+    return line.left(eq).trimmed();
+}
+
+const int kMaxValue = 254;
+
+std::unique_ptr<clsFileINI> &shared()
+{
+    static std::unique_ptr<clsFileINI> instance;
+    return instance;
+}
+
+}
+
+void clsFileINI::setNomeFile(const QString &strValore)
+{
+    QString value = strValore;
+    value.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!value.contains(QLatin1Char('.')))
+        value += QStringLiteral(".ini");
+    if (!value.contains(QLatin1Char('/')))
+        value = ProgramFolder::path() + QLatin1Char('/') + value;
+    m_nomeFile = value;
+}
+
+QString clsFileINI::Leggi(const QString &strChiave, const QString &strDefault) const
+{
+    QStringList lines;
+    if (!readLines(resolved(m_nomeFile), lines))
+        return strDefault.left(kMaxValue);
+    bool inSection = false;
+    for (const QString &line : lines) {
+        const QString section = sectionOf(line);
+        if (!section.isNull()) {
+            inSection = sameName(section, m_sezione);
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const QString key = keyOf(line);
+        if (key.isNull() || !sameName(key, strChiave))
+            continue;
+        QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+        // The profile functions drop the quotes around a quoted value.
+        if (value.size() >= 2
+            && ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+                || (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))))) {
+            value = value.mid(1, value.size() - 2);
+        }
+        return value.left(kMaxValue);
+    }
+    return strDefault.left(kMaxValue);
+}
+
+qint32 clsFileINI::Scrivi(const QString &strChiave, const QString &strValore)
+{
+    if (m_nomeFile.isEmpty() || m_sezione.trimmed().isEmpty() || strChiave.trimmed().isEmpty())
+        return 0;
+    const QString path = resolved(m_nomeFile);
+    const QString newLine = strChiave.trimmed() + QLatin1Char('=') + strValore;
+    QStringList lines;
+    if (!QFileInfo::exists(path)) {
+        lines << QLatin1Char('[') + m_sezione.trimmed() + QLatin1Char(']') << newLine;
+        return writeLines(path, lines) ? 1 : 0;
+    }
+    // A read-only settings file stays as it is, as with the profile functions.
+    if (!QFileInfo(path).isWritable() || !readLines(path, lines))
+        return 0;
+
+    int sectionAt = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString section = sectionOf(lines.at(i));
+        if (!section.isNull() && sameName(section, m_sezione)) {
+            sectionAt = i;
+            break;
+        }
+    }
+    if (sectionAt < 0) {
+        lines << QLatin1Char('[') + m_sezione.trimmed() + QLatin1Char(']') << newLine;
+        return writeLines(path, lines) ? 1 : 0;
+    }
+
+    int lastFilled = sectionAt;
+    for (int i = sectionAt + 1; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (!sectionOf(line).isNull())
+            break;
+        const QString key = keyOf(line);
+        if (!key.isNull() && sameName(key, strChiave)) {
+            // Keep the key as the file spells it.
+            lines[i] = key + QLatin1Char('=') + strValore;
+            return writeLines(path, lines) ? 1 : 0;
+        }
+        if (!line.trimmed().isEmpty())
+            lastFilled = i;
+    }
+    lines.insert(lastFilled + 1, newLine);
+    return writeLines(path, lines) ? 1 : 0;
+}
+
+clsFileINI &gFileIni()
+{
+    std::unique_ptr<clsFileINI> &p = shared();
+    if (!p)
+        p = std::make_unique<clsFileINI>();
+    return *p;
+}
+
+void RilasciaFileIni()
+{
+    shared().reset();
+}
+
+QString XorStringa(QString &testo, quint8 chiave)
+{
+    QString result;
+    result.reserve(testo.size());
+    for (QChar c : testo)
+        result += charOf(uchar(codeOf(c) ^ chiave));
+    testo.clear();
+    return result;
+}

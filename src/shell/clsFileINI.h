@@ -1,0 +1,36 @@
+#pragma once
+// The settings file (KARVELOS.INI) with the rules of the Windows profile functions: sections and keys
+// matched ignoring case, every other line and comment kept on write, values cut to 254 characters,
+// Windows-1252 text with CR LF ends. No cache: every call reads or writes the file.
+#include <QString>
+
+class clsFileINI
+{
+public:
+    QString NomeFile() const { return m_nomeFile; }
+    // A value without "." gets ".ini"; then a value without "/" (a "\" counts as "/") gets the
+    // program folder and "/" in front.
+    void setNomeFile(const QString &strValore);
+    QString Sezione() const { return m_sezione; }
+    void setSezione(const QString &strValore) { m_sezione = strValore; }
+
+    // Writes strChiave=strValore in the current section, creating the file, the section or the key.
+    // Non-zero on success, 0 on failure.
+    qint32 Scrivi(const QString &strChiave, const QString &strValore);
+    // The value of strChiave in the current section (at most 254 characters), or strDefault when the
+    // file, the section or the key is missing.
+    QString Leggi(const QString &strChiave, const QString &strDefault) const;
+
+private:
+    QString m_nomeFile;
+    QString m_sezione;
+};
+
+// The program's shared settings object, created on first use; its file is set by the start-up.
+clsFileINI &gFileIni();
+// Releases the shared object; the next gFileIni() creates a fresh one with no file.
+void RilasciaFileIni();
+
+// Scrambles text with the key byte, character by character, on the Windows-1252 codes. Applying it
+// twice with the same key gives the text back. The caller's text is consumed (empty on return).
+QString XorStringa(QString &testo, quint8 chiave);

@@ -1,0 +1,117 @@
+#include "platform/Convert.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QtTest>
+
+class TestConvert : public QObject
+{
+    Q_OBJECT
+private slots:
+    void toInteger_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("expected"); // 99999 = overflow
+        QTest::newRow("half down to even") << 2.5 << 2;
+        QTest::newRow("half up to even") << 3.5 << 4;
+        QTest::newRow("negative half") << -2.5 << -2;
+        QTest::newRow("negative half odd") << -3.5 << -4;
+        QTest::newRow("just above half") << 2.5000001 << 3;
+        QTest::newRow("upper limit") << 32767.0 << 32767;
+        QTest::newRow("lower limit") << -32768.4 << -32768;
+        QTest::newRow("rounds into overflow") << 32767.5 << 99999;
+        QTest::newRow("even stays in range") << -32768.5 << -32768;
+        QTest::newRow("too large") << 40000.0 << 99999;
+    }
+    void toInteger()
+    {
+        QFETCH(double, value);
+        QFETCH(int, expected);
+        int result = 99999;
+        int error = 0;
+        try {
+            result = Convert::toInteger(value);
+        } catch (const RuntimeError &e) {
+            error = e.number();
+            QCOMPARE(e.description(), QString("Overflow"));
+        }
+        QCOMPARE(result, expected);
+        QCOMPARE(error, expected == 99999 ? 6 : 0);
+    }
+
+    void toLong()
+    {
+        QCOMPARE(Convert::toLong(70000.5), 70000);
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, Convert::toLong(3e9));
+    }
+
+    void readNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("grouped with decimals") << "1.234,56" << true << 1234.56;
+        QTest::newRow("decimal comma") << "12,5" << true << 12.5;
+        QTest::newRow("negative") << "-3" << true << -3.0;
+        QTest::newRow("blanks around") << "  7 " << true << 7.0;
+        QTest::newRow("point is grouping") << "12.5" << true << 125.0;
+        QTest::newRow("leading comma") << ",5" << true << 0.5;
+        QTest::newRow("letters") << "12a" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("only sign") << "-" << false << 0.0;
+        QTest::newRow("two commas") << "1,2,3" << false << 0.0;
+    }
+    void readNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        // The machine's locale must not matter.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        double read = 0;
+        QCOMPARE(Convert::readNumber(text, read), ok);
+        if (ok)
+            QCOMPARE(read, value);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void texts()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(Convert::formatNumber(1234.5, 2), QString("1.234,50"));
+        QCOMPARE(Convert::formatNumber(-0.5, 0), QString("-1"));
+        QCOMPARE(Convert::formatNumber(2.345, 2), QString("2,35"));
+        QCOMPARE(Convert::formatNumber(999999.995, 2), QString("1.000.000,00"));
+        QCOMPARE(Convert::formatNumber(0.004, 2), QString("0,00"));
+        QCOMPARE(Convert::formatNumber(-0.004, 2), QString("0,00"));
+        QCOMPARE(Convert::formatNumber(0.0625, 3), QString("0,063"));
+        QCOMPARE(Convert::formatNumber(-1234567.891, 1), QString("-1.234.567,9"));
+        QCOMPARE(Convert::formatNumber(0, 2), QString("0,00"));
+        QCOMPARE(Convert::formatNumber(1e-20, 2), QString("0,00"));
+        QCOMPARE(Convert::numberText(12.5), QString("12,5"));
+        QCOMPARE(Convert::numberText(1234567.25), QString("1234567,25"));
+        QCOMPARE(Convert::strNumber(5), QString(" 5"));
+        QCOMPARE(Convert::strNumber(12.5), QString(" 12.5"));
+        QCOMPARE(Convert::strNumber(-3), QString("-3"));
+        QCOMPARE(Convert::strNumber(0), QString(" 0"));
+        QCOMPARE(Convert::toText(QVariant()), QString());
+        QCOMPARE(Convert::toText(QVariant(true)), QString("True"));
+        QCOMPARE(Convert::toText(QDateTime(QDate(2004, 2, 29), QTime(13, 5, 0))), QString("29/02/2004 13:05:00"));
+        QCOMPARE(Convert::toText(0.25), QString("0,25"));
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void variants()
+    {
+        QVERIFY(Convert::isNull(QVariant()));
+        QVERIFY(Convert::isNull(QVariant::fromValue(nullptr)));
+        QVERIFY(!Convert::isNull(QVariant(QString())));
+        QVERIFY(Convert::isNumeric(QVariant(QString("1.000,5"))));
+        QVERIFY(!Convert::isNumeric(QVariant(QDate(2000, 1, 1))));
+        QCOMPARE(Convert::toDouble(QVariant(true)), -1.0);
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, Convert::toDouble(QVariant(QString("x"))));
+    }
+};
+
+QTEST_MAIN(TestConvert)
+#include "tst_convert.moc"

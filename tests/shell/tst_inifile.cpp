@@ -1,0 +1,186 @@
+#include "TestSupport.h"
+#include "platform/ProgramFolder.h"
+#include "shell/General.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+private:
+    static QByteArray rawBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void nomeFileRules_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected"); // "@" stands for the program folder
+        QTest::newRow("bare name") << "KARVELOS" << "@/KARVELOS.ini";
+        QTest::newRow("name with extension") << "KARVELOS.INI" << "@/KARVELOS.INI";
+        QTest::newRow("full path without dot") << "/etc/conf/settings" << "/etc/conf/settings.ini";
+        QTest::newRow("full path with extension") << "/tmp/x.cfg" << "/tmp/x.cfg";
+        QTest::newRow("backslash counts as slash") << "C:\\dati\\prova" << "C:/dati/prova.ini";
+        QTest::newRow("dot in a folder only") << "/tmp/a.b/file" << "/tmp/a.b/file";
+    }
+    void nomeFileRules()
+    {
+        TestProgramFolder folder;
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        clsFileINI ini;
+        QVERIFY(ini.NomeFile().isEmpty());
+        QVERIFY(ini.Sezione().isEmpty());
+        ini.setNomeFile(value);
+        QCOMPARE(ini.NomeFile(), expected.replace("@", ProgramFolder::path()));
+    }
+
+    void readsIgnoringCaseAndKeepsOtherLines()
+    {
+        TestProgramFolder folder;
+        folder.write("KARVELOS.INI",
+                     "; settings of the trial\r\n[Installazione]\r\nTipo=StandAlone\r\n\r\n"
+                     "[BaseDati]\r\nNumDoma=12\r\n; a comment in the section\r\nFileBackup=\r\n\r\n"
+                     "[Help]\r\nFILEHELP=KARVELOS.html\r\n");
+        clsFileINI ini;
+        ini.setNomeFile("KARVELOS.INI");
+        ini.setSezione("basedati");
+        QCOMPARE(ini.Leggi("numDoma", "0"), QString("12"));
+        QCOMPARE(ini.Leggi("Missing", "0"), QString("0"));
+        QCOMPARE(ini.Leggi("Missing", "  x "), QString("  x "));
+        ini.setSezione("Assente");
+        QCOMPARE(ini.Leggi("NumDoma", ""), QString());
+
+        ini.setSezione("BaseDati");
+        QVERIFY(ini.Scrivi("numdoma", "7") != 0);
+        QVERIFY(ini.Scrivi("Database", "/dati/KARVELOS.mdb") != 0);
+        ini.setSezione("Nuova");
+        QVERIFY(ini.Scrivi("Chiave", "v") != 0);
+
+        const QByteArray expected =
+            "; settings of the trial\r\n[Installazione]\r\nTipo=StandAlone\r\n\r\n"
+            "[BaseDati]\r\nNumDoma=7\r\n; a comment in the section\r\nFileBackup=\r\n"
+            "Database=/dati/KARVELOS.mdb\r\n\r\n"
+            "[Help]\r\nFILEHELP=KARVELOS.html\r\n[Nuova]\r\nChiave=v\r\n";
+        QCOMPARE(rawBytes(folder.file("KARVELOS.INI")), expected);
+        ini.setSezione("BASEDATI");
+        QCOMPARE(ini.Leggi("NUMDOMA", "0"), QString("7"));
+    }
+
+    void writeCreatesFileAndKeepsCodePage()
+    {
+        TestProgramFolder folder;
+        clsFileINI ini;
+        ini.setNomeFile("nuovo");
+        ini.setSezione("Prova");
+        QCOMPARE(ini.Leggi("Citta", "def"), QString("def"));
+        QVERIFY(ini.Scrivi("Citta", QString::fromUtf8("città €")) != 0);
+        QCOMPARE(ini.Leggi("citta", ""), QString::fromUtf8("città €"));
+        QCOMPARE(rawBytes(folder.file("nuovo.ini")), QByteArray("[Prova]\r\nCitta=citt\xe0 \x80\r\n"));
+        // A character the code page does not have is lost.
+        QVERIFY(ini.Scrivi("Greco", QString::fromUtf8("α")) != 0);
+        QCOMPARE(ini.Leggi("Greco", ""), QString("?"));
+    }
+
+    void longValueIsCut()
+    {
+        TestProgramFolder folder;
+        clsFileINI ini;
+        ini.setNomeFile("KARVELOS.INI");
+        ini.setSezione("BaseDati");
+        const QString value = QString(300, 'x').replace(0, 10, "0123456789");
+        ini.Scrivi("Lungo", value);
+        QCOMPARE(ini.Leggi("Lungo", ""), value.left(254));
+    }
+
+    void failedWriteReturnsZero()
+    {
+        TestProgramFolder folder;
+        clsFileINI ini;
+        ini.setNomeFile(folder.path() + "/cartella-assente/x.ini");
+        ini.setSezione("S");
+        QCOMPARE(ini.Scrivi("k", "v"), 0);
+        QCOMPARE(ini.Leggi("k", "d"), QString("d"));
+        folder.write("sola-lettura.ini", "[S]\r\nk=1\r\n");
+        QFile::setPermissions(folder.file("sola-lettura.ini"), QFileDevice::ReadOwner);
+        ini.setNomeFile("sola-lettura.ini");
+        if (QFileInfo(folder.file("sola-lettura.ini")).isWritable())
+            QSKIP("running as a user who writes read-only files");
+        QCOMPARE(ini.Scrivi("k", "2"), 0);
+        QCOMPARE(ini.Leggi("k", "d"), QString("1"));
+    }
+
+    void noCacheBetweenCalls()
+    {
+        TestProgramFolder folder;
+        folder.write("KARVELOS.INI", "[Help]\r\nFILEHELP=a.html\r\n");
+        gFileIni().setNomeFile("KARVELOS.INI");
+        gFileIni().setSezione("Help");
+        QCOMPARE(gFileIni().Leggi("FILEHELP", ""), QString("a.html"));
+        folder.write("KARVELOS.INI", "[Help]\r\nFILEHELP=b.html\r\n");
+        QCOMPARE(gFileIni().Leggi("FILEHELP", ""), QString("b.html"));
+        RilasciaFileIni();
+        QVERIFY(gFileIni().NomeFile().isEmpty());
+        RilasciaFileIni();
+    }
+
+    void xorStringa_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("key");
+        QTest::newRow("ascii") << "karvelos:Prova2018@" << 128;
+        QTest::newRow("accents and euro") << QString::fromUtf8("città € ù") << 128;
+        QTest::newRow("other key") << "TRAMOZ57" << 0x5A;
+    }
+    void xorStringa()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, key);
+        QString input = text;
+        QString scrambled = XorStringa(input, quint8(key));
+        QVERIFY(input.isEmpty());
+        QVERIFY(scrambled != text);
+        QCOMPARE(scrambled.size(), text.size());
+        QCOMPARE(XorStringa(scrambled, quint8(key)), text);
+        QVERIFY(scrambled.isEmpty());
+    }
+
+    void xorStringaEmpty()
+    {
+        QString empty;
+        QCOMPARE(XorStringa(empty, 128), QString());
+        QVERIFY(empty.isEmpty());
+    }
+
+    void shippedSettingsUnscramble()
+    {
+        TestProgramFolder folder;
+        QVERIFY(folder.copyResource("KARVELOS.INI"));
+        gFileIni().setNomeFile(folder.path() + "/KARVELOS.INI");
+        gFileIni().setSezione("CONNESSIONE");
+        QString pwd = gFileIni().Leggi("PWD", "");
+        QCOMPARE(XorStringa(pwd, 128), QString("karvelos:Prova2018@"));
+        RilasciaFileIni();
+    }
+
+    void userSettings()
+    {
+        TestProgramFolder folder;
+        QCOMPARE(LeggiImpostazione("E-Mail", "Indirizzo e-mail..."), QString("Indirizzo e-mail..."));
+        SalvaImpostazione("E-Mail", "mario.rossi@example.it");
+        SalvaImpostazione("OptCambia", "0");
+        QCOMPARE(LeggiImpostazione("E-Mail", "Indirizzo e-mail..."), QString("mario.rossi@example.it"));
+        QCOMPARE(LeggiImpostazione("OptCambia", "1"), QString("0"));
+        QSettings store("FP", "KARVELOS");
+        QCOMPARE(store.value("KARVELOS/E-Mail").toString(), QString("mario.rossi@example.it"));
+        QVERIFY(store.fileName().startsWith(folder.path()));
+    }
+};
+
+QTEST_MAIN(TestIniFile)
+#include "tst_inifile.moc"

@@ -1,0 +1,259 @@
+#include "TestSupport.h"
+#include "platform/MessageBox.h"
+#include "shell/General.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+QStringList slotValues()
+{
+    return QStringList(gCampiRecord.begin(), gCampiRecord.end());
+}
+QStringList expectedSlots(const QStringList &filled)
+{
+    QStringList all = filled;
+    while (all.size() < 51)
+        all << QString();
+    return all;
+}
+QString fields(int count, const QString &last = QString())
+{
+    QStringList parts;
+    for (int i = 0; i < count; ++i)
+        parts << "#" + QString::number(i) + "#";
+    if (!last.isNull())
+        parts << "#" + last + "#";
+    return parts.join(",");
+}
+QByteArray raw(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+}
+
+class TestRecords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void scomponiRecord_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("filled");
+        QTest::addColumn<int>("error");
+        QTest::newRow("three fields") << "#A#,#1#,#B#" << QStringList{"A", "1", "B"} << 0;
+        QTest::newRow("any separator") << "#A#;#1#" << QStringList{"A", "1"} << 0;
+        QTest::newRow("empty value") << "#A#,##,#B#" << QStringList{"A", "", "B"} << 0;
+        QTest::newRow("empty line") << "" << QStringList{} << 0;
+        QTest::newRow("two extra characters") << "#A#,#B#xy" << QStringList{"A", "B"} << 0;
+        QTest::newRow("values kept as they stand") << "# a #,#b b#" << QStringList{" a ", "b b"} << 0;
+        QStringList all;
+        for (int i = 0; i < 51; ++i)
+            all << QString::number(i);
+        QTest::newRow("51 fields") << fields(51) << all << 0;
+        QTest::newRow("52nd empty field") << fields(51, "") << all << 0;
+        QTest::newRow("52nd value") << fields(51, "X") << all << 9;
+        QTest::newRow("unclosed value") << "#A#,#B" << QStringList{"A", "B"} << 6;
+        QTest::newRow("stray text after the last field") << "#A#,#B#xyz" << QStringList{"A", "B", "z"} << 6;
+        QTest::newRow("too long a line") << "#" + QString(32767, 'x') + "#" << QStringList{} << 6;
+    }
+    void scomponiRecord()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, filled);
+        QFETCH(int, error);
+        gCampiRecord.fill("old");
+        int raised = 0;
+        try {
+            ScomponiRecord(line);
+        } catch (const RuntimeError &e) {
+            raised = e.number();
+        }
+        QCOMPARE(raised, error);
+        QCOMPARE(slotValues(), expectedSlots(filled));
+    }
+
+    void separaFileScaricato()
+    {
+        TestProgramFolder folder;
+        folder.write("OPER.TX1", "stale\r\n");
+        folder.write("risposta.txt", "#dropped#\r\noper.tx1\r\n#1#\r\n#2#\r\n\r\n#after close#\r\n"
+                                     "compo.tx1\r\n#3#\r\nsediocc.tx1\n#4#\nsediutil.tx1\r\n  \r\n"
+                                     " nota.txt\r\n#5#\r\nEOF\r\n");
+        QString error = "x";
+        QVERIFY(SeparaFileScaricato("risposta.txt", {}, &error));
+        QVERIFY(error.isEmpty());
+        // The existing file is replaced whatever the case of its name.
+        QCOMPARE(raw(folder.file("OPER.TX1")), QByteArray("#1#\r\n#2#\r\n"));
+        QVERIFY(!QFile::exists(folder.file("oper.tx1")));
+        QCOMPARE(raw(folder.file("compo.tx1")), QByteArray("#3#\r\n"));
+        // A new name closes the previous file.
+        QCOMPARE(raw(folder.file("sediocc.tx1")), QByteArray("#4#\r\n"));
+        QCOMPARE(raw(folder.file("sediutil.tx1")), QByteArray(""));
+        QCOMPARE(raw(folder.file(" nota.txt")), QByteArray("#5#\r\n"));
+    }
+
+    void separaFileScaricatoKeepsBytes()
+    {
+        TestProgramFolder folder;
+        QFile f(folder.file("b.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("oper.tx1\r\n#citt\xe0\x81\x80#\r\nEOF\r\n");
+        f.close();
+        QVERIFY(SeparaFileScaricato("b.txt", {"OPER.TX1"}));
+        QCOMPARE(raw(folder.file("oper.tx1")), QByteArray("#citt\xe0\x81\x80#\r\n"));
+    }
+
+    void separaFileScaricatoRefuses_data()
+    {
+        QTest::addColumn<QString>("bundle");
+        QTest::addColumn<QStringList>("allowed");
+        QTest::newRow("parent folder") << "oper.tx1\r\n#1#\r\n\r\n../x\r\n#2#\r\nEOF\r\n" << QStringList();
+        QTest::newRow("dots") << "oper.tx1\r\n#1#\r\n\r\n..\r\n#2#\r\n" << QStringList();
+        QTest::newRow("slash") << "sub/x.tx1\r\n#1#\r\n" << QStringList();
+        QTest::newRow("backslash") << "oper.tx1\r\n#1#\r\n\r\nc:\\x.tx1\r\n#2#\r\n" << QStringList();
+        QTest::newRow("settings file not allowed")
+            << "oper.tx1\r\n#1#\r\n\r\nKARVELOS.INI\r\n#2#\r\n"
+            << QStringList{"oper.tx1", "compo.tx1", "sediocc.tx1", "sediutil.tx1"};
+    }
+    void separaFileScaricatoRefuses()
+    {
+        TestProgramFolder folder;
+        QFETCH(QString, bundle);
+        QFETCH(QStringList, allowed);
+        QDir(folder.path()).mkdir("sub");
+        folder.write("KARVELOS.INI", "[Help]\r\n");
+        folder.write("risposta.txt", bundle);
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files);
+        QString error;
+        QVERIFY(!SeparaFileScaricato("risposta.txt", allowed, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), before);
+        QVERIFY(QDir(folder.path() + "/sub").entryList(QDir::Files).isEmpty());
+        QCOMPARE(raw(folder.file("KARVELOS.INI")), QByteArray("[Help]\r\n"));
+        QVERIFY(!QFile::exists(QDir::cleanPath(folder.path() + "/../x")));
+    }
+
+    void separaFileScaricatoReportsFailures()
+    {
+        TestProgramFolder folder;
+        QString error;
+        QVERIFY(!SeparaFileScaricato("assente.txt", {}, &error));
+        QVERIFY(error.contains("assente.txt"));
+        QDir(folder.path()).mkdir("compo.tx1");
+        folder.write("risposta.txt", "oper.tx1\r\n#1#\r\n\r\ncompo.tx1\r\n#2#\r\n");
+        QVERIFY(!SeparaFileScaricato("risposta.txt", {}, &error));
+        QVERIFY(error.contains("compo.tx1"));
+        QCOMPARE(raw(folder.file("oper.tx1")), QByteArray("#1#\r\n"));
+    }
+
+    void fileRoutines()
+    {
+        TestProgramFolder folder;
+        folder.write("X.txt", "riga 1\r\nriga 2\r\n");
+        QCOMPARE(LeggiFileTesto("X.txt"), QString("X.txt\nriga 1\nriga 2\n"));
+        folder.write("vuoto.txt", "");
+        folder.write("a_capo.txt", "\r\n");
+        QVERIFY(FileVuoto(folder.file("assente.txt")));
+        QVERIFY(FileVuoto(folder.file("vuoto.txt")));
+        QVERIFY(!FileVuoto(folder.file("a_capo.txt")));
+        QVERIFY(!FileConRighe(folder.file("vuoto.txt")));
+        QVERIFY(FileConRighe(folder.file("a_capo.txt")));
+        int raised = 0;
+        try {
+            FileConRighe(folder.file("assente.txt"));
+        } catch (const RuntimeError &e) {
+            raised = e.number();
+        }
+        QCOMPARE(raised, 53);
+        raised = 0;
+        try {
+            LeggiFileTesto("assente.txt");
+        } catch (const RuntimeError &e) {
+            raised = e.number();
+        }
+        QCOMPARE(raised, 53);
+    }
+
+    void spostaFile()
+    {
+        TestProgramFolder folder;
+        folder.write("oper.tx1", "nuovo");
+        QDir(folder.path()).mkdir("Car");
+        folder.write("Car/oper.tx1", "vecchio");
+        SpostaFile(folder.file("oper.tx1"), folder.file("Car/oper.tx1"));
+        QVERIFY(!QFile::exists(folder.file("oper.tx1")));
+        QCOMPARE(folder.read("Car/oper.tx1"), QString("nuovo"));
+        // One level of folder is created; nothing happens without a source.
+        folder.write("compo.tx1", "c");
+        SpostaFile(folder.file("compo.tx1"), folder.file("Nuova/compo.tx1"));
+        QCOMPARE(folder.read("Nuova/compo.tx1"), QString("c"));
+        SpostaFile(folder.file("assente"), folder.file("Nuova/assente"));
+        QVERIFY(!QFile::exists(folder.file("Nuova/assente")));
+        folder.write("sedi.tx1", "s");
+        int raised = 0;
+        try {
+            SpostaFile(folder.file("sedi.tx1"), folder.file("a/b/sedi.tx1"));
+        } catch (const RuntimeError &e) {
+            raised = e.number();
+        }
+        QCOMPARE(raised, 76);
+        QVERIFY(QFile::exists(folder.file("sedi.tx1")));
+    }
+
+    void contaOccorrenze()
+    {
+        QString text = "a.TX1 b.tx1";
+        QString search = ".tx1";
+        QCOMPARE(ContaOccorrenze(text, search, true), qint16(1));
+        QCOMPARE(ContaOccorrenze(text, search, false), qint16(2));
+        QCOMPARE(text, QString("A.TX1 B.TX1"));
+        QCOMPARE(search, QString(".TX1"));
+        QString four = "aaaa";
+        QString pair = "aa";
+        QCOMPARE(ContaOccorrenze(four, pair, true), qint16(2));
+        QString empty;
+        QCOMPARE(ContaOccorrenze(four, empty, true), qint16(0));
+    }
+
+    void eseguiEAttendi()
+    {
+        TestProgramFolder folder;
+        // Arguments are never read by a shell.
+        EseguiEAttendi("touch", {folder.file("a b; rm -rf x")});
+        QVERIFY(QFile::exists(folder.file("a b; rm -rf x")));
+        int raised = 0;
+        try {
+            EseguiEAttendi(folder.file("programma-assente"));
+        } catch (const RuntimeError &e) {
+            raised = e.number();
+        }
+        QCOMPARE(raised, 53);
+    }
+
+    void visLog()
+    {
+        TestProgramFolder folder;
+        folder.write("AggiornaDB.LOG", "Aggiornamento riuscito\r\n");
+        VisLog(folder.file("AggiornaDB.LOG"));
+        QCOMPARE(UiScript::plainTextsShown().size(), 1);
+        QVERIFY(UiScript::plainTextsShown().first().contains("Aggiornamento riuscito"));
+        QVERIFY(UiScript::boxes().isEmpty());
+
+        const QString missing = folder.file("assente.LOG");
+        VisLog(missing);
+        QCOMPARE(UiScript::lastBox().title, QString("KARVELOS"));
+        QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+        QCOMPARE(UiScript::lastBox().text,
+                 QString::fromUtf8("VisLog - 53 - Impossibile trovare il file\r\nImpossibile visualizzare il file di log."
+                                   "\r\n\r\nSarà possibile visualizzarlo in un secondo tempo entrando in Gestione "
+                                   "Risorse, cliccando con il tasto destro del mouse sul file ")
+                     + missing
+                     + QString::fromUtf8(", selezionando Apri con... e NotePad dall'elenco che comparirà a video."));
+    }
+};
+
+QTEST_MAIN(TestRecords)
+#include "tst_records.moc"
