@@ -1,0 +1,147 @@
+#include "transmission/frmMailAggInst.h"
+
+#include "shell/General.h"
+#include "shell/Immagini.h"
+#include "shell/ModEmail.h"
+#include "shell/UserSettings.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const int contestoAiuto = 18000;
+
+void ombra(QWidget *w)
+{
+    auto *effetto = new QGraphicsDropShadowEffect(w);
+    effetto->setColor(Qt::gray);
+    effetto->setOffset(2, 2);
+    effetto->setBlurRadius(0);
+    w->setGraphicsEffect(effetto);
+}
+}
+
+frmMailAggInst::frmMailAggInst(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmMailAggInst"));
+    setModal(true);
+    Immagini::ImpostaSfondo(this);
+    setStyleSheet(QStringLiteral("frmMailAggInst { border: 1px solid #404040; }"));
+
+    Label1 = new QLabel(QStringLiteral("Inserire l'indirizzo e-mail"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont corsivo = Label1->font();
+    corsivo.setItalic(true);
+    Label1->setFont(corsivo);
+
+    txtEMail = new QLineEdit(this);
+    txtEMail->setObjectName(QStringLiteral("txtEMail"));
+    QFont grassetto = txtEMail->font();
+    grassetto.setBold(true);
+    txtEMail->setFont(grassetto);
+    txtEMail->setMinimumWidth(320);
+    ombra(txtEMail);
+    txtEMail->installEventFilter(this);
+
+    auto immagine = [this](const QString &nome, const QString &suggerimento) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(nome);
+        b->setIcon(Immagini::Icona(nome));
+        b->setIconSize(QSize(32, 32));
+        b->setAutoRaise(true);
+        b->setToolTip(suggerimento);
+        // The text box is the only control that takes the focus.
+        b->setFocusPolicy(Qt::NoFocus);
+        ombra(b);
+        return b;
+    };
+    imgConferma = immagine(QStringLiteral("imgConferma"), QStringLiteral("Conferma"));
+    imgAnnulla = immagine(QStringLiteral("imgAnnulla"), QStringLiteral("Annulla"));
+    connect(imgConferma, &QToolButton::clicked, this, &frmMailAggInst::conferma);
+    connect(imgAnnulla, &QToolButton::clicked, this, &frmMailAggInst::annulla);
+
+    auto *comandi = new QHBoxLayout;
+    comandi->addStretch();
+    comandi->addWidget(imgConferma);
+    comandi->addWidget(imgAnnulla);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(Label1);
+    layout->addWidget(txtEMail);
+    layout->addLayout(comandi);
+}
+
+void frmMailAggInst::riempiDaImpostazione()
+{
+    txtEMail->setText(LeggiImpostazione(QStringLiteral("E-Mail"), QStringLiteral("Indirizzo e-mail...")));
+    txtEMail->selectAll();
+}
+
+void frmMailAggInst::showEvent(QShowEvent *evento)
+{
+    QDialog::showEvent(evento);
+    // Opening gives the box the focus: it shows the stored address, selected.
+    riempiDaImpostazione();
+    txtEMail->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmMailAggInst::eventFilter(QObject *oggetto, QEvent *evento)
+{
+    if (oggetto == txtEMail && evento->type() == QEvent::FocusIn) {
+        // Coming back from a message box keeps what the user typed.
+        const Qt::FocusReason motivo = static_cast<QFocusEvent *>(evento)->reason();
+        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason && motivo != Qt::OtherFocusReason)
+            riempiDaImpostazione();
+    }
+    return QDialog::eventFilter(oggetto, evento);
+}
+
+void frmMailAggInst::conferma()
+{
+    ControllaEmail(txtEMail);
+    if (!gEmailValida)
+        return;
+    SalvaImpostazione(QStringLiteral("E-Mail"), txtEMail->text());
+    m_chiusuraAmmessa = true;
+    done(QDialog::Accepted);
+}
+
+void frmMailAggInst::annulla()
+{
+    m_chiusuraAmmessa = true;
+    done(QDialog::Rejected);
+}
+
+void frmMailAggInst::reject()
+{
+    if (m_chiusuraAmmessa)
+        QDialog::reject();
+}
+
+void frmMailAggInst::keyPressEvent(QKeyEvent *evento)
+{
+    if (evento->key() == Qt::Key_F1) {
+        MostraAiuto(contestoAiuto);
+        return;
+    }
+    if (evento->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(evento);
+}
+
+void frmMailAggInst::closeEvent(QCloseEvent *evento)
+{
+    if (!m_chiusuraAmmessa) {
+        evento->ignore();
+        return;
+    }
+    QDialog::closeEvent(evento);
+}

@@ -1,0 +1,120 @@
+#include "TestSupport.h"
+#include "platform/MessageBox.h"
+#include "shell/ModEmail.h"
+#include "shell/UserSettings.h"
+#include "transmission/frmMailAggInst.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// Opens the prompt modally as the callers do and runs steps while it is shown.
+void apri(const std::function<void(frmMailAggInst &)> &passi)
+{
+    gEmailValida = false;
+    frmMailAggInst prompt;
+    QTimer::singleShot(0, &prompt, [&] {
+        passi(prompt);
+        // A test that forgot to close the prompt must not hang.
+        if (prompt.isVisible())
+            QTimer::singleShot(0, &prompt, [&] { prompt.done(QDialog::Rejected); });
+    });
+    prompt.exec();
+}
+}
+
+class TestEmailPrompt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultTextIsRefused();
+    void validAddressIsStoredAsTyped_data();
+    void validAddressIsStoredAsTyped();
+    void cancelAfterRefusalStoresNothing();
+    void storedAddressIsShownAndConfirmedAgain();
+};
+
+void TestEmailPrompt::defaultTextIsRefused()
+{
+    TestProgramFolder folder;
+    bool aperta = false;
+    QString mostrato;
+    bool selezionato = false;
+    apri([&](frmMailAggInst &p) {
+        mostrato = p.txtEMail->text();
+        selezionato = p.txtEMail->selectedText() == mostrato;
+        QTest::mouseClick(p.imgConferma, Qt::LeftButton);
+        aperta = p.isVisible();
+        QTest::mouseClick(p.imgAnnulla, Qt::LeftButton);
+    });
+    QCOMPARE(mostrato, QStringLiteral("Indirizzo e-mail..."));
+    QVERIFY(selezionato);
+    QVERIFY(aperta);
+    QVERIFY(!gEmailValida);
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Indirizzo e-mail"));
+    QCOMPARE(LeggiImpostazione("E-Mail", "nessuno"), QStringLiteral("nessuno"));
+}
+
+void TestEmailPrompt::validAddressIsStoredAsTyped_data()
+{
+    QTest::addColumn<QString>("indirizzo");
+    QTest::newRow("plain") << "mario.rossi@ente.it";
+    QTest::newRow("with plus and ampersand") << "m+rossi&co@ente.it";
+}
+
+void TestEmailPrompt::validAddressIsStoredAsTyped()
+{
+    QFETCH(QString, indirizzo);
+    TestProgramFolder folder;
+    bool chiusa = false;
+    apri([&](frmMailAggInst &p) {
+        // Typing replaces the selected default text.
+        QTest::keyClicks(p.txtEMail, indirizzo);
+        QTest::mouseClick(p.imgConferma, Qt::LeftButton);
+        chiusa = !p.isVisible();
+    });
+    QVERIFY(chiusa);
+    QVERIFY(gEmailValida);
+    QVERIFY(UiScript::boxes().isEmpty());
+    QCOMPARE(LeggiImpostazione("E-Mail"), indirizzo);
+}
+
+void TestEmailPrompt::cancelAfterRefusalStoresNothing()
+{
+    TestProgramFolder folder;
+    SalvaImpostazione("E-Mail", "vecchio@ente.it");
+    bool testoTenuto = false;
+    apri([&](frmMailAggInst &p) {
+        p.txtEMail->setText(" errato@ente.it");
+        QTest::mouseClick(p.imgConferma, Qt::LeftButton);
+        testoTenuto = p.isVisible() && p.txtEMail->text() == QLatin1String(" errato@ente.it");
+        QTest::mouseClick(p.imgAnnulla, Qt::LeftButton);
+    });
+    QVERIFY(testoTenuto);
+    QVERIFY(!gEmailValida);
+    QCOMPARE(LeggiImpostazione("E-Mail"), QStringLiteral("vecchio@ente.it"));
+}
+
+void TestEmailPrompt::storedAddressIsShownAndConfirmedAgain()
+{
+    TestProgramFolder folder;
+    SalvaImpostazione("E-Mail", "ufficio@ente.it");
+    QString mostrato;
+    apri([&](frmMailAggInst &p) {
+        mostrato = p.txtEMail->selectedText();
+        // Neither Escape nor a close request leaves the prompt.
+        QTest::keyClick(p.txtEMail, Qt::Key_Escape);
+        p.close();
+        QVERIFY(p.isVisible());
+        QTest::mouseClick(p.imgConferma, Qt::LeftButton);
+    });
+    QCOMPARE(mostrato, QStringLiteral("ufficio@ente.it"));
+    QVERIFY(gEmailValida);
+    QCOMPARE(LeggiImpostazione("E-Mail"), QStringLiteral("ufficio@ente.it"));
+}
+
+QTEST_MAIN(TestEmailPrompt)
+#include "tst_emailprompt.moc"
