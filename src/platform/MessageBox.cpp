@@ -106,7 +106,8 @@ MsgResult show(const QString &text, MsgButtons buttons, MsgIcon icon, const QStr
         Hourglass::set(false);
     QMessageBox mb(QApplication::activeWindow());
     mb.setWindowTitle(box.title);
-    mb.setText(text);
+    // The program's texts break lines with CR LF; the box wants bare LF.
+    mb.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (icon) {
     case MsgIcon::None: mb.setIcon(QMessageBox::NoIcon); break;
     case MsgIcon::Critical: mb.setIcon(QMessageBox::Critical); break;

@@ -1,0 +1,190 @@
+#include "shell/CopieRotazione.h"
+
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+const char *const kMarkerTesto = "\"ultimo backup\"\r\n";
+
+// Replaces target with source in one step (QFile::rename refuses an existing target).
+bool rinomina(const QString &sorgente, const QString &destinazione)
+{
+    return std::rename(QFile::encodeName(sorgente).constData(), QFile::encodeName(destinazione).constData()) == 0;
+}
+
+bool scriviMarker(const QString &percorso)
+{
+    QSaveFile f(percorso);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(kMarkerTesto);
+    return f.commit();
+}
+
+int numeroDaSqlite(int rc, bool lettura)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return 70;
+    case SQLITE_FULL:
+        return 61;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+        return lettura ? 70 : 75;
+    default:
+        return 57;
+    }
+}
+
+}
+
+SceltaCopia ScegliCopiaDiRiserva(const QString &primoMarker)
+{
+    const QString m = primoMarker.toUpper();
+    if (m == QLatin1String("001.LST"))
+        return {primoMarker, QStringLiteral("backup.002"), QStringLiteral("002.lst")};
+    if (m == QLatin1String("002.LST"))
+        return {primoMarker, QStringLiteral("backup.003"), QStringLiteral("003.lst")};
+    if (m == QLatin1String("003.LST"))
+        return {primoMarker, QStringLiteral("backup.001"), QStringLiteral("001.lst")};
+    return {QString(), QStringLiteral("backup.001"), QStringLiteral("001.lst")};
+}
+
+QString PrimoMarker(const QString &cartella)
+{
+    QDir dir(cartella);
+    dir.setNameFilters({QStringLiteral("00?.lst")});
+    // Without QDir::CaseSensitive the pattern is matched ignoring case, as on the original file system.
+    const QStringList nomi = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    return nomi.isEmpty() ? QString() : nomi.first();
+}
+
+QString TestoErrore(int numero)
+{
+    switch (numero) {
+    case 53: return QStringLiteral("Impossibile trovare il file");
+    case 57: return QStringLiteral("Errore di I/O sul dispositivo");
+    case 61: return QStringLiteral("Disco pieno");
+    case 70: return QStringLiteral("Autorizzazione negata");
+    case 75: return QStringLiteral("Errore di accesso al percorso/file");
+    case 76: return QStringLiteral("Impossibile trovare il percorso");
+    default: return QStringLiteral("Errore definito dall'applicazione o dall'oggetto");
+    }
+}
+
+int CopiaConsistenteDB(const QString &sorgente, const QString &destinazione, const QByteArray &chiave,
+                       QString *descrizione)
+{
+    auto esito = [&](int numero, const QString &testo) {
+        if (descrizione)
+            *descrizione = testo.isEmpty() ? TestoErrore(numero) : testo;
+        return numero;
+    };
+    if (!QFileInfo(sorgente).isFile())
+        return esito(53, QString());
+
+    sqlite3 *src = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(sorgente).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(src);
+        return esito(numeroDaSqlite(rc, true), QString());
+    }
+    sqlite3_key(src, chiave.constData(), chiave.size());
+    sqlite3_busy_timeout(src, 2000);
+    // Reading the schema proves the key before anything is written.
+    rc = sqlite3_exec(src, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(src));
+        sqlite3_close(src);
+        return esito(numeroDaSqlite(rc, true), (rc & 0xff) == SQLITE_NOTADB ? msg : QString());
+    }
+
+    QFile::remove(destinazione);
+    sqlite3 *dst = nullptr;
+    rc = sqlite3_open_v2(QFile::encodeName(destinazione).constData(), &dst,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(dst);
+        sqlite3_close(src);
+        QFile::remove(destinazione);
+        return esito(numeroDaSqlite(rc, false), QString());
+    }
+    sqlite3_key(dst, chiave.constData(), chiave.size());
+
+    int numero = 0;
+    sqlite3_backup *bk = sqlite3_backup_init(dst, "main", src, "main");
+    if (!bk) {
+        numero = numeroDaSqlite(sqlite3_extended_errcode(dst), false);
+    } else {
+        do {
+            rc = sqlite3_backup_step(bk, -1);
+        } while (rc == SQLITE_OK);
+        const bool sorgenteOccupata = (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+        const int fine = sqlite3_backup_finish(bk);
+        if (rc != SQLITE_DONE)
+            numero = sorgenteOccupata ? 70 : numeroDaSqlite(rc, false);
+        else if (fine != SQLITE_OK)
+            numero = numeroDaSqlite(fine, false);
+    }
+    sqlite3_close(dst);
+    sqlite3_close(src);
+    if (numero != 0) {
+        QFile::remove(destinazione);
+        QFile::remove(destinazione + QStringLiteral("-journal"));
+        return esito(numero, QString());
+    }
+    return 0;
+}
+
+bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteArray &chiave)
+{
+    Hourglass::set(true);
+    const QDir dir(cartella);
+    const SceltaCopia scelta = ScegliCopiaDiRiserva(PrimoMarker(cartella));
+    const QString copia = dir.filePath(scelta.copia);
+    const QString provvisoria = copia + QStringLiteral(".tmp");
+
+    QString descrizione;
+    int numero = CopiaConsistenteDB(fileDB, provvisoria, chiave, &descrizione);
+    if (numero == 0 && !rinomina(provvisoria, copia)) {
+        QFile::remove(provvisoria);
+        numero = 75;
+        descrizione = TestoErrore(numero);
+    }
+    if (numero == 0) {
+        // The old marker becomes the new one in one rename, so one marker stands at every moment.
+        const QString nuovo = dir.filePath(scelta.nuovoMarker);
+        bool ok = scelta.markerVecchio.isEmpty() || rinomina(dir.filePath(scelta.markerVecchio), nuovo);
+        ok = ok && scriviMarker(nuovo);
+        if (ok) {
+            // Markers left over by an earlier crash would make the newest copy ambiguous.
+            const QStringList tutti = dir.entryList({QStringLiteral("00?.lst")}, QDir::Files | QDir::Hidden);
+            for (const QString &nome : tutti) {
+                const QString n = nome.toUpper();
+                if (nome != scelta.nuovoMarker
+                    && (n == QLatin1String("001.LST") || n == QLatin1String("002.LST") || n == QLatin1String("003.LST")))
+                    QFile::remove(dir.filePath(nome));
+            }
+        } else {
+            numero = 75;
+            descrizione = TestoErrore(numero);
+        }
+    }
+    Hourglass::set(false);
+    // A database held by another process is no fault of this exit: it ends quietly.
+    if (numero != 0 && numero != 70)
+        MessageBox::show(QStringLiteral("Errore  ") + QString::number(numero) + QStringLiteral(" -> ") + descrizione,
+                         MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Errore nella copia di riserva"));
+    return numero == 0;
+}

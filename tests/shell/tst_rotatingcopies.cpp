@@ -1,0 +1,189 @@
+#include "TestSupport.h"
+
+#include "platform/MessageBox.h"
+#include "shell/CopieRotazione.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QByteArray kChiave("chiave-di-prova");
+
+// A small encrypted database with one table of n rows.
+void creaDB(const QString &percorso, int righe, const QByteArray &chiave = kChiave)
+{
+    QFile::remove(percorso);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(percorso).constData(), &db), SQLITE_OK);
+    sqlite3_key(db, chiave.constData(), chiave.size());
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE Domande(NumDoma INTEGER PRIMARY KEY, Nome TEXT)", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    for (int i = 1; i <= righe; ++i) {
+        const QByteArray sql = "INSERT INTO Domande VALUES(" + QByteArray::number(i) + ", 'Domanda')";
+        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(db);
+}
+
+// Rows of the copy read with the key; -1 when it cannot be read.
+int righe(const QString &percorso, const QByteArray &chiave = kChiave)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(percorso).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_key(db, chiave.constData(), chiave.size());
+    sqlite3_stmt *st = nullptr;
+    int n = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Domande", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+QStringList marker(const QString &cartella)
+{
+    return QDir(cartella).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name);
+}
+
+}
+
+class tst_RotatingCopies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sceltaCopia_data();
+    void sceltaCopia();
+    void quattroUscite();
+    void markerMaiuscoloEFileEstraneo();
+    void copiaFallitaLasciaIlMarker();
+    void chiaveErrata();
+    void databaseOccupato();
+};
+
+void tst_RotatingCopies::sceltaCopia_data()
+{
+    QTest::addColumn<QString>("trovato");
+    QTest::addColumn<QString>("vecchio");
+    QTest::addColumn<QString>("copia");
+    QTest::addColumn<QString>("nuovo");
+    QTest::newRow("nessuno") << "" << "" << "backup.001" << "001.lst";
+    QTest::newRow("001") << "001.lst" << "001.lst" << "backup.002" << "002.lst";
+    QTest::newRow("002") << "002.lst" << "002.lst" << "backup.003" << "003.lst";
+    QTest::newRow("003") << "003.lst" << "003.lst" << "backup.001" << "001.lst";
+    QTest::newRow("maiuscolo") << "002.LST" << "002.LST" << "backup.003" << "003.lst";
+    QTest::newRow("estraneo") << "007.lst" << "" << "backup.001" << "001.lst";
+}
+
+void tst_RotatingCopies::sceltaCopia()
+{
+    QFETCH(QString, trovato);
+    QFETCH(QString, vecchio);
+    QFETCH(QString, copia);
+    QFETCH(QString, nuovo);
+    const SceltaCopia s = ScegliCopiaDiRiserva(trovato);
+    QCOMPARE(s.markerVecchio, vecchio);
+    QCOMPARE(s.copia, copia);
+    QCOMPARE(s.nuovoMarker, nuovo);
+}
+
+void tst_RotatingCopies::quattroUscite()
+{
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    const QStringList attese = {"backup.001", "backup.002", "backup.003", "backup.001"};
+    const QStringList marcatori = {"001.lst", "002.lst", "003.lst", "001.lst"};
+    for (int i = 0; i < 4; ++i) {
+        creaDB(db, i + 1); // each exit sees a different database, so each copy is told apart
+        QVERIFY(CopiaDiRiserva(pf.path(), db, kChiave));
+        QCOMPARE(righe(pf.file(attese[i])), i + 1);
+        QCOMPARE(marker(pf.path()), QStringList{marcatori[i]});
+        QFile f(pf.file(marcatori[i]));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("\"ultimo backup\"\r\n"));
+    }
+    QCOMPARE(righe(pf.file("backup.002")), 2);
+    QCOMPARE(righe(pf.file("backup.003")), 3);
+    QVERIFY(!QFile::exists(pf.file("backup.001.tmp")));
+    QVERIFY(UiScript::boxes().isEmpty());
+}
+
+void tst_RotatingCopies::markerMaiuscoloEFileEstraneo()
+{
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    creaDB(db, 1);
+    // Found first, but none of the three: counts as no marker and stays.
+    pf.write(QStringLiteral("000.lst"), QStringLiteral("x"));
+    QVERIFY(CopiaDiRiserva(pf.path(), db, kChiave));
+    QVERIFY(CopiaDiRiserva(pf.path(), db, kChiave));
+    QCOMPARE(marker(pf.path()), (QStringList{"000.lst", "001.lst"}));
+    QVERIFY(!QFile::exists(pf.file("backup.002")));
+
+    QFile::remove(pf.file("000.lst"));
+    QVERIFY(QFile::rename(pf.file("001.lst"), pf.file("001.LST")));
+    QVERIFY(CopiaDiRiserva(pf.path(), db, kChiave));
+    QCOMPARE(marker(pf.path()), QStringList{"002.lst"});
+    QCOMPARE(righe(pf.file("backup.002")), 1);
+}
+
+void tst_RotatingCopies::copiaFallitaLasciaIlMarker()
+{
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    creaDB(db, 2);
+    QVERIFY(CopiaDiRiserva(pf.path(), db, kChiave));
+    QFile::remove(db);
+    QVERIFY(!CopiaDiRiserva(pf.path(), db, kChiave));
+    // The newest good copy keeps its marker.
+    QCOMPARE(marker(pf.path()), QStringList{"001.lst"});
+    QCOMPARE(righe(pf.file("backup.001")), 2);
+    QVERIFY(!QFile::exists(pf.file("backup.002")));
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Errore nella copia di riserva"));
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Errore  53 -> Impossibile trovare il file"));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Exclamation);
+    QVERIFY(!Hourglass::isBusy());
+}
+
+void tst_RotatingCopies::chiaveErrata()
+{
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    creaDB(db, 1);
+    QString descr;
+    QCOMPARE(CopiaConsistenteDB(db, pf.file("copia.db"), QByteArray("altra"), &descr), 57);
+    QVERIFY(!QFile::exists(pf.file("copia.db")));
+    QVERIFY(!descr.isEmpty());
+}
+
+void tst_RotatingCopies::databaseOccupato()
+{
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    creaDB(db, 1);
+    QVERIFY(CopiaDiRiserva(pf.path(), db, kChiave));
+    // Another connection in the middle of writing: no copy, no message, the marker stays.
+    sqlite3 *altro = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &altro), SQLITE_OK);
+    sqlite3_key(altro, kChiave.constData(), kChiave.size());
+    QCOMPARE(sqlite3_exec(altro, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY(!CopiaDiRiserva(pf.path(), db, kChiave));
+    sqlite3_exec(altro, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(altro);
+    QVERIFY(UiScript::boxes().isEmpty());
+    QCOMPARE(marker(pf.path()), QStringList{"001.lst"});
+    QVERIFY(!QFile::exists(pf.file("backup.002")));
+    QVERIFY(!QFile::exists(pf.file("backup.002.tmp")));
+}
+
+QTEST_GUILESS_MAIN(tst_RotatingCopies)
+#include "tst_rotatingcopies.moc"
