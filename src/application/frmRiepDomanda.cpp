@@ -1,0 +1,262 @@
+#include "application/frmRiepDomanda.h"
+
+#include "application/ModDomande.h"
+#include "platform/Convert.h"
+#include "platform/MessageBox.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Immagini.h"
+#include "shell/Terminazione.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+double TotaleSpesaRiepilogo()
+{
+    // TOTAL() skips Null and gives 0 for no course.
+    return CorsiDB.scalar(QStringLiteral("SELECT TOTAL(TotaleSpesa) FROM QryCorsi WHERE NumDoma = ?"), {gNumDoma})
+        .toDouble();
+}
+
+QString ImportoRiepilogo(double importo)
+{
+    return Convert::formatNumber(importo, 2);
+}
+
+namespace {
+QLineEdit *casellaValore(QWidget *parent, const char *nome)
+{
+    auto *casella = new QLineEdit(parent);
+    casella->setObjectName(QLatin1String(nome));
+    casella->setReadOnly(true);
+    casella->setMaximumWidth(140);
+    return casella;
+}
+
+QLabel *etichetta(QWidget *parent, const char *nome, const QString &testo = QString())
+{
+    auto *label = new QLabel(testo, parent);
+    label->setObjectName(QLatin1String(nome));
+    return label;
+}
+}
+
+frmRiepDomanda::frmRiepDomanda(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmRiepDomanda"));
+    setWindowTitle(QStringLiteral("Riepilogo dati della domanda (schede allegate e totale finanziato)"));
+    setModal(true);
+
+    frmOperPres = new QGroupBox(QStringLiteral("Domanda selezionata"), this);
+    frmOperPres->setObjectName(QStringLiteral("frmOperPres"));
+    frmOperPres->setStyleSheet(QStringLiteral("QGroupBox#frmOperPres { color: darkblue; font-style: italic; }"));
+    lblGrOpe = etichetta(frmOperPres, "lblGrOpe");
+    lblOpe = etichetta(frmOperPres, "lblOpe");
+    lblDenOpe = etichetta(frmOperPres, "lblDenOpe");
+    lblProposta = etichetta(frmOperPres, "lblProposta");
+    QLabel *prov = etichetta(frmOperPres, "Label7", QStringLiteral("Prov."));
+    QLabel *lblProv = etichetta(frmOperPres, "lblProv");
+    prov->hide();
+    lblProv->hide();
+    auto *testata = new QHBoxLayout(frmOperPres);
+    testata->addWidget(lblGrOpe);
+    testata->addWidget(lblOpe);
+    testata->addWidget(lblDenOpe, 1);
+    testata->addWidget(new QLabel(QStringLiteral("Dom."), frmOperPres));
+    testata->addWidget(lblProposta);
+    testata->addWidget(prov);
+    testata->addWidget(lblProv);
+
+    Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    txtNumIdSEDE = casellaValore(Frame1, "txtNumIdSEDE");
+    txtNumCarCORSI = casellaValore(Frame1, "txtNumCarCORSI");
+    txtTotCOMPL = casellaValore(Frame1, "txtTotCOMPL");
+    txtTotCOMPL->setAlignment(Qt::AlignRight);
+    txtNumATIATS = new QLineEdit(Frame1);
+    txtNumATIATS->setObjectName(QStringLiteral("txtNumATIATS"));
+    auto *righe = new QGridLayout(Frame1);
+    righe->addWidget(new QLabel(QStringLiteral("N."), Frame1), 0, 0);
+    righe->addWidget(txtNumIdSEDE, 0, 1);
+    righe->addWidget(new QLabel(QStringLiteral("schede di IDENTIFICAZIONE DELLA SEDE INTERESSATA"), Frame1), 0, 2);
+    righe->addWidget(new QLabel(QStringLiteral("N."), Frame1), 1, 0);
+    righe->addWidget(txtNumCarCORSI, 1, 1);
+    righe->addWidget(new QLabel(QStringLiteral("schede di CARATTERISTICHE DEGLI INTERVENTI"), Frame1), 1, 2);
+    righe->addWidget(new QLabel(QStringLiteral("Il totale complessivo del contributo richiesto è di €"), Frame1), 2,
+                     0, 1, 2);
+    righe->addWidget(txtTotCOMPL, 2, 2, Qt::AlignLeft);
+    // The ATS input stays hidden: nothing shows, fills or stores it.
+    auto *atsN = new QLabel(QStringLiteral("N."), Frame1);
+    auto *atsTesto = new QLabel(QStringLiteral("atti costitutivi o lettere di impegno, a firma congiunta, per "
+                                               "costituire ATS, con specifica dei corsi interessati"),
+                                Frame1);
+    righe->addWidget(atsN, 3, 0);
+    righe->addWidget(txtNumATIATS, 3, 1);
+    righe->addWidget(atsTesto, 3, 2);
+    for (QWidget *w : {static_cast<QWidget *>(atsN), static_cast<QWidget *>(txtNumATIATS),
+                       static_cast<QWidget *>(atsTesto)})
+        w->hide();
+    txtNumATIATS->installEventFilter(this);
+    InstallaFiltroTasti(txtNumATIATS, SoloNumeriDecimali);
+
+    cmdAiuto = new QToolButton(this);
+    cmdAiuto->setObjectName(QStringLiteral("cmdAiuto"));
+    cmdAiuto->setToolTip(QStringLiteral("Aiuto"));
+    cmdEsci = new QToolButton(this);
+    cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
+    cmdEsci->setToolTip(QStringLiteral("Esci dalla Scheda Riepilogo"));
+    cmdConferma = new QToolButton(this);
+    cmdConferma->setObjectName(QStringLiteral("cmdConferma"));
+    cmdConferma->setToolTip(QStringLiteral("Conferma dati"));
+    cmdConferma->hide();
+    for (QToolButton *b : {cmdAiuto, cmdEsci, cmdConferma})
+        b->setIconSize(QSize(32, 32));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(frmOperPres);
+    layout->addWidget(Frame1);
+    auto *comandi = new QHBoxLayout;
+    comandi->addWidget(cmdAiuto);
+    comandi->addStretch(1);
+    comandi->addWidget(cmdConferma);
+    comandi->addWidget(cmdEsci);
+    layout->addLayout(comandi);
+    setFixedSize(sizeHint().expandedTo(QSize(600, 260)));
+
+    connect(cmdEsci, &QToolButton::clicked, this, &frmRiepDomanda::cmdEsci_Click);
+    connect(cmdAiuto, &QToolButton::clicked, this, &frmRiepDomanda::cmdAiuto_Click);
+    connect(cmdConferma, &QToolButton::clicked, this, &frmRiepDomanda::chiudi);
+
+    Carica();
+}
+
+frmRiepDomanda::~frmRiepDomanda() = default;
+
+void frmRiepDomanda::Carica()
+{
+    const auto ricollega = [] { DE.rsQryDomande.setActiveConnection(&CorsiDB); };
+    PassoProtetto([&] {
+        lblGrOpe->setText(gGrupOpe);
+        lblOpe->setText(gOperatore);
+        lblDenOpe->setText(gDenominazioneOP);
+        lblProposta->setText(QString::number(gNumDoma));
+    }, QString(), ricollega);
+    PassoProtetto([&] {
+        cmdAiuto->setIcon(Immagini::Icona(QStringLiteral("imgHelp")));
+        cmdConferma->setIcon(Immagini::Icona(QStringLiteral("imgConferma")));
+        cmdEsci->setIcon(Immagini::Icona(QStringLiteral("imgExit")));
+    }, QString(), ricollega);
+    PassoProtetto([&] {
+        Recordset &rs = DE.rsQryDomande;
+        if (rs.isOpen())
+            rs.close();
+        rs.open();
+        rs.setFilter(QStringLiteral("NumDoma=") + QString::number(gNumDoma));
+    }, QString(), ricollega);
+    PassoProtetto([&] { CaricaRiepilogo(); }, QString(), ricollega);
+    AbilitaCampi(true);
+    if (gDomandaStampata) {
+        MessageBox::show(QStringLiteral("Domanda già inviata alla Provincia\r\nNon sarà possibile effettuare modifiche"),
+                         MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Riepilogo Domanda"));
+        AbilitaCampi(false);
+    }
+}
+
+void frmRiepDomanda::CaricaRiepilogo()
+{
+    txtNumIdSEDE->setText(QString::number(ContaSediDomanda()));
+    txtNumCarCORSI->setText(QString::number(ContaCorsiDomanda()));
+    txtTotCOMPL->setText(ImportoRiepilogo(TotaleSpesaRiepilogo()));
+}
+
+void frmRiepDomanda::AbilitaCampi(bool abilita)
+{
+    txtNumATIATS->setEnabled(abilita);
+    for (QLineEdit *casella : {txtNumIdSEDE, txtNumCarCORSI, txtTotCOMPL})
+        casella->setEnabled(false);
+}
+
+void frmRiepDomanda::cmdEsci_Click()
+{
+    Recordset &rs = DE.rsQryDomande;
+    if (rs.isOpen())
+        rs.clearFilter();
+    rs.close();
+    chiudi();
+}
+
+void frmRiepDomanda::cmdAiuto_Click()
+{
+    MostraAiuto(3000);
+}
+
+void frmRiepDomanda::chiudi()
+{
+    m_chiusuraConsentita = true;
+    done(QDialog::Accepted);
+}
+
+bool frmRiepDomanda::event(QEvent *evento)
+{
+    if (evento->type() == QEvent::WindowActivate) {
+        repaint();
+        Hourglass::set(false);
+        cmdEsci->setFocus();
+    }
+    return QDialog::event(evento);
+}
+
+bool frmRiepDomanda::eventFilter(QObject *oggetto, QEvent *evento)
+{
+    if (oggetto == txtNumATIATS) {
+        if (evento->type() == QEvent::FocusIn) {
+            double valore = 0;
+            if (Convert::readNumber(txtNumATIATS->text(), valore) && valore == 0)
+                txtNumATIATS->clear();
+        } else if (evento->type() == QEvent::FocusOut && txtNumATIATS->text().isEmpty()) {
+            txtNumATIATS->setText(QStringLiteral("0"));
+        }
+    }
+    return QDialog::eventFilter(oggetto, evento);
+}
+
+void frmRiepDomanda::keyPressEvent(QKeyEvent *evento)
+{
+    if (evento->key() == Qt::Key_F1) {
+        MostraAiuto(3000);
+        return;
+    }
+    if (evento->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(evento);
+}
+
+void frmRiepDomanda::closeEvent(QCloseEvent *evento)
+{
+    if (!m_chiusuraConsentita)
+        evento->ignore();
+    else
+        QDialog::closeEvent(evento);
+}
+
+void frmRiepDomanda::reject()
+{
+    if (m_chiusuraConsentita)
+        QDialog::reject();
+}
+
+void MostraRiepDomanda()
+{
+    frmRiepDomanda finestra(QApplication::activeWindow());
+    EseguiModale(finestra);
+}

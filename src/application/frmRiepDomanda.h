@@ -1,0 +1,59 @@
+#pragma once
+// The summary of the current application: how many site sheets and course sheets its print will hold
+// and the total contribution it asks for. Display only.
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+// The total of the course costs of the current application; a course without a total counts as 0.
+double TotaleSpesaRiepilogo();
+// An amount as the summary shows it: "." grouping, "," decimals, two decimals, whatever the locale.
+QString ImportoRiepilogo(double importo);
+
+class frmRiepDomanda : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmRiepDomanda(QWidget *parent = nullptr);
+    ~frmRiepDomanda() override;
+
+    QGroupBox *frmOperPres;
+    QLabel *lblGrOpe;
+    QLabel *lblOpe;
+    QLabel *lblDenOpe;
+    QLabel *lblProposta;
+    QGroupBox *Frame1;
+    QLineEdit *txtNumIdSEDE;
+    QLineEdit *txtNumCarCORSI;
+    QLineEdit *txtTotCOMPL;
+    QLineEdit *txtNumATIATS;
+    QToolButton *cmdAiuto;
+    QToolButton *cmdEsci;
+    QToolButton *cmdConferma;
+
+public slots:
+    void cmdEsci_Click();
+    void cmdAiuto_Click();
+
+protected:
+    bool event(QEvent *evento) override;
+    bool eventFilter(QObject *oggetto, QEvent *evento) override;
+    void keyPressEvent(QKeyEvent *evento) override;
+    void closeEvent(QCloseEvent *evento) override;
+    void reject() override;
+
+private:
+    void Carica();
+    void CaricaRiepilogo();
+    void AbilitaCampi(bool abilita);
+    void chiudi();
+
+    bool m_chiusuraConsentita = false;
+};
+
+// Shows the summary modally (the main window's "Riepilogo dati della Domanda").
+void MostraRiepDomanda();

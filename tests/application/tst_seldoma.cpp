@@ -1,0 +1,306 @@
+#include "TestSupport.h"
+#include "application/Seldoma.h"
+#include "platform/MessageBox.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Terminazione.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// Builds the database from the schema in the program folder and opens it as CorsiDB.
+void creaBaseDati(const TestProgramFolder &cartella)
+{
+    const QString percorso = cartella.file(QStringLiteral("KARVELOS.mdb"));
+    {
+        Connection nuova;
+        nuova.createNew(percorso, QStringLiteral("prova"));
+        for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
+            QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            nuova.executeScript(QString::fromUtf8(file.readAll()));
+        }
+        nuova.close();
+    }
+    CorsiDB.open(percorso, QStringLiteral("prova"));
+    RicollegaComandi();
+}
+
+// Operator A/12 with applications 100 (sites, courses, cost rows), 101 (printed and sent), 103 and 102
+// in another province; operator B/7 without applications.
+const char *DatiProva = R"SQL(
+INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('A', 12, 'FORMAZIONE ROSSI SRL');
+INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 7, 'ALTRO ENTE');
+INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP) VALUES (100, 'A', 12, '888', 1, 'FORMAZIONE ROSSI SRL');
+INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP, DomandaStampata, DomandaTrasmessa)
+VALUES (101, 'A', 12, '888', 2, 'FORMAZIONE ROSSI SRL', 1, 1);
+INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP) VALUES (102, 'A', 12, '999', 3, 'FORMAZIONE ROSSI SRL');
+INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP) VALUES (103, 'A', 12, '888', 4, 'FORMAZIONE ROSSI SRL');
+INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo) VALUES (100, 1, 'A', 12, 'SL');
+INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo) VALUES (100, 1001, 'A', 12, 'UO');
+INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore, TotaleSpesa) VALUES (100, 1, '0001', 'A', 12, 1000);
+INSERT INTO CorsiPropSpese (NumDoma, SedeInteressata, Corso, ProgrAnno) VALUES (100, 1, '0001', 1);
+INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo) VALUES (103, 1, 'A', 12, 'SL');
+)SQL";
+
+int conta(const QString &sql)
+{
+    return CorsiDB.scalar(sql).toInt();
+}
+
+QStringList colonna(const QTableWidget *griglia, int c)
+{
+    QStringList testi;
+    for (int r = 0; r < griglia->rowCount(); ++r)
+        testi << griglia->item(r, c)->text();
+    return testi;
+}
+
+int rigaDi(const QTableWidget *griglia, const QString &numero)
+{
+    return colonna(griglia, 0).indexOf(numero);
+}
+
+void scegliOperatore(Seldoma &finestra, const QString &inizio)
+{
+    const int voce = finestra.cmbOpe->findText(inizio, Qt::MatchStartsWith);
+    QVERIFY(voce >= 0);
+    finestra.cmbOpe->setCurrentIndex(voce);
+    emit finestra.cmbOpe->activated(voce);
+}
+
+struct Ambiente {
+    TestProgramFolder cartella;
+    explicit Ambiente(qint32 corrente)
+    {
+        AzzeraTerminazione();
+        cartella.copyResource(QStringLiteral("KARVELOS.INI"));
+        gFileIni().setNomeFile(cartella.file(QStringLiteral("KARVELOS.INI")));
+        creaBaseDati(cartella);
+        CorsiDB.executeScript(QString::fromUtf8(DatiProva));
+        gNumDoma = corrente;
+        SalvaVarIni();
+    }
+    ~Ambiente() { CorsiDB.close(); }
+};
+}
+
+class TestSeldoma : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadFindsCurrentOperatorByGroupAndCode();
+    void gridShowsOperatorApplicationsOfProvince888();
+    void firstUseChoosesFirstOperatorAndAnnulAsks();
+    void confirmationRules();
+    void deletionRemovesSitesAndCourses();
+    void deletingCurrentSelectsAnotherOrNone();
+    void printedIsRefusedEvenWhenGridIsStale();
+    void deletionChecks();
+};
+
+void TestSeldoma::loadFindsCurrentOperatorByGroupAndCode()
+{
+    Ambiente a(103);
+    // The name kept in the application differs from the registry's: the operator is still found.
+    gDenominazioneOP = QStringLiteral("NOME DI UNA VOLTA");
+    Seldoma finestra;
+    QVERIFY(UiScript::boxes().isEmpty());
+    QCOMPARE(finestra.cmbOpe->currentText(), QStringLiteral("A  12  FORMAZIONE ROSSI SRL"));
+    QCOMPARE(finestra.filtroOperatore(), QStringLiteral("GrupOpe='A' AND Operatore=12"));
+    QCOMPARE(finestra.grdDomande->currentRow(), rigaDi(finestra.grdDomande, "103"));
+    QVERIFY(finestra.cmbProv->isHidden());
+    QVERIFY(finestra.lblProvincia->isHidden());
+    QVERIFY(finestra.panel_Attesa->isHidden());
+    QCOMPARE(finestra.cmbProv->currentText(), QStringLiteral("000 - XX - SUPER-PROVINCIA"));
+    QCOMPARE(gProv, QStringLiteral("888"));
+    QCOMPARE(gDesProv, QStringLiteral("SUPER-PROVINCIA"));
+}
+
+void TestSeldoma::gridShowsOperatorApplicationsOfProvince888()
+{
+    Ambiente a(100);
+    Seldoma finestra;
+    QCOMPARE(colonna(finestra.grdDomande, 0), QStringList({"100", "101", "103"}));
+    QCOMPARE(colonna(finestra.grdDomande, 1), QStringList({"1", "2", "4"}));
+    QCOMPARE(colonna(finestra.grdDomande, 2), QStringList({"No", "Sì", "No"}));
+    QCOMPARE(colonna(finestra.grdDomande, 3), QStringList({"No", "Sì", "No"}));
+    const QStringList intestazioni = {"n. domada", "progr. domanda", "stampata", "trasmessa"};
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(finestra.grdDomande->horizontalHeaderItem(c)->text(), intestazioni.at(c));
+
+    // Another operator: its (no) applications, no current row.
+    scegliOperatore(finestra, "B  7");
+    QCOMPARE(finestra.grdDomande->rowCount(), 0);
+    QCOMPARE(finestra.gruppoScelto(), QStringLiteral("B"));
+    QCOMPARE(finestra.operatoreScelto(), 7);
+}
+
+void TestSeldoma::firstUseChoosesFirstOperatorAndAnnulAsks()
+{
+    Ambiente a(0);
+    Seldoma finestra;
+    finestra.show();
+    QCOMPARE(finestra.cmbOpe->currentIndex(), 0);
+    QCOMPARE(finestra.operatoreScelto(), 12);
+    QCOMPARE(finestra.grdDomande->currentRow(), -1);
+
+    UiScript::answerNext({MsgResult::Yes, MsgResult::No});
+    finestra.cmdAnnul->click();
+    QVERIFY(finestra.isVisible());
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("E' necessario selezionare una domanda. Premere SI' per "
+                                                      "selezionarla oppure NO per terminare l'applicativo"));
+    QCOMPARE(UiScript::lastBox().buttons, MsgButtons::YesNo);
+    finestra.cmdAnnul->click();
+    QVERIFY(!finestra.isVisible());
+    QCOMPARE(gNumDoma, 0);
+}
+
+void TestSeldoma::confirmationRules()
+{
+    Ambiente a(0);
+    Seldoma finestra;
+    finestra.show();
+
+    scegliOperatore(finestra, "B  7");
+    finestra.cmdConfer->click();
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("E' necessario inserire una domanda"));
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Selezione Domanda"));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+
+    scegliOperatore(finestra, "A  12");
+    finestra.cmdConfer->click();
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("E' necessario selezionare una domanda"));
+    QVERIFY(finestra.isVisible());
+
+    finestra.grdDomande->setCurrentCell(rigaDi(finestra.grdDomande, "103"), 0);
+    finestra.cmdConfer->click();
+    QVERIFY(!finestra.isVisible());
+    QCOMPARE(gNumDoma, 103);
+    QCOMPARE(gWhereDomanda, QStringLiteral("GrupOpe='A' AND Operatore=12 AND NumDoma=103"));
+    gFileIni().setSezione(QStringLiteral("BaseDati"));
+    QCOMPARE(gFileIni().Leggi(QStringLiteral("NumDoma"), QString()), QStringLiteral("103"));
+    QVERIFY(!DE.rsQryDomande.isOpen());
+}
+
+void TestSeldoma::deletionRemovesSitesAndCourses()
+{
+    Ambiente a(103);
+    Seldoma finestra;
+    finestra.show();
+    finestra.grdDomande->setCurrentCell(rigaDi(finestra.grdDomande, "100"), 0);
+    UiScript::answerNext(MsgResult::Ok);
+    finestra.cmdElimina->click();
+
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Confermi la cancellazione della domanda n. 100 ?"));
+    QCOMPARE(UiScript::lastBox().buttons, MsgButtons::OkCancel);
+    QCOMPARE(conta("SELECT COUNT(*) FROM Domande WHERE NumDoma = 100"), 0);
+    QCOMPARE(conta("SELECT COUNT(*) FROM CorsiSediInteressate WHERE NumDoma = 100"), 0);
+    QCOMPARE(conta("SELECT COUNT(*) FROM CorsiProp WHERE NumDoma = 100"), 0);
+    QCOMPARE(conta("SELECT COUNT(*) FROM CorsiPropSpese WHERE NumDoma = 100"), 0);
+    // Another application is untouched, and stays current.
+    QCOMPARE(conta("SELECT COUNT(*) FROM CorsiSediInteressate WHERE NumDoma = 103"), 1);
+    QCOMPARE(colonna(finestra.grdDomande, 0), QStringList({"101", "103"}));
+    QCOMPARE(gNumDoma, 103);
+    QVERIFY(finestra.panel_Attesa->isHidden());
+    QVERIFY(!Hourglass::isBusy());
+}
+
+void TestSeldoma::deletingCurrentSelectsAnotherOrNone()
+{
+    Ambiente a(100);
+    Seldoma finestra;
+    finestra.show();
+    finestra.cmdElimina->click(); // the current row is 100: confirmation, warning, both OK
+    QCOMPARE(UiScript::boxes().size(), 2);
+    QVERIFY(UiScript::lastBox().text.startsWith(
+        QStringLiteral("Si sta cercando di cancellare la domanda attualmente selezionata.\r\n")));
+    QCOMPARE(gNumDoma, 101);
+    QCOMPARE(finestra.grdDomande->currentRow(), 0);
+
+    // The only application of an operator: none is current afterwards.
+    CorsiDB.execute(QStringLiteral("INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda) "
+                                   "VALUES (200, 'B', 7, '888', 1)"));
+    gNumDoma = 200;
+    SalvaVarIni();
+    Seldoma seconda;
+    seconda.show();
+    QCOMPARE(seconda.operatoreScelto(), 7);
+    seconda.cmdElimina->click();
+    QCOMPARE(seconda.grdDomande->rowCount(), 0);
+    QCOMPARE(gNumDoma, 0);
+    QCOMPARE(gGrupOpe, QString());
+    gFileIni().setSezione(QStringLiteral("BaseDati"));
+    QCOMPARE(gFileIni().Leggi(QStringLiteral("NumDoma"), QString()), QStringLiteral("0"));
+}
+
+void TestSeldoma::printedIsRefusedEvenWhenGridIsStale()
+{
+    Ambiente a(100);
+    Seldoma finestra;
+    finestra.show();
+    const int riga = rigaDi(finestra.grdDomande, "103");
+    QCOMPARE(finestra.grdDomande->item(riga, 2)->text(), QStringLiteral("No"));
+    // Printed at another workstation after the grid was filled.
+    CorsiDB.execute(QStringLiteral("UPDATE Domande SET DomandaStampata = 1 WHERE NumDoma = 103"));
+    finestra.grdDomande->setCurrentCell(riga, 0);
+    finestra.cmdElimina->click();
+
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Domanda già stampata in definitivo. Non è possibile cancellarla"));
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Elimina Domanda"));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    QCOMPARE(conta("SELECT COUNT(*) FROM Domande WHERE NumDoma = 103"), 1);
+    QCOMPARE(conta("SELECT COUNT(*) FROM CorsiSediInteressate WHERE NumDoma = 103"), 1);
+
+    // The grid's view of a printed row does not decide either way: 101 is printed.
+    finestra.grdDomande->setCurrentCell(rigaDi(finestra.grdDomande, "101"), 0);
+    finestra.cmdElimina->click();
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Domanda già stampata in definitivo. Non è possibile cancellarla"));
+    QCOMPARE(conta("SELECT COUNT(*) FROM Domande WHERE NumDoma = 101"), 1);
+}
+
+void TestSeldoma::deletionChecks()
+{
+    Ambiente a(0);
+    Seldoma finestra;
+    finestra.show();
+    finestra.cmdElimina->click();
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Selezionare una domanda da eliminare."));
+
+    finestra.grdDomande->setCurrentCell(rigaDi(finestra.grdDomande, "103"), 0);
+    UiScript::answerNext(MsgResult::Cancel);
+    finestra.cmdElimina->click();
+    QCOMPARE(conta("SELECT COUNT(*) FROM Domande WHERE NumDoma = 103"), 1);
+
+    // Deleted meanwhile at another workstation: reported, and the grid refreshed.
+    CorsiDB.execute(QStringLiteral("DELETE FROM Domande WHERE NumDoma = 103"));
+    finestra.cmdElimina->click();
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Accesso concorrente"));
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Il record che si è deciso di eliminare è già stato cancellato "
+                                                      "da un'altra postazione. "));
+    QCOMPARE(colonna(finestra.grdDomande, 0), QStringList({"100", "101"}));
+
+    scegliOperatore(finestra, "B  7");
+    finestra.cmdElimina->click();
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Nessuna riga da eliminare."));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Information);
+}
+
+int main(int argc, char **argv)
+{
+    ApplicazioneKarvelos app(argc, argv);
+    TestSeldoma test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_seldoma.moc"
