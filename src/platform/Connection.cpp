@@ -1,0 +1,416 @@
+#include "platform/Connection.h"
+#include "platform/Recordset.h"
+
+#ifndef SQLITE_HAS_CODEC
+#define SQLITE_HAS_CODEC
+#endif
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int BusyTimeoutMs = 30000; // the original's command time-out
+
+QString lockPathFor(const QString &path)
+{
+    QFileInfo info(path);
+    QString canonical = info.canonicalFilePath();
+    return (canonical.isEmpty() ? info.absoluteFilePath() : canonical) + QStringLiteral(".lck");
+}
+
+QString quoted(const QString &identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+DbError::DbError(qint32 number, const QString &description)
+    : std::runtime_error(description.toStdString()), m_number(number), m_description(description)
+{
+}
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+int Connection::lock(ShareMode mode)
+{
+    const QByteArray lockPath = QFile::encodeName(lockPathFor(m_path));
+    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_lockFd < 0)
+        m_lockFd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_lockFd < 0)
+        return 2;
+    const int op = (mode == ShareMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    int rc;
+    do {
+        rc = ::flock(m_lockFd, op);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        return 1;
+    }
+    return 0;
+}
+
+void Connection::unlock()
+{
+    if (m_lockFd >= 0) {
+        ::flock(m_lockFd, LOCK_UN);
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
+void Connection::open(const QString &path, const QString &password, ShareMode mode)
+{
+    openFile(path, password, mode, false);
+}
+
+void Connection::createNew(const QString &path, const QString &password)
+{
+    openFile(path, password, ShareMode::Exclusive, true);
+}
+
+void Connection::reopen()
+{
+    if (m_path.isEmpty())
+        throw DbError(DbErr::ConnectionClosed, QStringLiteral("Connessione mai aperta: impossibile riaprirla."));
+    close();
+    openFile(m_path, m_password, m_mode, false);
+}
+
+void Connection::openFile(const QString &path, const QString &password, ShareMode mode, bool create)
+{
+    if (m_db)
+        throw DbError(DbErr::ObjectOpen, QStringLiteral("La connessione è già aperta."));
+    m_path = path;
+    m_password = password;
+    m_mode = mode;
+
+    const QFileInfo info(path);
+    if (create) {
+        if (info.exists())
+            throw DbError(DbErr::GeneralFailure, QStringLiteral("Il file '%1' esiste già.").arg(path));
+    } else {
+        if (!info.exists() || !info.isFile())
+            throw DbError(DbErr::FileNotFound, QStringLiteral("Impossibile trovare il file '%1'.").arg(path));
+        if (info.size() == 0)
+            throw DbError(DbErr::NotADatabase,
+                          QStringLiteral("Formato di database non riconosciuto: '%1'.").arg(path));
+    }
+
+    const int locked = lock(mode);
+    if (locked == 2)
+        throw DbError(DbErr::GeneralFailure,
+                      QStringLiteral("Impossibile creare il file di blocco accanto a '%1'.").arg(path));
+    if (locked == 1)
+        throw DbError(DbErr::FileInUse,
+                      QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(path));
+
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("memoria insufficiente");
+        sqlite3_close(db);
+        unlock();
+        throw DbError(DbErr::GeneralFailure, QStringLiteral("Impossibile aprire '%1': %2").arg(path, msg));
+    }
+    const QByteArray key = password.toUtf8();
+    sqlite3_key(db, key.constData(), key.size());
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+
+    // Reading the catalogue is what proves the password (and that the file is a database at all).
+    sqlite3_stmt *st = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+    int tables = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            tables = sqlite3_column_int(st, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK || (!create && tables == 0)) {
+        const bool notDb = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
+        sqlite3_close(db);
+        unlock();
+        if (rc == SQLITE_OK)
+            throw DbError(DbErr::NotADatabase,
+                          QStringLiteral("Formato di database non riconosciuto: '%1'.").arg(path));
+        if (notDb)
+            throw DbError(DbErr::WrongPassword,
+                          QStringLiteral("Password non valida, oppure '%1' non è una base dati.").arg(path));
+        throw DbError(DbErr::GeneralFailure, QStringLiteral("Impossibile aprire '%1'.").arg(path));
+    }
+    m_db = db;
+    m_depth = 0;
+    ++m_generation;
+    char *err = nullptr;
+    sqlite3_exec(m_db, "PRAGMA foreign_keys=ON", nullptr, nullptr, &err);
+    sqlite3_free(err);
+}
+
+void Connection::close()
+{
+    if (!m_db)
+        return;
+    const auto recordsets = m_recordsets;
+    for (Recordset *rs : recordsets)
+        rs->close();
+    m_recordsets.clear();
+    if (m_depth > 0) {
+        char *err = nullptr;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, &err);
+        sqlite3_free(err);
+        m_depth = 0;
+    }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    unlock();
+}
+
+void Connection::raise(int rc, const QString &context) const
+{
+    const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString text = context.isEmpty() ? msg : context + QStringLiteral(": ") + msg;
+    if (msg.startsWith(QLatin1String("no such table")))
+        throw DbError(DbErr::TableNotFound,
+                      QStringLiteral("Impossibile trovare la tabella o la query di input (%1).").arg(msg));
+    if (msg.startsWith(QLatin1String("no such column")))
+        throw DbError(DbErr::ParameterMissing,
+                      QStringLiteral("Nessun valore specificato per alcuni parametri necessari (%1).").arg(msg));
+    throw DbError(DbErr::GeneralFailure, text);
+}
+
+namespace {
+
+void bindValue(sqlite3_stmt *st, int index, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, index, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, index, b.constData(), b.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+// Shared by recordsets: prepares and binds, throwing DbError on failure.
+sqlite3_stmt *karvelosPrepare(const Connection &c, const QString &sql, const QVariantList &params)
+{
+    if (!c.isOpen())
+        throw DbError(DbErr::ConnectionClosed,
+                      QStringLiteral("Operazione non consentita se l'oggetto è chiuso o non valido."));
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(c.handle(), text.constData(), text.size(), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        c.raise(rc);
+    }
+    if (sqlite3_bind_parameter_count(st) != params.size()) {
+        sqlite3_finalize(st);
+        throw DbError(DbErr::ParameterMissing,
+                      QStringLiteral("Nessun valore specificato per alcuni parametri necessari."));
+    }
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(st, i + 1, params.at(i));
+    return st;
+}
+
+int Connection::execute(const QString &sql, const QVariantList &params)
+{
+    sqlite3_stmt *st = karvelosPrepare(*this, sql, params);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        raise(rc);
+    return sqlite3_changes(m_db);
+}
+
+QVariant karvelosColumnValue(sqlite3_stmt *st, int i);
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &params)
+{
+    sqlite3_stmt *st = karvelosPrepare(*this, sql, params);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        QVariant v = karvelosColumnValue(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        raise(rc);
+    throw DbError(DbErr::NoCurrentRow,
+                  QStringLiteral("BOF o EOF è True, oppure il record corrente è stato eliminato."));
+}
+
+void Connection::executeScript(const QString &sql)
+{
+    if (!m_db)
+        throw DbError(DbErr::ConnectionClosed, QStringLiteral("Connessione chiusa."));
+    char *err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+        throw DbError(DbErr::GeneralFailure, msg);
+    }
+}
+
+void Connection::begin()
+{
+    if (!m_db)
+        throw DbError(DbErr::ConnectionClosed, QStringLiteral("Connessione chiusa."));
+    execute(m_depth == 0 ? QStringLiteral("BEGIN IMMEDIATE")
+                         : QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Connection::commit()
+{
+    if (m_depth <= 0)
+        return;
+    if (m_depth == 1)
+        execute(QStringLiteral("COMMIT"));
+    else
+        execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
+    --m_depth;
+}
+
+void Connection::rollback()
+{
+    if (m_depth <= 0 || !m_db)
+        return;
+    char *err = nullptr;
+    if (m_depth == 1) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, &err);
+    } else {
+        const QByteArray sp = QStringLiteral("ROLLBACK TO sp%1; RELEASE sp%1").arg(m_depth - 1).toUtf8();
+        sqlite3_exec(m_db, sp.constData(), nullptr, nullptr, &err);
+    }
+    sqlite3_free(err);
+    --m_depth;
+}
+
+QString Connection::canonicalName(const QString &tableOrView)
+{
+    if (!m_db)
+        return QString();
+    const QVariantList p{tableOrView};
+    sqlite3_stmt *st = karvelosPrepare(
+        *this, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"), p);
+    QString name;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return name;
+}
+
+bool Connection::tableOrViewExists(const QString &name)
+{
+    return !canonicalName(name).isEmpty();
+}
+
+QStringList Connection::columnsOf(const QString &tableOrView)
+{
+    QStringList cols;
+    const QString name = canonicalName(tableOrView);
+    if (name.isEmpty())
+        return cols;
+    sqlite3_stmt *st = karvelosPrepare(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)), {});
+    while (sqlite3_step(st) == SQLITE_ROW)
+        cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    return cols;
+}
+
+QStringList Connection::primaryKeyOf(const QString &table)
+{
+    QList<QPair<int, QString>> keys;
+    const QString name = canonicalName(table);
+    if (name.isEmpty())
+        return {};
+    sqlite3_stmt *st = karvelosPrepare(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)), {});
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const int pk = sqlite3_column_int(st, 5);
+        if (pk > 0)
+            keys << qMakePair(pk, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+    }
+    sqlite3_finalize(st);
+    std::sort(keys.begin(), keys.end());
+    QStringList out;
+    for (const auto &k : keys)
+        out << k.second;
+    return out;
+}
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    m_connection.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_connection.rollback();
+}
+
+void Transaction::commit()
+{
+    m_connection.commit();
+    m_done = true;
+}

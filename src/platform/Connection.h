@@ -1,0 +1,145 @@
+#pragma once
+// One connection to the encrypted application database (SQLCipher through the sqlite3 C API).
+//
+// Errors: every operation that fails throws DbError, which carries the number the program's error
+// handlers test (3021 no current row, 3709 connection closed, DbErr::RowDeleted ...) and a description.
+// Statements take their values as bound parameters only: no outside text ever becomes SQL.
+//
+// Share modes between processes: every open connection holds a shared flock on a lock file beside the
+// database ("<database>.lck"); ShareMode::Exclusive takes it exclusively, without waiting, so it fails
+// while any other connection (of this or another process) has the database open, and while it is held
+// nobody else can open the database.
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+
+struct sqlite3;
+class Recordset;
+
+// Error numbers, as the program's messages print them (signed 32-bit).
+namespace DbErr {
+constexpr qint32 InvalidArgument = 5;           // bad identifier or argument given to a helper
+constexpr qint32 WrongArguments = 3001;         // bad filter/sort/find criterion
+constexpr qint32 NoCurrentRow = 3021;           // BOF or EOF, or the current row was deleted
+constexpr qint32 FileNotFound = 3024;           // the database file does not exist
+constexpr qint32 WrongPassword = 3031;          // wrong password, or the file is not an encrypted database
+constexpr qint32 FileInUse = 3045;              // the database is held exclusively by another connection
+constexpr qint32 NotUpdatable = 3251;           // the recordset or the column cannot be written
+constexpr qint32 ItemNotFound = 3265;           // no field of that name or position
+constexpr qint32 NotADatabase = 3343;           // an empty file or one without any table
+constexpr qint32 ObjectClosed = 3704;           // operation on a closed recordset
+constexpr qint32 ObjectOpen = 3705;             // open of a recordset that is already open
+constexpr qint32 ConnectionClosed = 3709;       // the recordset's connection is closed or was reopened
+constexpr qint32 TableNotFound = qint32(0x80040E37u);
+constexpr qint32 ParameterMissing = qint32(0x80040E10u); // what a SELECT of a missing column gives
+constexpr qint32 RowDeleted = qint32(0x80040E38u);       // the row to update/delete is no longer there
+constexpr qint32 CantConvertValue = qint32(0x80040E07u); // a value the column cannot take
+constexpr qint32 TextTooLong = qint32(0x80040E57u);      // text longer than the column's width
+constexpr qint32 GeneralFailure = qint32(0x80004005u);   // constraint violations, locks, other failures
+}
+
+class DbError : public std::runtime_error
+{
+public:
+    DbError(qint32 number, const QString &description);
+    qint32 number() const { return m_number; }
+    QString description() const { return m_description; }
+
+private:
+    qint32 m_number;
+    QString m_description;
+};
+
+enum class ShareMode {
+    Shared,    // other connections may open the database too (Multiutenza)
+    Exclusive  // no other connection may have it open (StandAlone, the exclusive reopen)
+};
+
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens an existing database. Never creates a file. Throws DbError: FileNotFound, WrongPassword,
+    // NotADatabase, FileInUse, ObjectOpen (already open). Every open starts a new generation (see below).
+    void open(const QString &path, const QString &password, ShareMode mode = ShareMode::Shared);
+    // Opens again with the settings of the last open (path, password, mode).
+    void reopen();
+    // Closes the database, releases the lock and closes every recordset opened over it. No-op when closed.
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    // Settings of the last open (kept after close, so that "open again with the current settings" works).
+    QString path() const { return m_path; }
+    ShareMode mode() const { return m_mode; }
+    void setMode(ShareMode mode) { m_mode = mode; }
+    bool hasSettings() const { return !m_path.isEmpty(); }
+
+    // Increases at every open: a recordset bound to an older generation gets error 3709.
+    quint64 generation() const { return m_generation; }
+
+    // Runs one statement with bound parameters (positional "?" in order). Returns the rows changed.
+    int execute(const QString &sql, const QVariantList &params = {});
+    // First column of the first row; throws NoCurrentRow when there is no row. Null comes back invalid.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Runs a trusted script of several statements (the schema files). Never for outside text.
+    void executeScript(const QString &sql);
+
+    // Transactions (nested levels become savepoints). Prefer the Transaction guard.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Schema look-ups used by recordsets and helpers.
+    bool tableOrViewExists(const QString &name);
+    QString canonicalName(const QString &tableOrView); // the stored spelling, "" when missing
+    QStringList columnsOf(const QString &tableOrView);   // in declared order, "" list when missing
+    QStringList primaryKeyOf(const QString &table);      // in key order; empty when the table has none
+
+    sqlite3 *handle() const { return m_db; }
+
+    // Creates a new encrypted database file (fails with GeneralFailure if the file exists) and opens it
+    // exclusively. Used only to build the database from the schema.
+    void createNew(const QString &path, const QString &password);
+
+    // Turns the last sqlite error of this connection into a DbError.
+    [[noreturn]] void raise(int rc, const QString &context = QString()) const;
+
+private:
+    friend class Recordset;
+    void registerRecordset(Recordset *rs) { m_recordsets.insert(rs); }
+    void unregisterRecordset(Recordset *rs) { m_recordsets.remove(rs); }
+    void openFile(const QString &path, const QString &password, ShareMode mode, bool create);
+    int lock(ShareMode mode); // 0 locked, 1 held by another connection, 2 no lock file
+    void unlock();
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QString m_password;
+    ShareMode m_mode = ShareMode::Shared;
+    quint64 m_generation = 0;
+    int m_lockFd = -1;
+    int m_depth = 0;
+    QSet<Recordset *> m_recordsets;
+};
+
+// Rolls back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Connection &m_connection;
+    bool m_done = false;
+};

@@ -1,0 +1,957 @@
+#include "platform/Recordset.h"
+#include "platform/Filter.h"
+
+#ifndef SQLITE_HAS_CODEC
+#define SQLITE_HAS_CODEC
+#endif
+#include <sqlite3.h>
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+sqlite3_stmt *karvelosPrepare(const Connection &c, const QString &sql, const QVariantList &params);
+
+namespace {
+
+const QString RowidName = QStringLiteral("__rowid__");
+
+QString quoted(const QString &identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString utf8(const char *s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+bool isSelectText(const QString &source)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(SELECT|WITH|VALUES|PRAGMA)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(source).hasMatch();
+}
+
+[[noreturn]] void noCurrentRow()
+{
+    throw DbError(DbErr::NoCurrentRow,
+                  QStringLiteral("BOF o EOF è True, oppure il record corrente è stato eliminato. "
+                                 "L'operazione richiesta richiede un record corrente."));
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an && bn;
+    return a == b;
+}
+
+} // namespace
+
+// A value read from a statement, typed by the column's declared type.
+QVariant karvelosColumnValue(sqlite3_stmt *st, int i)
+{
+    const QString decl = utf8(sqlite3_column_decltype(st, i)).toUpper();
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER: {
+        const qlonglong v = sqlite3_column_int64(st, i);
+        if (decl.contains(QLatin1String("BOOL")))
+            return QVariant(v != 0);
+        if (decl.contains(QLatin1String("DOUB")) || decl.contains(QLatin1String("REAL"))
+            || decl.contains(QLatin1String("FLOA")))
+            return QVariant(double(v));
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return QVariant(int(v));
+        return QVariant(v);
+    }
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)),
+                                   sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    }
+}
+
+Recordset::Recordset(const QString &source) : m_source(source)
+{
+}
+
+Recordset::~Recordset()
+{
+    if (m_open && m_connection)
+        m_connection->unregisterRecordset(this);
+}
+
+void Recordset::setActiveConnection(Connection *connection)
+{
+    if (m_open && m_connection)
+        m_connection->unregisterRecordset(this);
+    m_connection = connection;
+    m_generation = connection ? connection->generation() : 0;
+    if (m_open && m_connection)
+        m_connection->registerRecordset(this);
+}
+
+void Recordset::setSource(const QString &tableViewOrSelect)
+{
+    m_source = tableViewOrSelect;
+}
+
+void Recordset::checkConnection() const
+{
+    if (!m_connection || !m_connection->isOpen() || m_connection->generation() != m_generation)
+        throw DbError(DbErr::ConnectionClosed,
+                      QStringLiteral("Operazione non consentita se l'oggetto è chiuso. "
+                                     "La connessione non è aperta o non è valida."));
+}
+
+void Recordset::checkOpen() const
+{
+    if (!m_open)
+        throw DbError(DbErr::ObjectClosed, QStringLiteral("Operazione non consentita se l'oggetto è chiuso."));
+}
+
+void Recordset::open()
+{
+    open(m_source, {});
+}
+
+void Recordset::open(Connection &connection, const QString &tableViewOrSelect, const QVariantList &params)
+{
+    if (m_open)
+        throw DbError(DbErr::ObjectOpen, QStringLiteral("Operazione non consentita se l'oggetto è aperto."));
+    setActiveConnection(&connection);
+    open(tableViewOrSelect, params);
+}
+
+void Recordset::open(const QString &tableViewOrSelect, const QVariantList &params)
+{
+    if (m_open)
+        throw DbError(DbErr::ObjectOpen, QStringLiteral("Operazione non consentita se l'oggetto è aperto."));
+    checkConnection();
+    if (tableViewOrSelect.trimmed().isEmpty())
+        throw DbError(DbErr::WrongArguments, QStringLiteral("Nessuna origine specificata per il recordset."));
+    m_openedSource = tableViewOrSelect;
+    m_params = params;
+    m_isTable = false;
+    if (isSelectText(tableViewOrSelect)) {
+        m_selectSql = tableViewOrSelect;
+    } else {
+        const QString name = m_connection->canonicalName(tableViewOrSelect.trimmed());
+        if (name.isEmpty())
+            throw DbError(DbErr::TableNotFound,
+                          QStringLiteral("Il motore di database non è in grado di trovare la tabella o la query "
+                                         "di input '%1'.")
+                              .arg(tableViewOrSelect));
+        const QVariant type = m_connection->scalar(
+            QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?"), {name});
+        m_isTable = type.toString() == QLatin1String("table");
+        m_selectSql = m_isTable ? QStringLiteral("SELECT *, rowid AS %1 FROM %2").arg(quoted(RowidName), quoted(name))
+                                : QStringLiteral("SELECT * FROM %1").arg(quoted(name));
+    }
+    load();
+    m_open = true;
+    m_connection->registerRecordset(this);
+    m_editMode = EditMode::None;
+    rebuildView(true);
+}
+
+void Recordset::load()
+{
+    sqlite3_stmt *st = karvelosPrepare(*m_connection, m_selectSql, m_params);
+    const int n = sqlite3_column_count(st);
+    QVector<Column> columns(n);
+    m_rowidColumn = -1;
+    for (int i = 0; i < n; ++i) {
+        Column &c = columns[i];
+        c.name = utf8(sqlite3_column_name(st, i));
+        c.table = utf8(sqlite3_column_table_name(st, i));
+        c.origin = utf8(sqlite3_column_origin_name(st, i));
+        const QString decl = utf8(sqlite3_column_decltype(st, i)).toUpper();
+        if (decl.contains(QLatin1String("BOOL")))
+            c.kind = Kind::Boolean;
+        else if (decl.contains(QLatin1String("INT")))
+            c.kind = Kind::Integer;
+        else if (decl.contains(QLatin1String("DOUB")) || decl.contains(QLatin1String("REAL"))
+                 || decl.contains(QLatin1String("FLOA")))
+            c.kind = Kind::Double;
+        else if (decl.contains(QLatin1String("TEXT")) || decl.contains(QLatin1String("CHAR")))
+            c.kind = Kind::Text;
+        static const QRegularExpression widthRe(QStringLiteral("\\((\\d+)\\)"));
+        const auto m = widthRe.match(decl);
+        if (c.kind == Kind::Text && m.hasMatch())
+            c.width = m.captured(1).toInt();
+        if (m_isTable && i == n - 1 && c.name == RowidName) {
+            c.hidden = true;
+            c.kind = Kind::Integer;
+            c.table = columns.first().table;
+            if (c.table.isEmpty())
+                c.table = m_connection->canonicalName(m_openedSource.trimmed());
+            c.origin = QStringLiteral("rowid");
+            m_rowidColumn = i;
+        }
+    }
+
+    QVector<std::shared_ptr<Row>> rows;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        auto row = std::make_shared<Row>();
+        row->values.resize(n);
+        for (int i = 0; i < n; ++i)
+            row->values[i] = karvelosColumnValue(st, i);
+        row->original = row->values;
+        row->serial = m_nextSerial++;
+        rows.append(row);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        m_connection->raise(rc);
+
+    // Which base tables can be written: those whose whole key is among the columns.
+    QVector<BaseTable> tables;
+    for (int i = 0; i < n; ++i) {
+        Column &c = columns[i];
+        if (c.table.isEmpty() || c.origin.isEmpty())
+            continue;
+        int t = -1;
+        for (int k = 0; k < tables.size(); ++k) {
+            if (tables[k].name.compare(c.table, Qt::CaseInsensitive) == 0)
+                t = k;
+        }
+        if (t < 0) {
+            BaseTable bt;
+            bt.name = c.table;
+            const QStringList key = m_connection->primaryKeyOf(c.table);
+            bool complete = true;
+            if (key.isEmpty()) {
+                bt.usesRowid = true;
+                if (m_rowidColumn >= 0 && columns[m_rowidColumn].table.compare(c.table, Qt::CaseInsensitive) == 0)
+                    bt.keyColumns << m_rowidColumn;
+                else
+                    complete = false;
+            } else {
+                for (const QString &k : key) {
+                    int found = -1;
+                    for (int j = 0; j < n && found < 0; ++j) {
+                        if (!columns[j].hidden && columns[j].table.compare(c.table, Qt::CaseInsensitive) == 0
+                            && columns[j].origin.compare(k, Qt::CaseInsensitive) == 0)
+                            found = j;
+                    }
+                    if (found < 0)
+                        complete = false;
+                    bt.keyColumns << found;
+                }
+            }
+            if (!complete)
+                bt.keyColumns.clear();
+            tables.append(bt);
+            t = tables.size() - 1;
+        }
+        if (!tables[t].keyColumns.isEmpty() && !c.hidden)
+            c.baseTable = t;
+    }
+    m_primaryTable = -1;
+    for (int i = 0; i < n && m_primaryTable < 0; ++i) {
+        if (!columns[i].hidden && columns[i].baseTable >= 0)
+            m_primaryTable = columns[i].baseTable;
+    }
+    m_columns = columns;
+    m_tables = tables;
+    m_rows = rows;
+}
+
+void Recordset::close()
+{
+    if (!m_open)
+        return;
+    if (m_connection)
+        m_connection->unregisterRecordset(this);
+    m_open = false;
+    m_editMode = EditMode::None;
+    m_rows.clear();
+    m_view.clear();
+    m_pending.clear();
+    m_changed.clear();
+    m_pos = -1;
+}
+
+void Recordset::Requery()
+{
+    checkOpen();
+    checkConnection();
+    if (m_editMode != EditMode::None)
+        CancelUpdate();
+    load();
+    rebuildView(true);
+}
+
+// ---- view, filter, sort ----
+
+void Recordset::rebuildView(bool toFirst)
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    for (const auto &row : m_rows) {
+        if (!m_filter || m_filter->matches(row->values))
+            m_view.append(row);
+    }
+    if (!m_sortText.trimmed().isEmpty()) {
+        struct Key {
+            int column;
+            bool descending;
+        };
+        QVector<Key> keys;
+        for (const QString &part : m_sortText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList words = part.simplified().split(QLatin1Char(' '));
+            const int idx = resolveField(words.first());
+            if (idx < 0)
+                throw DbError(DbErr::ItemNotFound,
+                              QStringLiteral("Impossibile trovare l'elemento '%1' nell'insieme.").arg(words.first()));
+            bool desc = false;
+            if (words.size() > 1) {
+                if (words.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)
+                    desc = true;
+                else if (words.at(1).compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0)
+                    throw DbError(DbErr::WrongArguments,
+                                  QStringLiteral("Ordinamento non valido: \"%1\".").arg(m_sortText));
+            }
+            keys.append({idx, desc});
+        }
+        std::stable_sort(m_view.begin(), m_view.end(),
+                         [&keys](const std::shared_ptr<Row> &a, const std::shared_ptr<Row> &b) {
+                             for (const Key &k : keys) {
+                                 const QVariant &x = a->values.at(k.column);
+                                 const QVariant &y = b->values.at(k.column);
+                                 const bool xn = !x.isValid() || x.isNull();
+                                 const bool yn = !y.isValid() || y.isNull();
+                                 int c;
+                                 if (xn || yn) {
+                                     c = xn == yn ? 0 : (xn ? -1 : 1); // Null first
+                                 } else {
+                                     bool ok;
+                                     c = ItalianText::compareValues(x, y, &ok);
+                                 }
+                                 if (c != 0)
+                                     return k.descending ? c > 0 : c < 0;
+                             }
+                             return false;
+                         });
+    }
+    if (toFirst)
+        m_pos = 0;
+}
+
+void Recordset::setFilter(const QString &criteria)
+{
+    checkOpen();
+    commitPendingBeforeMove();
+    if (criteria.trimmed().isEmpty()) {
+        m_filter.reset();
+        m_filterText.clear();
+    } else {
+        m_filter = RecordFilter::parse(criteria, [this](const QString &n) { return resolveField(n); });
+        m_filterText = criteria;
+    }
+    rebuildView(true);
+}
+
+void Recordset::setSort(const QString &sort)
+{
+    checkOpen();
+    commitPendingBeforeMove();
+    const QString old = m_sortText;
+    m_sortText = sort;
+    try {
+        rebuildView(true);
+    } catch (...) {
+        m_sortText = old;
+        rebuildView(true);
+        throw;
+    }
+}
+
+// ---- position ----
+
+bool Recordset::bof() const
+{
+    return !m_open || m_view.isEmpty() || m_pos < 0;
+}
+
+bool Recordset::eof() const
+{
+    return !m_open || m_view.isEmpty() || m_pos >= m_view.size();
+}
+
+void Recordset::commitPendingBeforeMove()
+{
+    if (m_editMode != EditMode::None)
+        Update();
+}
+
+void Recordset::MoveFirst()
+{
+    checkOpen();
+    commitPendingBeforeMove();
+    m_pos = 0;
+}
+
+void Recordset::MoveLast()
+{
+    checkOpen();
+    commitPendingBeforeMove();
+    m_pos = m_view.isEmpty() ? 0 : m_view.size() - 1;
+}
+
+void Recordset::MoveNext()
+{
+    checkOpen();
+    if (eof())
+        noCurrentRow();
+    commitPendingBeforeMove();
+    ++m_pos;
+}
+
+void Recordset::MovePrevious()
+{
+    checkOpen();
+    if (bof())
+        noCurrentRow();
+    commitPendingBeforeMove();
+    --m_pos;
+}
+
+void Recordset::Move(int rows)
+{
+    checkOpen();
+    if (rows == 0)
+        return;
+    if ((rows > 0 && eof()) || (rows < 0 && bof()))
+        noCurrentRow();
+    commitPendingBeforeMove();
+    m_pos = std::clamp(m_pos + rows, -1, int(m_view.size()));
+}
+
+int Recordset::RecordCount() const
+{
+    checkOpen();
+    return m_view.size();
+}
+
+int Recordset::AbsolutePosition() const
+{
+    if (!m_open || m_view.isEmpty())
+        return -1;
+    if (m_pos < 0)
+        return -2;
+    if (m_pos >= m_view.size())
+        return -3;
+    return m_pos + 1;
+}
+
+void Recordset::setAbsolutePosition(int position)
+{
+    checkOpen();
+    if (position < 1 || position > m_view.size())
+        throw DbError(DbErr::WrongArguments, QStringLiteral("Posizione %1 non valida.").arg(position));
+    commitPendingBeforeMove();
+    m_pos = position - 1;
+}
+
+void Recordset::requireCurrent() const
+{
+    checkOpen();
+    if (bof() || eof())
+        noCurrentRow();
+}
+
+// ---- fields ----
+
+int Recordset::resolveField(const QString &requested) const
+{
+    QString name = requested.trimmed();
+    name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    // Exact name, then the name without its leading qualifiers, one at a time.
+    QString candidate = name;
+    for (;;) {
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (!m_columns[i].hidden && m_columns[i].name.compare(candidate, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        // A column whose own qualified name ends with the candidate.
+        const QString suffix = QLatin1Char('.') + candidate;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (!m_columns[i].hidden && m_columns[i].name.endsWith(suffix, Qt::CaseInsensitive))
+                return i;
+        }
+        const int dot = candidate.indexOf(QLatin1Char('.'));
+        if (dot < 0)
+            return -1;
+        candidate = candidate.mid(dot + 1);
+    }
+}
+
+int Recordset::fieldCount() const
+{
+    checkOpen();
+    return m_rowidColumn >= 0 ? m_columns.size() - 1 : m_columns.size();
+}
+
+QString Recordset::fieldName(int index) const
+{
+    checkOpen();
+    if (index < 0 || index >= fieldCount())
+        throw DbError(DbErr::ItemNotFound, QStringLiteral("Impossibile trovare l'elemento %1 nell'insieme.").arg(index));
+    return m_columns[index].name;
+}
+
+bool Recordset::hasField(const QString &name) const
+{
+    return m_open && resolveField(name) >= 0;
+}
+
+int Recordset::fieldIndex(const QString &name) const
+{
+    return m_open ? resolveField(name) : -1;
+}
+
+QVariant Recordset::Field(const QString &name) const
+{
+    checkOpen();
+    const int idx = resolveField(name);
+    if (idx < 0)
+        throw DbError(DbErr::ItemNotFound,
+                      QStringLiteral("Impossibile trovare l'elemento '%1' nell'insieme corrispondente al nome "
+                                     "o al numero ordinale richiesto.")
+                          .arg(name));
+    return Field(idx);
+}
+
+QVariant Recordset::Field(int index) const
+{
+    checkOpen();
+    if (index < 0 || index >= fieldCount())
+        throw DbError(DbErr::ItemNotFound, QStringLiteral("Impossibile trovare l'elemento %1 nell'insieme.").arg(index));
+    requireCurrent();
+    if (m_editMode != EditMode::None)
+        return m_pending.at(index);
+    return m_view.at(m_pos)->values.at(index);
+}
+
+int Recordset::fieldWidth(const QString &name) const
+{
+    checkOpen();
+    const int idx = resolveField(name);
+    return idx < 0 ? 0 : m_columns[idx].width;
+}
+
+bool Recordset::isFieldUpdatable(const QString &name) const
+{
+    checkOpen();
+    const int idx = resolveField(name);
+    return idx >= 0 && !m_readOnly && m_columns[idx].baseTable >= 0;
+}
+
+// ---- editing ----
+
+QVariant Recordset::convertForColumn(int index, const QVariant &value) const
+{
+    const Column &c = m_columns[index];
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    auto refuse = [&c, &value]() -> DbError {
+        return DbError(DbErr::CantConvertValue,
+                       QStringLiteral("Il valore \"%1\" non è valido per il campo '%2'.").arg(value.toString(), c.name));
+    };
+    const QLocale italian(QLocale::Italian);
+    switch (c.kind) {
+    case Kind::Text: {
+        const QString text = value.toString();
+        if (c.width > 0 && text.size() > c.width)
+            throw DbError(DbErr::TextTooLong,
+                          QStringLiteral("Il testo per il campo '%1' è troppo lungo (%2 caratteri, al massimo %3).")
+                              .arg(c.name)
+                              .arg(text.size())
+                              .arg(c.width));
+        return text;
+    }
+    case Kind::Integer: {
+        double d = 0;
+        bool ok = false;
+        if (value.typeId() == QMetaType::Bool) {
+            d = value.toBool() ? -1 : 0;
+            ok = true;
+        } else if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed();
+            const qlonglong l = t.toLongLong(&ok);
+            if (ok)
+                return l;
+            d = italian.toDouble(t, &ok);
+            if (!ok)
+                d = t.toDouble(&ok);
+        } else {
+            d = value.toDouble(&ok);
+        }
+        if (!ok || !std::isfinite(d))
+            throw refuse();
+        return qlonglong(std::nearbyint(d)); // half to even, as the original's conversion
+    }
+    case Kind::Double: {
+        bool ok = false;
+        double d = 0;
+        if (value.typeId() == QMetaType::Bool) {
+            d = value.toBool() ? -1 : 0;
+            ok = true;
+        } else if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed();
+            d = italian.toDouble(t, &ok);
+            if (!ok)
+                d = t.toDouble(&ok);
+        } else {
+            d = value.toDouble(&ok);
+        }
+        if (!ok)
+            throw refuse();
+        return d;
+    }
+    case Kind::Boolean: {
+        if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed();
+            if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+                || t.compare(QLatin1String("Vero"), Qt::CaseInsensitive) == 0)
+                return true;
+            if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0
+                || t.compare(QLatin1String("Falso"), Qt::CaseInsensitive) == 0)
+                return false;
+            bool ok = false;
+            const double d = italian.toDouble(t, &ok);
+            if (!ok)
+                throw refuse();
+            return d != 0;
+        }
+        bool ok = true;
+        if (value.typeId() != QMetaType::Bool) {
+            const double d = value.toDouble(&ok);
+            if (!ok)
+                throw refuse();
+            return d != 0;
+        }
+        return value.toBool();
+    }
+    case Kind::Other:
+        break;
+    }
+    return value;
+}
+
+void Recordset::AddNew()
+{
+    checkOpen();
+    checkConnection();
+    if (m_readOnly || m_primaryTable < 0)
+        throw DbError(DbErr::NotUpdatable, QStringLiteral("Il recordset corrente non supporta l'aggiornamento."));
+    commitPendingBeforeMove();
+    auto row = std::make_shared<Row>();
+    row->values.resize(m_columns.size());
+    row->original = row->values;
+    row->serial = m_nextSerial++;
+    row->stored = false;
+    m_posBeforeAdd = m_pos;
+    m_rows.append(row);
+    m_view.append(row);
+    m_pos = m_view.size() - 1;
+    m_pending = row->values;
+    m_changed = QVector<bool>(m_columns.size(), false);
+    m_editMode = EditMode::Add;
+}
+
+void Recordset::setValue(const QString &name, const QVariant &value)
+{
+    checkOpen();
+    const int idx = resolveField(name);
+    if (idx < 0)
+        throw DbError(DbErr::ItemNotFound,
+                      QStringLiteral("Impossibile trovare l'elemento '%1' nell'insieme corrispondente al nome "
+                                     "o al numero ordinale richiesto.")
+                          .arg(name));
+    setValue(idx, value);
+}
+
+void Recordset::setValue(int index, const QVariant &value)
+{
+    checkOpen();
+    if (index < 0 || index >= fieldCount())
+        throw DbError(DbErr::ItemNotFound, QStringLiteral("Impossibile trovare l'elemento %1 nell'insieme.").arg(index));
+    requireCurrent();
+    if (m_readOnly || m_columns[index].baseTable < 0)
+        throw DbError(DbErr::NotUpdatable,
+                      QStringLiteral("Impossibile aggiornare il campo '%1': il campo non è aggiornabile.")
+                          .arg(m_columns[index].name));
+    const QVariant converted = convertForColumn(index, value);
+    if (m_editMode == EditMode::None) {
+        m_pending = m_view.at(m_pos)->values;
+        m_changed = QVector<bool>(m_columns.size(), false);
+        m_editMode = EditMode::InProgress;
+    }
+    m_pending[index] = converted;
+    m_changed[index] = true;
+    // A second column over the same base column carries the same datum.
+    const Column &c = m_columns[index];
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (i != index && m_columns[i].baseTable == c.baseTable
+            && m_columns[i].origin.compare(c.origin, Qt::CaseInsensitive) == 0)
+            m_pending[i] = converted;
+    }
+}
+
+void Recordset::CancelUpdate()
+{
+    checkOpen();
+    if (m_editMode == EditMode::Add) {
+        const auto row = m_view.at(m_pos);
+        m_view.removeAt(m_pos);
+        m_rows.removeOne(row);
+        m_pos = (m_posBeforeAdd >= 0 && m_posBeforeAdd <= m_view.size()) ? m_posBeforeAdd : 0;
+    }
+    m_editMode = EditMode::None;
+    m_pending.clear();
+    m_changed.clear();
+}
+
+QVariantList Recordset::keyOf(const Row &row) const
+{
+    QVariantList key;
+    if (m_primaryTable >= 0) {
+        for (int col : m_tables[m_primaryTable].keyColumns)
+            key << row.original.at(col);
+    }
+    return key;
+}
+
+void Recordset::Update()
+{
+    checkOpen();
+    if (m_editMode == EditMode::None)
+        return;
+    checkConnection();
+    Row &row = *m_view.at(m_pos);
+    writeRow(row, m_editMode == EditMode::Add);
+    m_editMode = EditMode::None;
+    m_pending.clear();
+    m_changed.clear();
+}
+
+void Recordset::writeRow(Row &row, bool isNew)
+{
+    // Changed columns grouped by base table, one value per base column.
+    struct Write {
+        QStringList columns;
+        QVariantList values;
+    };
+    QVector<Write> writes(m_tables.size());
+    QVector<int> order;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!m_changed.value(i))
+            continue;
+        const Column &c = m_columns[i];
+        Write &w = writes[c.baseTable];
+        const int existing = w.columns.indexOf(c.origin);
+        if (existing >= 0) {
+            w.values[existing] = m_pending[i];
+        } else {
+            w.columns << c.origin;
+            w.values << m_pending[i];
+        }
+        if (!order.contains(c.baseTable))
+            order << c.baseTable;
+    }
+    if (isNew && order.isEmpty() && m_primaryTable >= 0)
+        order << m_primaryTable; // a row of defaults only
+
+    Connection &conn = *m_connection;
+    Transaction tr(conn);
+    qlonglong insertedRowid = -1;
+    for (int t : order) {
+        const BaseTable &bt = m_tables[t];
+        const Write &w = writes[t];
+        if (isNew) {
+            QStringList cols, marks;
+            for (const QString &c : w.columns) {
+                cols << quoted(c);
+                marks << QStringLiteral("?");
+            }
+            const QString sql = cols.isEmpty()
+                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(bt.name))
+                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(quoted(bt.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            conn.execute(sql, w.values);
+            if (t == m_primaryTable)
+                insertedRowid = sqlite3_last_insert_rowid(conn.handle());
+        } else {
+            QStringList sets, where;
+            QVariantList params = w.values;
+            for (const QString &c : w.columns)
+                sets << quoted(c) + QStringLiteral(" = ?");
+            for (int k : bt.keyColumns) {
+                const QString keyName = m_columns[k].origin;
+                where << (keyName == QLatin1String("rowid") ? QStringLiteral("rowid") : quoted(keyName))
+                             + QStringLiteral(" IS ?");
+                params << row.original.at(k);
+            }
+            const int changed = conn.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                                 .arg(quoted(bt.name), sets.join(QStringLiteral(", ")),
+                                                      where.join(QStringLiteral(" AND "))),
+                                             params);
+            if (changed == 0)
+                throw DbError(DbErr::RowDeleted,
+                              QStringLiteral("Impossibile trovare la riga per l'aggiornamento. Alcuni valori "
+                                             "potrebbero essere stati modificati dall'ultima lettura."));
+        }
+    }
+    tr.commit();
+
+    row.values = m_pending;
+    if (isNew && m_rowidColumn >= 0 && insertedRowid >= 0)
+        row.values[m_rowidColumn] = insertedRowid;
+    row.original = row.values;
+    row.stored = true;
+    try {
+        refreshRow(row);
+    } catch (const DbError &) {
+        // The write is done; the row keeps the values written.
+    }
+}
+
+// Reads the row back, so that defaults and joined descriptions show.
+void Recordset::refreshRow(Row &row)
+{
+    if (m_primaryTable < 0)
+        return;
+    const BaseTable &bt = m_tables[m_primaryTable];
+    QStringList where;
+    QVariantList params = m_params;
+    QString sql;
+    if (m_isTable) {
+        if (m_rowidColumn < 0 || !row.values.at(m_rowidColumn).isValid())
+            return;
+        sql = m_selectSql + QStringLiteral(" WHERE rowid = ?");
+        params = {row.values.at(m_rowidColumn)};
+    } else {
+        for (int k : bt.keyColumns)
+            where << quoted(m_columns[k].name) + QStringLiteral(" IS ?");
+        for (int k : bt.keyColumns)
+            params << row.values.at(k);
+        sql = QStringLiteral("SELECT * FROM (%1) WHERE %2").arg(m_selectSql, where.join(QStringLiteral(" AND ")));
+    }
+    sqlite3_stmt *st = karvelosPrepare(*m_connection, sql, params);
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_count(st) == m_columns.size()) {
+        for (int i = 0; i < m_columns.size(); ++i)
+            row.values[i] = karvelosColumnValue(st, i);
+        row.original = row.values;
+    }
+    sqlite3_finalize(st);
+}
+
+void Recordset::Delete()
+{
+    checkOpen();
+    if (m_editMode == EditMode::Add) {
+        CancelUpdate();
+        return;
+    }
+    requireCurrent();
+    checkConnection();
+    if (m_readOnly || m_primaryTable < 0)
+        throw DbError(DbErr::NotUpdatable, QStringLiteral("Il recordset corrente non supporta l'eliminazione."));
+    m_editMode = EditMode::None;
+    const auto row = m_view.at(m_pos);
+    const BaseTable &bt = m_tables[m_primaryTable];
+    QStringList where;
+    QVariantList params;
+    for (int k : bt.keyColumns) {
+        const QString keyName = m_columns[k].origin;
+        where << (keyName == QLatin1String("rowid") ? QStringLiteral("rowid") : quoted(keyName))
+                     + QStringLiteral(" IS ?");
+        params << row->original.at(k);
+    }
+    const int changed = m_connection->execute(
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(bt.name), where.join(QStringLiteral(" AND "))), params);
+    if (changed == 0)
+        throw DbError(DbErr::RowDeleted,
+                      QStringLiteral("Impossibile trovare la riga da eliminare. Alcuni valori potrebbero essere "
+                                     "stati modificati dall'ultima lettura."));
+    m_view.removeAt(m_pos);
+    m_rows.removeOne(row);
+}
+
+// ---- find and bookmarks ----
+
+bool Recordset::find(const QString &criterion, int skipRows, bool backward)
+{
+    checkOpen();
+    const auto f = RecordFilter::parse(criterion, [this](const QString &n) { return resolveField(n); });
+    commitPendingBeforeMove();
+    if (m_view.isEmpty()) {
+        m_pos = backward ? -1 : 0;
+        return false;
+    }
+    int start = m_pos;
+    if (start < 0)
+        start = backward ? -1 : 0;
+    if (start >= m_view.size())
+        start = backward ? m_view.size() - 1 : m_view.size();
+    int i = start + (backward ? -skipRows : skipRows);
+    for (; i >= 0 && i < m_view.size(); i += backward ? -1 : 1) {
+        if (f->matches(m_view.at(i)->values)) {
+            m_pos = i;
+            return true;
+        }
+    }
+    m_pos = backward ? -1 : m_view.size();
+    return false;
+}
+
+Bookmark Recordset::bookmark() const
+{
+    requireCurrent();
+    const Row &row = *m_view.at(m_pos);
+    Bookmark b;
+    b.serial = row.serial;
+    if (row.stored)
+        b.key = keyOf(row);
+    return b;
+}
+
+void Recordset::setBookmark(const Bookmark &bookmark)
+{
+    checkOpen();
+    commitPendingBeforeMove();
+    for (int i = 0; i < m_view.size(); ++i) {
+        const Row &row = *m_view.at(i);
+        bool match;
+        if (!bookmark.key.isEmpty()) {
+            const QVariantList key = keyOf(row);
+            match = key.size() == bookmark.key.size();
+            for (int k = 0; match && k < key.size(); ++k)
+                match = sameValue(key.at(k), bookmark.key.at(k));
+        } else {
+            match = row.serial == bookmark.serial;
+        }
+        if (match) {
+            m_pos = i;
+            return;
+        }
+    }
+    noCurrentRow();
+}

@@ -1,0 +1,237 @@
+#include "shell/CorsiDB.h"
+
+#include "platform/MessageBox.h"
+#include "shell/Terminazione.h"
+#include "shell/clsFileINI.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+DataEnvironment DE;
+Connection &CorsiDB = DE.CorsiDB;
+QString gPathDB;
+std::unique_ptr<Recordset> gRsMassimali;
+
+namespace {
+
+std::function<void()> &inizializzazione()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+void chiudiConnessione()
+{
+    CorsiDB.close();
+}
+
+// The end-of-program sequence closes the connection through this hook.
+const bool chiusuraRegistrata = [] {
+    ImpostaChiusuraConnessione(&chiudiConnessione);
+    return true;
+}();
+
+QString letturaIni(const QString &sezione, const QString &chiave)
+{
+    clsFileINI &ini = gFileIni();
+    const QString precedente = ini.Sezione();
+    ini.setSezione(sezione);
+    const QString valore = ini.Leggi(chiave, QString());
+    ini.setSezione(precedente);
+    return valore;
+}
+
+void reinizializza()
+{
+    if (inizializzazione())
+        inizializzazione()();
+    else
+        ApriBaseDati();
+}
+
+} // namespace
+
+DataEnvironment::DataEnvironment()
+{
+#define KARVELOS_DE_SOURCE(name)                                                                       \
+    if (QStringLiteral(#name) != QLatin1String("Query"))                                               \
+        rs##name.setSource(QStringLiteral(#name));
+    KARVELOS_DE_COMMANDS(KARVELOS_DE_SOURCE)
+#undef KARVELOS_DE_SOURCE
+}
+
+QStringList DataEnvironment::commandNames()
+{
+    QStringList names;
+#define KARVELOS_DE_NAME(name) names << QStringLiteral(#name);
+    KARVELOS_DE_COMMANDS(KARVELOS_DE_NAME)
+#undef KARVELOS_DE_NAME
+    return names;
+}
+
+QList<Recordset *> DataEnvironment::recordsets()
+{
+    QList<Recordset *> list;
+#define KARVELOS_DE_PTR(name) list << &rs##name;
+    KARVELOS_DE_COMMANDS(KARVELOS_DE_PTR)
+#undef KARVELOS_DE_PTR
+    return list;
+}
+
+Recordset *DataEnvironment::recordset(const QString &name)
+{
+    const QStringList names = commandNames();
+    const QList<Recordset *> all = recordsets();
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0
+            || (QStringLiteral("rs") + names.at(i)).compare(name, Qt::CaseInsensitive) == 0)
+            return all.at(i);
+    }
+    return nullptr;
+}
+
+QString PasswordBaseDati()
+{
+    QString scrambled = letturaIni(QStringLiteral("BaseDati"), QStringLiteral("PWDDB"));
+    return XorStringa(scrambled, 128);
+}
+
+ShareMode ModoCondivisione()
+{
+    const QString tipo = letturaIni(QStringLiteral("Installazione"), QStringLiteral("Tipo")).trimmed();
+    return tipo.compare(QLatin1String("StandAlone"), Qt::CaseInsensitive) == 0 ? ShareMode::Exclusive
+                                                                               : ShareMode::Shared;
+}
+
+void ApriBaseDati()
+{
+    CorsiDB.close();
+    CorsiDB.open(gPathDB, PasswordBaseDati(), ModoCondivisione());
+    RicollegaComandi();
+}
+
+void RicollegaComandi()
+{
+    for (Recordset *rs : DE.recordsets())
+        rs->setActiveConnection(&CorsiDB);
+    if (!gRsMassimali)
+        gRsMassimali = std::make_unique<Recordset>();
+    gRsMassimali->setActiveConnection(&CorsiDB);
+}
+
+bool ApriBaseDatiEsclusiva()
+{
+    try {
+        CorsiDB.close();
+        CorsiDB.open(gPathDB, PasswordBaseDati(), ShareMode::Exclusive);
+        RicollegaComandi();
+        return true;
+    } catch (const DbError &e) {
+        CorsiDB.close();
+        MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + QLatin1Char('\n')
+                             + e.description() + QStringLiteral("\n\n")
+                             + QStringLiteral("Qualche client potrebbe ancora essere connesso alla base dati. ")
+                             + QStringLiteral("\n\n") + QStringLiteral("Il programma uscira a Windows.")
+                             + QLatin1Char('\n')
+                             + QStringLiteral("Chiudere tutti i client, riavviare l'applicativo SERVER e ritentare "
+                                              "l'Operazione."),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Proposta Corsi Direttiva PERVOLANZA 2002"));
+        return false;
+    }
+}
+
+void CorsiDB_InfoMessage(const QList<DbError> &errori)
+{
+    for (const DbError &e : errori)
+        MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + QLatin1Char('\n') + e.description(),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore di connessione"));
+    TerminaProgramma();
+}
+
+void ImpostaInizializzazione(std::function<void()> inizializza)
+{
+    inizializzazione() = std::move(inizializza);
+}
+
+namespace {
+
+const QString TitoloCopia = QStringLiteral("Installazione/Aggiornamento Base Dati");
+
+void segnalaErroreCopia(const QString &procedura, qint32 numero, const QString &descrizione)
+{
+    MessageBox::show(procedura + QStringLiteral(" - ") + QString::number(numero) + QStringLiteral(" - ") + descrizione,
+                     MsgButtons::Ok, MsgIcon::Critical, TitoloCopia);
+}
+
+// Opens the connection again with its current settings after a failure; a failure here is left to
+// the next use of the connection, which reports it.
+void riapriDopoErrore()
+{
+    try {
+        if (!CorsiDB.isOpen() && CorsiDB.hasSettings()) {
+            CorsiDB.reopen();
+            RicollegaComandi();
+        }
+    } catch (const DbError &) {
+    }
+}
+
+} // namespace
+
+bool Crea_DB_Backup(const QString &percorsoDB)
+{
+    bool chiusa = false;
+    try {
+        CorsiDB.close();
+        chiusa = true;
+        const QString copia = percorsoDB + QStringLiteral("_BAK");
+        if (QFile::exists(copia) && !QFile::remove(copia))
+            throw DbError(70, QStringLiteral("Permesso negato: impossibile eliminare '%1'.").arg(copia));
+        // Copy to a temporary name first, so that a half-written copy is never taken for the copy.
+        const QString temporanea = copia + QStringLiteral(".tmp");
+        QFile::remove(temporanea);
+        if (!QFile::copy(percorsoDB, temporanea) || !QFile::rename(temporanea, copia)) {
+            QFile::remove(temporanea);
+            if (!QFile::exists(percorsoDB))
+                throw DbError(53, QStringLiteral("Impossibile trovare il file '%1'.").arg(percorsoDB));
+            throw DbError(75, QStringLiteral("Errore di accesso al percorso/file '%1'.").arg(copia));
+        }
+        reinizializza();
+        return true;
+    } catch (const DbError &e) {
+        segnalaErroreCopia(QStringLiteral("Crea_DB_Backup"), e.number(), e.description());
+        if (chiusa)
+            riapriDopoErrore();
+        return false;
+    }
+}
+
+bool Ripristina_DB_Backup(const QString &percorsoDB)
+{
+    bool chiusa = false;
+    try {
+        CorsiDB.close();
+        chiusa = true;
+        const QString copia = percorsoDB + QStringLiteral("_BAK");
+        // Without the copy the database stays as it is: never leave the installation without it.
+        if (!QFileInfo(copia).isFile())
+            throw DbError(53, QStringLiteral("Impossibile trovare il file '%1'.").arg(copia));
+        // The database is moved aside, not deleted, until the copy has taken its place.
+        const QString scartata = percorsoDB + QStringLiteral(".old");
+        QFile::remove(scartata);
+        if (QFile::exists(percorsoDB) && !QFile::rename(percorsoDB, scartata))
+            throw DbError(70, QStringLiteral("Permesso negato: impossibile sostituire '%1'.").arg(percorsoDB));
+        if (!QFile::rename(copia, percorsoDB)) {
+            QFile::rename(scartata, percorsoDB);
+            throw DbError(75, QStringLiteral("Errore di accesso al percorso/file '%1'.").arg(copia));
+        }
+        QFile::remove(scartata);
+        reinizializza();
+        return true;
+    } catch (const DbError &e) {
+        segnalaErroreCopia(QStringLiteral("Ripristina_DB_Backup"), e.number(), e.description());
+        if (chiusa)
+            riapriDopoErrore();
+        return false;
+    }
+}

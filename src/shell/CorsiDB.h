@@ -1,0 +1,88 @@
+#pragma once
+// The application database: the one connection CorsiDB inside the data environment DE, with one
+// recordset per table or stored query ("rs" + name), the normal and the exclusive open, the rebinding
+// of the recordsets after a reopen, the connection's information event and the safety copy "_BAK".
+//
+// Errors of the database layer are DbError exceptions (platform/Connection.h) carrying the original's
+// numbers: catch (const DbError &e) { if (e.number() == DbErr::ConnectionClosed) ... }.
+#include "platform/Connection.h"
+#include "platform/Recordset.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+// Every command of the data environment, in its order (Query is the text command with no source).
+#define KARVELOS_DE_COMMANDS(X)                                                                       \
+    X(Query) X(Asse) X(AttEcono) X(Azione) X(AzioneDestin) X(Bacino) X(Certif) X(Comuni)              \
+    X(Comuni_Quartieri) X(CorsiCompo) X(CorsiOper) X(CorsiProp) X(CorsiSediOcc) X(CorsiSediOccUtil)  \
+    X(Destin) X(Domande) X(Misura) X(Province) X(ProvinceLoghiIndir) X(Regioni) X(StatiEsteri)        \
+    X(TipoCompo) X(TipoOper) X(CorsiSediInteressate) X(QryCompo) X(QryComuniProv) X(QryCorsi)         \
+    X(QryOper) X(QrySediIntCorsi) X(QrySediInteressate) X(QrySediOccUtil) X(QryDomandeSedLeg)         \
+    X(QryDomande) X(AzioneDenomCorso) X(AzionePercorsi) X(CentroCosto) X(CentroCostoSpesa)            \
+    X(CorsiApprovati) X(MassimaliPar) X(Percorsi) X(Prov_Asse) X(Prov_Misura) X(Prov_Azione)          \
+    X(QryCorsiApprovati) X(CorsiPropSpese) X(QryCorsiPropSpese)
+
+class DataEnvironment
+{
+public:
+    DataEnvironment();
+
+    Connection CorsiDB;
+
+#define KARVELOS_DE_MEMBER(name) Recordset rs##name;
+    KARVELOS_DE_COMMANDS(KARVELOS_DE_MEMBER)
+#undef KARVELOS_DE_MEMBER
+
+    // The recordset of a command, by the command's (table's) name or by "rs" + name, ignoring case;
+    // nullptr when there is none.
+    Recordset *recordset(const QString &name);
+    // Every recordset, in the data environment's order.
+    QList<Recordset *> recordsets();
+    // The command names, in order.
+    static QStringList commandNames();
+};
+
+// The process's one data environment and its connection.
+extern DataEnvironment DE;
+extern Connection &CorsiDB;
+
+// The database path ([BaseDati]Database), set by the start-up before the first open.
+extern QString gPathDB;
+
+// The shared recordset of the ceilings look-up; created by RicollegaComandi when missing.
+extern std::unique_ptr<Recordset> gRsMassimali;
+
+// The database password: [BaseDati]PWDDB of the settings file, unscrambled with XorStringa and 128.
+QString PasswordBaseDati();
+// The share mode of the normal open: [Installazione]Tipo "StandAlone" gives Exclusive (no other
+// process may open the file), anything else ("Multiutenza") Shared.
+ShareMode ModoCondivisione();
+
+// Normal open: closes CorsiDB when open, opens gPathDB with the password and the mode by Tipo, then
+// RicollegaComandi. Throws DbError on failure (the start-up turns it into "Errore di inizializzazione").
+void ApriBaseDati();
+
+// Binds every command's recordset, then gRsMassimali (created when missing), to CorsiDB.
+void RicollegaComandi();
+
+// Reopens CorsiDB exclusively. On failure: the critical box "Errore <n>..." titled
+// "Proposta Corsi Direttiva PERVOLANZA 2002", the connection left closed, false.
+bool ApriBaseDatiEsclusiva();
+
+// Handler of the connection's information event: one box per reported error ("Errore di connessione"),
+// then the program ends (TerminaProgramma).
+void CorsiDB_InfoMessage(const QList<DbError> &errori);
+
+// The safety copy around the imports: P + "_BAK". Both reopen the connection through the start-up
+// initialisation (see ImpostaInizializzazione). Boxes titled "Installazione/Aggiornamento Base Dati"
+// on failure, false.
+bool Crea_DB_Backup(const QString &percorsoDB);
+// Puts the copy back. When the copy is missing the database file is left in place (never deleted
+// first) and the result is false.
+bool Ripristina_DB_Backup(const QString &percorsoDB);
+
+// The start-up initialisation that the safety copy and the restore run to reopen the database
+// (Inizializza of the start-up). Until set, ApriBaseDati() is used. The function throws on failure.
+void ImpostaInizializzazione(std::function<void()> inizializza);

@@ -1,0 +1,303 @@
+#include "shell/QueryHelpers.h"
+
+#include "platform/Convert.h"
+#include "platform/MessageBox.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Terminazione.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+double gParA = 0;
+qint16 gParCmin = 0;
+qint16 gParCmax = 0;
+
+namespace {
+
+// A repeated step in DEBUG mode ends after this many failures.
+constexpr int MaxRipetizioniDebug = 5;
+
+QString quoted(const QString &identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+bool identificatoreValido(const QString &nome)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(nome).hasMatch();
+}
+
+qlonglong numeroSql(const QString &testo)
+{
+    bool ok = false;
+    const qlonglong n = testo.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw DbError(DbErr::ParameterMissing,
+                      QStringLiteral("Nessun valore specificato per alcuni parametri necessari (\"%1\").").arg(testo));
+    return n;
+}
+
+} // namespace
+
+QString ValoreQuery(const QString &sql, const QVariantList &params)
+{
+    for (int tentativo = 0;; ++tentativo) {
+        try {
+            Recordset rs;
+            rs.open(CorsiDB, sql, params);
+            if (rs.eof())
+                throw DbError(DbErr::NoCurrentRow,
+                              QStringLiteral("BOF o EOF è True, oppure il record corrente è stato eliminato. "
+                                             "L'operazione richiesta richiede un record corrente."));
+            const QVariant valore = rs.Field(0);
+            if (Convert::isNull(valore))
+                throw DbError(94, QStringLiteral("Uso non valido di Null"));
+            const QString testo = Convert::toText(valore);
+            rs.close();
+            return testo;
+        } catch (const DbError &e) {
+            MessageBox::show(e.description(), MsgButtons::Ok, MsgIcon::None);
+            if (!ModoDebug() || tentativo + 1 >= MaxRipetizioniDebug)
+                return QString();
+        }
+    }
+}
+
+bool EsisteCampo(const QString &tabella, const QString &campo)
+{
+    try {
+        if (!CorsiDB.isOpen())
+            return false;
+        for (const QString &c : CorsiDB.columnsOf(tabella)) {
+            if (c.compare(campo.trimmed(), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+bool SedeOccUtilizzata(qint16 componente, const QString &sedeOcc)
+{
+    const QVariant n = CorsiDB.scalar(
+        QStringLiteral("SELECT Count(*) AS NumRec FROM CorsiSediOccUtil WHERE GrupOpe = ? AND Operatore = ? "
+                       "AND SedeOcc = ? AND Componente = ?"),
+        {gGrupOpe, numeroSql(gOperatore), numeroSql(sedeOcc), int(componente)});
+    return n.toLongLong() > 0;
+}
+
+void LeggiMassimali(const QString &codiceAzione, const QString &sitIter, qint16 valore)
+{
+    if (!gRsMassimali)
+        gRsMassimali = std::make_unique<Recordset>();
+    Recordset &rs = *gRsMassimali;
+    const QString dove =
+        QStringLiteral("WHERE CodAsse || '.' || CodMisura || '.' || CodAzione = ? AND SitIter = ?");
+
+    double a = 999999;
+    qint16 b = 0, c = 9999;
+    rs.close();
+    rs.open(QStringLiteral("SELECT Max(ParA) AS Espr1, Min(ParCmin) AS Espr2, Max(ParCmax) AS Espr3 "
+                           "FROM MassimaliPar ")
+                + dove,
+            {codiceAzione, sitIter});
+    if (!rs.eof() && !Convert::isNull(rs.Field(0))) {
+        a = Convert::toDouble(rs.Field(0));
+        b = Convert::toInteger(Convert::toDouble(rs.Field(1)));
+        c = Convert::toInteger(Convert::toDouble(rs.Field(2)));
+    }
+    rs.close();
+
+    rs.open(QStringLiteral("SELECT ParA, ParCmin, ParCmax FROM MassimaliPar ") + dove
+                + QStringLiteral(" AND (ParCmin <= ? AND ? <= ParCmax)"),
+            {codiceAzione, sitIter, int(valore), int(valore)});
+    if (!rs.eof()) {
+        gParA = Convert::toDouble(rs.Field(0));
+        gParCmin = Convert::toInteger(Convert::toDouble(rs.Field(1)));
+        gParCmax = valore;
+    } else {
+        gParA = a;
+        gParCmin = b;
+        gParCmax = c;
+    }
+    rs.close();
+}
+
+bool AddField(const QString &campo, const QString &tipo, const QString &dimensione, bool nonNullo,
+              const QString &tabella, const QString &predefinito)
+{
+    Q_UNUSED(dimensione);
+    try {
+        const QString nomeTabella = CorsiDB.canonicalName(tabella);
+        if (nomeTabella.isEmpty()) {
+            MessageBox::show(QStringLiteral("AddField - tabella ") + tabella + QStringLiteral(" non presente nel db. ")
+                                 + QStringLiteral("\r\n\r\n") + QStringLiteral("Impossibile aggiungere il campo ")
+                                 + campo + QLatin1Char('.'),
+                             MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Aggiunta campo"));
+            return false;
+        }
+        if (EsisteCampo(nomeTabella, campo))
+            return false;
+        if (!identificatoreValido(campo))
+            throw DbError(DbErr::InvalidArgument, QStringLiteral("Nome di campo non valido: \"%1\".").arg(campo));
+
+        const QString t = tipo.toLower();
+        QVariant valore; // the default converted to the column's kind; invalid: no update
+        if (t == QLatin1String("boolean")) {
+            const QString p = predefinito.trimmed();
+            double d = 0;
+            valore = (p.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+                      || p.compare(QLatin1String("Vero"), Qt::CaseInsensitive) == 0
+                      || (Convert::readNumber(p, d) && d != 0))
+                         ? 1
+                         : 0;
+        } else if (t == QLatin1String("text")) {
+            valore = predefinito;
+        } else if (t == QLatin1String("byte") || t == QLatin1String("integer") || t == QLatin1String("long")
+                   || t == QLatin1String("single") || t == QLatin1String("double")) {
+            double d = 0;
+            if (!Convert::readNumber(predefinito, d))
+                throw DbError(DbErr::CantConvertValue,
+                              QStringLiteral("Il valore \"%1\" non è un numero.").arg(predefinito));
+            valore = d;
+        }
+
+        QString ddl = QStringLiteral("ALTER TABLE ") + quoted(nomeTabella) + QStringLiteral(" ADD COLUMN ")
+                      + quoted(campo);
+        if (t == QLatin1String("boolean"))
+            ddl += QStringLiteral(" BOOLEAN");
+        else if (t == QLatin1String("double"))
+            ddl += QStringLiteral(" DOUBLE");
+        if (nonNullo) {
+            // A column added NOT NULL needs a default for the rows already there.
+            QString letterale = QStringLiteral("''");
+            if (valore.isValid() && valore.typeId() != QMetaType::QString)
+                letterale = QString::number(valore.toDouble(), 'g', 17);
+            else if (valore.isValid())
+                letterale = QLatin1Char('\'') + valore.toString().replace(QLatin1Char('\''), QStringLiteral("''"))
+                            + QLatin1Char('\'');
+            ddl += QStringLiteral(" NOT NULL DEFAULT ") + letterale;
+        }
+
+        Transaction tr(CorsiDB);
+        CorsiDB.execute(ddl);
+        if (valore.isValid())
+            CorsiDB.execute(QStringLiteral("UPDATE ") + quoted(nomeTabella) + QStringLiteral(" SET ") + quoted(campo)
+                                + QStringLiteral(" = ?"),
+                            {valore});
+        tr.commit();
+        return true;
+    } catch (const DbError &e) {
+        MessageBox::show(QStringLiteral("AddField - Errore ") + QString::number(e.number()) + QStringLiteral(" --> ")
+                             + e.description(),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("AddField"));
+        return false;
+    }
+}
+
+void AggQryCorsi()
+{
+    try {
+        const QString definizione =
+            CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = 'QryCorsi'"))
+                .toString();
+        Transaction tr(CorsiDB);
+        CorsiDB.execute(QStringLiteral("DROP VIEW QryCorsi"));
+        CorsiDB.executeScript(definizione);
+        tr.commit();
+    } catch (const DbError &) {
+        MsgDebug(QStringLiteral("AggQryCorsi_err"));
+    }
+}
+
+void VerificaAggiornaStrutturaDB()
+{
+    try {
+        if (EsisteCampo(QStringLiteral("CorsiProp"), QStringLiteral("a1_ParamA3"))
+            && EsisteCampo(QStringLiteral("CorsiProp"), QStringLiteral("a1_ParamA2")))
+            return;
+        if (!ApriBaseDatiEsclusiva()) {
+            const QString revisione =
+                QCoreApplication::applicationVersion().split(QLatin1Char('.')).value(2, QStringLiteral("0"));
+            MessageBox::show(QStringLiteral("La struttura della base dati corrente non risulta essere aggiornata alla "
+                                            "versione 1.0.1.")
+                                 + revisione + QStringLiteral("\r\n")
+                                 + QStringLiteral("Per poter effettuare le modifiche necessarie è necessario avviare "
+                                                  "l'applicativo dalla postazione SERVER.")
+                                 + QStringLiteral("\r\n") + QStringLiteral("L'esecuzione verrà terminata"),
+                             MsgButtons::Ok, MsgIcon::Information,
+                             QStringLiteral("Controllo della struttura della base dati"));
+            TerminaProgramma();
+        }
+        MessageBox::show(QStringLiteral("Verrà ora effettuato l'aggiornamento della struttura della base dati alla "
+                                        "versione 1.0.1."));
+        for (const QString &campo : {QStringLiteral("a1_ParamA2"), QStringLiteral("a1_ParamA3")}) {
+            if (!AddField(campo, QStringLiteral("double"), QStringLiteral(" "), false, QStringLiteral("CorsiProp"),
+                          QStringLiteral("0,00"))) {
+                MsgDebug(QStringLiteral("campo non aggiornato"));
+                MessageBox::show(
+                    QStringLiteral("Si è verificato un errore in fase di aggiornamento della struttura della base dati.")
+                        + QStringLiteral("\r\n")
+                        + QStringLiteral("E' possibile riavviare l'applicativo in modo da provare a risolvere "
+                                         "l'anomalia in modo automatico.")
+                        + QStringLiteral("\r\n")
+                        + QStringLiteral("Se il problema persiste è necessario contattare l'assistenza tecnica "
+                                         "riportando questo messaggio"),
+                    MsgButtons::Ok, MsgIcon::Critical,
+                    QStringLiteral("Errore durante l'aggiornamento della struttura della base dati."));
+                TerminaProgramma();
+            }
+        }
+        AggQryCorsi();
+        MsgDebug(QStringLiteral("Tabella e Query aggiornate correttamente."));
+    } catch (const DbError &) {
+        MessageBox::show(QStringLiteral("query non aggiornata correttamente"));
+    } catch (const RuntimeError &) {
+        MessageBox::show(QStringLiteral("query non aggiornata correttamente"));
+    }
+}
+
+void SpostaCorsi()
+{
+    try {
+        Recordset rs;
+        rs.open(CorsiDB,
+                QStringLiteral(
+                    "SELECT DISTINCT CorsiProp.NumDoma AS NumDoma, Domande.GrupOpe AS GrupOpe, "
+                    "Domande.Operatore AS Operatore, Domande.PROV AS PROV "
+                    "FROM Domande INNER JOIN CorsiProp ON Domande.NumDoma = CorsiProp.NumDoma "
+                    "INNER JOIN CorsiCompo ON CorsiCompo.GrupOpe = CorsiProp.GrupOpe "
+                    "AND CorsiCompo.Operatore = CorsiProp.Operatore "
+                    "LEFT JOIN Comuni ON Comuni.CodComune = CorsiCompo.CodComune "
+                    "WHERE Comuni.PROV <> Domande.PROV AND Domande.DomandaStampata = 0"));
+        QString testo =
+            QStringLiteral("ATTENZIONE: per le seguenti domande, ancora in fase di compilazione, i corsi inseriti "
+                           "risultano assegnati alla sede legale dell'operatore presentatore, che non è ubicata nella "
+                           "provincia di presentazione. Nel caso in cui non si reputi corretta questa situazione sarà "
+                           "possibile spostare i corsi su sedi interne alla provincia di ogni domanda tramite la "
+                           "funzionalità 'Riassegnazione Corsi' disponibile in questa versione dell'applicativo.")
+            + QStringLiteral("\r\n") + QStringLiteral("Segue l'elenco delle domande in questo formato: ")
+            + QStringLiteral("\r\n\r\n");
+        bool almenoUna = false;
+        for (; !rs.eof(); rs.MoveNext()) {
+            almenoUna = true;
+            testo += QStringLiteral("- domanda n. ") + Convert::toText(rs.Field(QStringLiteral("NumDoma")))
+                     + QStringLiteral(", Op. ") + Convert::toText(rs.Field(QStringLiteral("GrupOpe")))
+                     + QStringLiteral(" - ") + Convert::toText(rs.Field(QStringLiteral("Operatore")))
+                     + QStringLiteral("\r\n");
+        }
+        rs.close();
+        if (almenoUna)
+            MessageBox::show(testo, MsgButtons::Ok, MsgIcon::Exclamation);
+    } catch (const DbError &e) {
+        MessageBox::show(QStringLiteral("Errore in Avvio.SpostaCorsi - ") + QString::number(e.number())
+                             + QStringLiteral(" - ") + e.description(),
+                         MsgButtons::Ok, MsgIcon::Critical);
+    }
+}

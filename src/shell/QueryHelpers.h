@@ -1,0 +1,37 @@
+#pragma once
+// Small database routines shared by the windows, and the structure maintenance that nothing calls.
+// Every statement takes its values as bound parameters; names of tables and columns are checked
+// against the database's catalogue before use.
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+// The first column of the first row of a SELECT (with "?" parameters) as text. Any failure, no row and
+// a Null value included, shows the error's description in a plain box and gives "" (in DEBUG mode the
+// failing step is repeated after the box, at most a few times).
+QString ValoreQuery(const QString &sql, const QVariantList &params = {});
+
+// True when the table (or stored query) has the column; false on any failure, without a box.
+bool EsisteCampo(const QString &tabella, const QString &campo);
+
+// True when the component of the current operator (gGrupOpe, gOperatore) may use the occasional site.
+// The site code is a number written as text. Throws DbError on failure (a code that is not a number
+// gives DbErr::ParameterMissing).
+bool SedeOccUtilizzata(qint16 componente, const QString &sedeOcc);
+
+// Ceilings of an action ("CodAsse.CodMisura.CodAzione") from MassimaliPar, into gParA, gParCmin, gParCmax.
+extern double gParA;
+extern qint16 gParCmin;
+extern qint16 gParCmax;
+void LeggiMassimali(const QString &codiceAzione, const QString &sitIter, qint16 valore);
+
+// Adds a missing column (type "boolean", "double", "text", "byte", "integer", "long", "single", "date")
+// and writes the default into the existing rows. True only when the column was added.
+bool AddField(const QString &campo, const QString &tipo, const QString &dimensione, bool nonNullo,
+              const QString &tabella, const QString &predefinito);
+// Upgrade to structure 1.0.1 (CorsiProp.a1_ParamA2 and a1_ParamA3), when needed.
+void VerificaAggiornaStrutturaDB();
+// Rebuilds the stored query QryCorsi from its stored definition.
+void AggQryCorsi();
+// Warns about the applications whose courses belong to a component outside the application's province.
+void SpostaCorsi();

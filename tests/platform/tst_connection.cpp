@@ -1,0 +1,290 @@
+#include "TestSupport.h"
+
+#include "platform/Connection.h"
+#include "platform/Recordset.h"
+#include "shell/Schema.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QString Password = QStringLiteral("Pr0va'\"x");
+
+QString peerPath()
+{
+    return binaryDir() + QStringLiteral("/tools/db-peer/db-peer");
+}
+
+// Another process holding the database open until it is released.
+class Peer
+{
+public:
+    Peer(const QString &db, const QString &mode, const QString &password = Password)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KARVELOS_DB_PASSWORD"), password);
+        m_process.setProcessEnvironment(env);
+        m_process.start(peerPath(), {db, mode, QStringLiteral("hold")});
+        m_process.waitForStarted();
+        m_process.waitForReadyRead(10000);
+        m_answer = QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    ~Peer() { release(); }
+    QString answer() const { return m_answer; }
+    void release()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.write("\n");
+            m_process.closeWriteChannel();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+private:
+    QProcess m_process;
+    QString m_answer;
+};
+
+// Runs one statement in another process; returns its output line.
+QString peerExec(const QString &db, const QString &sql, const QStringList &values)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KARVELOS_DB_PASSWORD"), Password);
+    p.setProcessEnvironment(env);
+    p.start(peerPath(), QStringList{db, QStringLiteral("shared"), QStringLiteral("exec"), sql} + values);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString makeDatabase(const TestProgramFolder &folder)
+    {
+        const QString path = folder.file(QStringLiteral("KARVELOS.mdb"));
+        Schema::createDatabase(path, Password);
+        return path;
+    }
+
+private slots:
+    void openFailsClearly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("number");
+        QTest::newRow("wrong password") << "password" << int(DbErr::WrongPassword);
+        QTest::newRow("missing file") << "missing" << int(DbErr::FileNotFound);
+        QTest::newRow("text file") << "text" << int(DbErr::WrongPassword);
+        QTest::newRow("empty file") << "empty" << int(DbErr::NotADatabase);
+        QTest::newRow("plain sqlite without tables") << "plain" << int(DbErr::NotADatabase);
+    }
+    void openFailsClearly()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, number);
+        TestProgramFolder folder;
+        QString path = folder.file(QStringLiteral("KARVELOS.mdb"));
+        QString password = Password;
+        if (kind == QLatin1String("password")) {
+            makeDatabase(folder);
+            password = QStringLiteral("sbagliata");
+        } else if (kind == QLatin1String("text")) {
+            folder.write(QStringLiteral("KARVELOS.mdb"), QStringLiteral("questo non è un database\nma testo"));
+        } else if (kind == QLatin1String("empty")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("plain")) {
+            Connection c;
+            c.createNew(path, password);
+            c.close();
+        }
+        const QByteArray before = QFile::exists(path) ? [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }() : QByteArray();
+
+        Connection c;
+        try {
+            c.open(path, password);
+            QFAIL("open should fail");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), number);
+            QVERIFY(!e.description().isEmpty());
+        }
+        QVERIFY(!c.isOpen());
+        if (kind == QLatin1String("missing")) {
+            QVERIFY(!QFile::exists(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before); // the file is left as it was
+        }
+    }
+
+    void boundParametersNeverBecomeSql()
+    {
+        TestProgramFolder folder;
+        Connection c;
+        c.open(makeDatabase(folder), Password);
+        const QString nasty = QStringLiteral("X'); DROP TABLE Domande; --");
+        c.execute(QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (?, ?)"), {1, nasty});
+        QCOMPARE(c.scalar(QStringLiteral("SELECT DenominazioneOP FROM Domande WHERE NumDoma = ?"), {1}).toString(), nasty);
+        QVERIFY(c.tableOrViewExists(QStringLiteral("domande")));
+        // A missing value for a parameter is an error, not an empty value.
+        try {
+            c.execute(QStringLiteral("DELETE FROM Domande WHERE NumDoma = ?"));
+            QFAIL("missing parameter accepted");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::ParameterMissing);
+        }
+        try {
+            c.scalar(QStringLiteral("SELECT * FROM Manca"));
+            QFAIL("missing table accepted");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::TableNotFound);
+        }
+        try {
+            c.scalar(QStringLiteral("SELECT NumDoma FROM Domande WHERE NumDoma = ?"), {99});
+            QFAIL("no row");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::NoCurrentRow);
+        }
+    }
+
+    void transactionGuardRollsBackUnlessCommitted()
+    {
+        TestProgramFolder folder;
+        Connection c;
+        c.open(makeDatabase(folder), Password);
+        {
+            Transaction t(c);
+            c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (1)"));
+            {
+                Transaction inner(c); // nested: a savepoint
+                c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (2)"));
+            }
+            QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 1);
+        }
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
+        {
+            Transaction t(c);
+            c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (3)"));
+            t.commit();
+        }
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 1);
+        // Deleting an application removes its sites and courses in the same statement.
+        c.execute(QStringLiteral("INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata) VALUES (3, 1)"));
+        c.execute(QStringLiteral("INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso) VALUES (3, 1, '0001')"));
+        c.execute(QStringLiteral("DELETE FROM Domande WHERE NumDoma = 3"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM CorsiSediInteressate")).toInt(), 0);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM CorsiProp")).toInt(), 0);
+    }
+
+    void shareModesBetweenProcesses_data()
+    {
+        QTest::addColumn<QString>("peerMode");
+        QTest::addColumn<int>("ourMode");
+        QTest::addColumn<bool>("weOpen");
+        QTest::newRow("StandAlone elsewhere: a second open fails") << "exclusive" << int(ShareMode::Shared) << false;
+        QTest::newRow("StandAlone elsewhere: exclusive fails too") << "exclusive" << int(ShareMode::Exclusive) << false;
+        QTest::newRow("Multiutenza: two processes share") << "shared" << int(ShareMode::Shared) << true;
+        QTest::newRow("Multiutenza: exclusive reopen fails") << "shared" << int(ShareMode::Exclusive) << false;
+    }
+    void shareModesBetweenProcesses()
+    {
+        QFETCH(QString, peerMode);
+        QFETCH(int, ourMode);
+        QFETCH(bool, weOpen);
+        if (!QFile::exists(peerPath()))
+            QSKIP("db-peer not built");
+        TestProgramFolder folder;
+        const QString db = makeDatabase(folder);
+        Peer peer(db, peerMode);
+        QCOMPARE(peer.answer(), QStringLiteral("ready"));
+        Connection c;
+        try {
+            c.open(db, Password, ShareMode(ourMode));
+            QVERIFY(weOpen);
+        } catch (const DbError &e) {
+            QVERIFY(!weOpen);
+            QCOMPARE(e.number(), DbErr::FileInUse);
+        }
+        peer.release();
+        // Once the other process has gone, the exclusive open succeeds.
+        c.close();
+        c.open(db, Password, ShareMode::Exclusive);
+        QVERIFY(c.isOpen());
+        // ...and while we hold it exclusively nobody else gets in.
+        Peer late(db, QStringLiteral("shared"));
+        QCOMPARE(late.answer(), QStringLiteral("error %1").arg(DbErr::FileInUse));
+    }
+
+    void rowDeletedByAnotherProcess()
+    {
+        if (!QFile::exists(peerPath()))
+            QSKIP("db-peer not built");
+        TestProgramFolder folder;
+        const QString db = makeDatabase(folder);
+        Connection c;
+        c.open(db, Password);
+        c.execute(QStringLiteral("INSERT INTO Domande (NumDoma, GrupOpe, Operatore, DenominazioneOP) VALUES (7, 'A', 12, 'Uno')"));
+        Recordset rs;
+        rs.open(c, QStringLiteral("Domande"));
+        QCOMPARE(rs.RecordCount(), 1);
+
+        QCOMPARE(peerExec(db, QStringLiteral("DELETE FROM Domande WHERE NumDoma = ?"), {QStringLiteral("7")}),
+                 QStringLiteral("1"));
+
+        rs.setValue(QStringLiteral("DenominazioneOP"), QStringLiteral("Due"));
+        try {
+            rs.Update();
+            QFAIL("update of a deleted row reported success");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::RowDeleted);
+            QCOMPARE(e.number(), qint32(-2147217864));
+        }
+        rs.CancelUpdate();
+        // Re-insert under the same key with the values shown.
+        rs.AddNew();
+        rs.setValue(QStringLiteral("NumDoma"), 7);
+        rs.setValue(QStringLiteral("GrupOpe"), QStringLiteral("A"));
+        rs.setValue(QStringLiteral("DenominazioneOP"), QStringLiteral("Due"));
+        rs.Update();
+        QCOMPARE(c.scalar(QStringLiteral("SELECT DenominazioneOP FROM Domande WHERE NumDoma = 7")).toString(),
+                 QStringLiteral("Due"));
+        // Defaults of the table come back into the row.
+        QCOMPARE(rs.Field(QStringLiteral("DomandaStampata")), QVariant(false));
+    }
+
+    void closingTheConnectionClosesItsRecordsets()
+    {
+        TestProgramFolder folder;
+        Connection c;
+        c.open(makeDatabase(folder), Password);
+        Recordset rs(QStringLiteral("Orari"));
+        rs.setActiveConnection(&c);
+        rs.open();
+        QVERIFY(rs.isOpen());
+        c.reopen();
+        QVERIFY(!rs.isOpen());
+        try {
+            rs.open(); // bound to the connection as it was before the reopen
+            QFAIL("opened over a reopened connection without rebinding");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::ConnectionClosed);
+        }
+        rs.setActiveConnection(&c);
+        rs.open();
+        QVERIFY(rs.RecordCount() > 0);
+    }
+};
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"

@@ -1,0 +1,221 @@
+#include "TestSupport.h"
+
+#include "platform/MessageBox.h"
+#include "shell/CorsiDB.h"
+#include "shell/Schema.h"
+#include "shell/Terminazione.h"
+#include "shell/clsFileINI.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+const QString Password = QStringLiteral("TRAMOZ57");
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+class TestCorsiDB : public QObject
+{
+    Q_OBJECT
+
+    TestProgramFolder *m_folder = nullptr;
+
+    // A program folder with the shipped settings file (its scrambled password) and a database.
+    void prepare(const QString &tipo)
+    {
+        m_folder = new TestProgramFolder;
+        QVERIFY(m_folder->copyResource(QStringLiteral("KARVELOS.INI")));
+        gFileIni().setNomeFile(m_folder->file(QStringLiteral("KARVELOS.INI")));
+        gFileIni().setSezione(QStringLiteral("Installazione"));
+        gFileIni().Scrivi(QStringLiteral("Tipo"), tipo);
+        gPathDB = m_folder->file(QStringLiteral("KARVELOS.mdb"));
+        Schema::createDatabase(gPathDB, Password);
+        ImpostaInizializzazione(nullptr);
+    }
+
+private slots:
+    void cleanup()
+    {
+        CorsiDB.close();
+        gPathDB.clear();
+        AzzeraTerminazione();
+        delete m_folder;
+        m_folder = nullptr;
+    }
+
+    void dataEnvironmentHasEveryCommand()
+    {
+        QCOMPARE(DataEnvironment::commandNames().size(), 46);
+        QCOMPARE(DE.recordsets().size(), 46);
+        QCOMPARE(DE.recordset(QStringLiteral("rsQryCorsi")), &DE.rsQryCorsi);
+        QCOMPARE(DE.recordset(QStringLiteral("domande")), &DE.rsDomande);
+        QCOMPARE(DE.recordset(QStringLiteral("Istituti")), nullptr);
+        QCOMPARE(DE.rsQuery.source(), QString());
+        QCOMPARE(DE.rsCorsiPropSpese.source(), QStringLiteral("CorsiPropSpese"));
+    }
+
+    void passwordComesFromTheSettings()
+    {
+        prepare(QStringLiteral("Multiutenza"));
+        QCOMPARE(PasswordBaseDati(), Password);
+    }
+
+    void normalOpenFollowsTheInstallationType_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("othersMayOpen");
+        QTest::newRow("StandAlone") << "StandAlone" << false;
+        QTest::newRow("Multiutenza") << "Multiutenza" << true;
+    }
+    void normalOpenFollowsTheInstallationType()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(bool, othersMayOpen);
+        prepare(tipo);
+        ApriBaseDati();
+        QVERIFY(CorsiDB.isOpen());
+        DE.rsDomande.open();
+        DE.rsDomande.close();
+        Connection other;
+        try {
+            other.open(gPathDB, Password);
+            QVERIFY(othersMayOpen);
+        } catch (const DbError &e) {
+            QVERIFY(!othersMayOpen);
+            QCOMPARE(e.number(), DbErr::FileInUse);
+        }
+    }
+
+    void exclusiveReopenFailsWhileAnotherIsConnected()
+    {
+        prepare(QStringLiteral("Multiutenza"));
+        ApriBaseDati();
+        Connection other;
+        other.open(gPathDB, Password);
+        UiScript::clear();
+        QVERIFY(!ApriBaseDatiEsclusiva());
+        QVERIFY(!CorsiDB.isOpen());
+        QCOMPARE(UiScript::boxes().size(), 1);
+        const ShownBox box = UiScript::lastBox();
+        QCOMPARE(box.title, QStringLiteral("Proposta Corsi Direttiva PERVOLANZA 2002"));
+        QCOMPARE(box.icon, MsgIcon::Critical);
+        const QStringList lines = box.text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.at(0), QStringLiteral("Errore %1").arg(DbErr::FileInUse));
+        QCOMPARE(lines.at(3), QStringLiteral("Qualche client potrebbe ancora essere connesso alla base dati. "));
+        QCOMPARE(lines.at(5), QStringLiteral("Il programma uscira a Windows."));
+        other.close();
+        QVERIFY(ApriBaseDatiEsclusiva());
+        // Held exclusively: nobody else gets in.
+        try {
+            other.open(gPathDB, Password);
+            QFAIL("opened beside the exclusive connection");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::FileInUse);
+        }
+    }
+
+    void recordsetsNeedRebindingAfterAReopen()
+    {
+        prepare(QStringLiteral("Multiutenza"));
+        ApriBaseDati();
+        CorsiDB.reopen();
+        try {
+            DE.rsProvince.open();
+            QFAIL("opened over the old connection");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::ConnectionClosed);
+        }
+        RicollegaComandi();
+        DE.rsProvince.open();
+        QVERIFY(DE.rsProvince.RecordCount() > 0);
+        DE.rsProvince.close();
+        QVERIFY(gRsMassimali);
+        QCOMPARE(gRsMassimali->activeConnection(), &CorsiDB);
+    }
+
+    void safetyCopyAndRestore()
+    {
+        prepare(QStringLiteral("StandAlone"));
+        ApriBaseDati();
+        CorsiDB.execute(QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (1, 'Prima')"));
+        // A copy left by an earlier failed run is replaced.
+        QFile old(gPathDB + QStringLiteral("_BAK"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("vecchia copia");
+        old.close();
+
+        CorsiDB.close();
+        const QByteArray before = contentOf(gPathDB);
+        ApriBaseDati();
+        QVERIFY(Crea_DB_Backup(gPathDB));
+        QVERIFY(CorsiDB.isOpen());
+        QCOMPARE(CorsiDB.mode(), ShareMode::Exclusive);
+        QCOMPARE(contentOf(gPathDB + QStringLiteral("_BAK")), before);
+
+        CorsiDB.execute(QStringLiteral("DELETE FROM Domande"));
+        QVERIFY(Ripristina_DB_Backup(gPathDB));
+        QVERIFY(CorsiDB.isOpen());
+        QVERIFY(!QFile::exists(gPathDB + QStringLiteral("_BAK"))); // the copy is used up
+        CorsiDB.close();
+        QCOMPARE(contentOf(gPathDB), before);
+        QVERIFY(UiScript::boxes().isEmpty());
+    }
+
+    void restoreWithoutTheCopyKeepsTheDatabase()
+    {
+        prepare(QStringLiteral("Multiutenza"));
+        ApriBaseDati();
+        CorsiDB.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (5)"));
+        QVERIFY(!Ripristina_DB_Backup(gPathDB));
+        QVERIFY(QFile::exists(gPathDB));
+        QVERIFY(CorsiDB.isOpen()); // reopened with its settings
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 1);
+        QCOMPARE(UiScript::lastBox().title, QStringLiteral("Installazione/Aggiornamento Base Dati"));
+        QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Ripristina_DB_Backup - 53 - ")));
+    }
+
+    void safetyCopyRunsTheStartUpInitialisation()
+    {
+        prepare(QStringLiteral("Multiutenza"));
+        int calls = 0;
+        ImpostaInizializzazione([&calls] {
+            ++calls;
+            ApriBaseDati();
+        });
+        ApriBaseDati();
+        QVERIFY(Crea_DB_Backup(gPathDB));
+        QCOMPARE(calls, 1);
+        QVERIFY(Ripristina_DB_Backup(gPathDB));
+        QCOMPARE(calls, 2);
+        ImpostaInizializzazione(nullptr);
+    }
+
+    void informationEventEndsTheProgram()
+    {
+        prepare(QStringLiteral("Multiutenza"));
+        ApriBaseDati();
+        UiScript::clear();
+        try {
+            CorsiDB_InfoMessage({DbError(DbErr::GeneralFailure, QStringLiteral("prima")), DbError(3021, QStringLiteral("seconda"))});
+            QFAIL("returned to normal work");
+        } catch (const FineProgramma &) {
+        }
+        QCOMPARE(UiScript::boxes().size(), 2);
+        QCOMPARE(UiScript::boxes().at(0).title, QStringLiteral("Errore di connessione"));
+        QCOMPARE(UiScript::boxes().at(0).text, QStringLiteral("Errore -2147467259\nprima"));
+        QCOMPARE(UiScript::boxes().at(1).text, QStringLiteral("Errore 3021\nseconda"));
+        QVERIFY(!CorsiDB.isOpen());
+    }
+};
+
+QTEST_MAIN(TestCorsiDB)
+#include "tst_corsidb.moc"

@@ -1,0 +1,191 @@
+#include "TestSupport.h"
+
+#include "platform/MessageBox.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/QueryHelpers.h"
+#include "shell/Schema.h"
+#include "shell/Terminazione.h"
+
+#include <QtTest>
+
+namespace {
+const QString Password = QStringLiteral("TRAMOZ57");
+}
+
+class TestQueryHelpers : public QObject
+{
+    Q_OBJECT
+
+    TestProgramFolder *m_folder = nullptr;
+
+private slots:
+    void init()
+    {
+        m_folder = new TestProgramFolder;
+        gPathDB = m_folder->file(QStringLiteral("KARVELOS.mdb"));
+        Schema::createDatabase(gPathDB, Password);
+        CorsiDB.open(gPathDB, Password);
+        RicollegaComandi();
+        CorsiDB.executeScript(QStringLiteral(
+            "INSERT INTO CorsiSediOccUtil (GrupOpe, Operatore, SedeOcc, Componente) VALUES ('A', 12, 1005, 3);"
+            "INSERT INTO MassimaliPar (CodAsse, CodMisura, CodAzione, SitIter, ParA, ParCmin, ParCmax) VALUES ('E','1','01','N', 150, 10, 20);"
+            "INSERT INTO MassimaliPar (CodAsse, CodMisura, CodAzione, SitIter, ParA, ParCmin, ParCmax) VALUES ('E','1','01','N', 120, 21, 40);"));
+        gGrupOpe = QStringLiteral("A");
+        gOperatore = QStringLiteral("12");
+        UiScript::clear();
+    }
+    void cleanup()
+    {
+        CorsiDB.close();
+        AzzeraTerminazione();
+        delete m_folder;
+        m_folder = nullptr;
+    }
+
+    void valoreQuery_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("number") << "SELECT CodOra FROM Orari WHERE CodOra = ?" << QVariantList{1} << "1" << 0;
+        QTest::newRow("decimal, Italian") << "SELECT Parametro FROM MassimaliParEuro WHERE Parametro < 1"
+                                          << QVariantList{} << "0,5" << 0;
+        QTest::newRow("text with apostrophe") << "SELECT DesCentro FROM CentroCosto WHERE CodCentro = ?" << QVariantList{3}
+                                              << "Attivita' di laboratorio" << 0;
+        QTest::newRow("no row") << "SELECT DesOra FROM Orari WHERE CodOra = ?" << QVariantList{99} << "" << 1;
+        QTest::newRow("Null") << "SELECT NULL" << QVariantList{} << "" << 1;
+        QTest::newRow("bad SQL") << "SELECT Manca FROM Orari" << QVariantList{} << "" << 1;
+    }
+    void valoreQuery()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(QString, expected);
+        QFETCH(int, boxes);
+        QCOMPARE(ValoreQuery(sql, params), expected);
+        QCOMPARE(UiScript::boxes().size(), boxes);
+        if (boxes) {
+            QCOMPARE(UiScript::lastBox().icon, MsgIcon::None);
+            QVERIFY(!UiScript::lastBox().text.isEmpty());
+        }
+    }
+
+    void esisteCampo_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("column") << "CorsiProp" << "a1_ParamA3" << true;
+        QTest::newRow("case ignored") << "corsiprop" << "A1_PARAMA2" << true;
+        QTest::newRow("missing column") << "CorsiProp" << "Manca" << false;
+        QTest::newRow("missing table") << "Manca" << "NumDoma" << false;
+        QTest::newRow("view") << "QryCorsi" << "DesAsse" << true;
+        QTest::newRow("injection is just a name") << "CorsiProp; DROP TABLE Domande" << "NumDoma" << false;
+    }
+    void esisteCampo()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(bool, exists);
+        QCOMPARE(EsisteCampo(table, column), exists);
+        QVERIFY(UiScript::boxes().isEmpty());
+        QVERIFY(CorsiDB.tableOrViewExists(QStringLiteral("Domande")));
+    }
+
+    void sedeOccUtilizzata()
+    {
+        QVERIFY(SedeOccUtilizzata(3, QStringLiteral("1005")));
+        QVERIFY(!SedeOccUtilizzata(4, QStringLiteral("1005")));
+        gOperatore = QStringLiteral("13");
+        QVERIFY(!SedeOccUtilizzata(3, QStringLiteral("1005")));
+        try {
+            SedeOccUtilizzata(3, QStringLiteral("10'05"));
+            QFAIL("a code that is not a number was accepted");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::ParameterMissing);
+        }
+    }
+
+    void leggiMassimali_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<double>("a");
+        QTest::addColumn<int>("cmin");
+        QTest::addColumn<int>("cmax");
+        QTest::newRow("no rows") << "X.9.99" << 15 << 999999.0 << 0 << 9999;
+        QTest::newRow("in a range") << "E.1.01" << 25 << 120.0 << 21 << 25;
+        QTest::newRow("outside every range") << "E.1.01" << 50 << 150.0 << 10 << 40;
+    }
+    void leggiMassimali()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, value);
+        QFETCH(double, a);
+        QFETCH(int, cmin);
+        QFETCH(int, cmax);
+        LeggiMassimali(action, QStringLiteral("N"), qint16(value));
+        QCOMPARE(gParA, a);
+        QCOMPARE(int(gParCmin), cmin);
+        QCOMPARE(int(gParCmax), cmax);
+        QVERIFY(!gRsMassimali->isOpen());
+    }
+
+    void addField()
+    {
+        CorsiDB.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (1)"));
+        CorsiDB.execute(QStringLiteral("INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso) VALUES (1, 1, '0001')"));
+        // An existing column: false, nothing changes.
+        QVERIFY(!AddField(QStringLiteral("a1_ParamA2"), QStringLiteral("double"), QStringLiteral(" "), false,
+                          QStringLiteral("CorsiProp"), QStringLiteral("0,00")));
+        QVERIFY(UiScript::boxes().isEmpty());
+        // A missing table: the box, false.
+        QVERIFY(!AddField(QStringLiteral("X"), QStringLiteral("double"), QString(), false, QStringLiteral("Manca"),
+                          QStringLiteral("0")));
+        QCOMPARE(UiScript::lastBox().title, QStringLiteral("Aggiunta campo"));
+        QCOMPARE(UiScript::lastBox().text, QStringLiteral("AddField - tabella Manca non presente nel db. \r\n\r\n"
+                                                          "Impossibile aggiungere il campo X."));
+        // A new double column with the Italian default; a Boolean one set False.
+        QVERIFY(AddField(QStringLiteral("Nuovo"), QStringLiteral("double"), QString(), false, QStringLiteral("CorsiProp"),
+                         QStringLiteral("1,50")));
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT Nuovo FROM CorsiProp")).toDouble(), 1.5);
+        QVERIFY(AddField(QStringLiteral("Flag"), QStringLiteral("boolean"), QString(), true, QStringLiteral("CorsiProp"),
+                         QStringLiteral("False")));
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT Flag FROM CorsiProp")).toInt(), 0);
+        // A name that is not a plain identifier never reaches the database.
+        UiScript::clear();
+        QVERIFY(!AddField(QStringLiteral("a b"), QStringLiteral("text"), QString(), false, QStringLiteral("CorsiProp"),
+                          QString()));
+        QCOMPARE(UiScript::lastBox().title, QStringLiteral("AddField"));
+    }
+
+    void structureUpgradeDoesNothingOnACurrentDatabase()
+    {
+        VerificaAggiornaStrutturaDB();
+        QVERIFY(UiScript::boxes().isEmpty());
+        AggQryCorsi();
+        Recordset rs;
+        rs.open(CorsiDB, QStringLiteral("QryCorsi"));
+        QVERIFY(rs.hasField(QStringLiteral("a1_ParamA3")));
+    }
+
+    void spostaCorsiWarnsOnlyWhenItApplies()
+    {
+        SpostaCorsi();
+        QVERIFY(UiScript::boxes().isEmpty());
+        CorsiDB.executeScript(QStringLiteral(
+            "INSERT INTO Comuni (CodComune, PROV) VALUES ('001272', '001');"
+            "INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, CodComune) VALUES ('A', 12, 1, 'SL', '001272');"
+            "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV) VALUES (44, 'A', 12, '888');"
+            "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore) VALUES (44, 1, '0001', 'A', 12);"));
+        SpostaCorsi();
+        QCOMPARE(UiScript::boxes().size(), 1);
+        QCOMPARE(UiScript::lastBox().icon, MsgIcon::Exclamation);
+        QVERIFY(UiScript::lastBox().text.endsWith(QStringLiteral("- domanda n. 44, Op. A - 12\r\n")));
+    }
+};
+
+QTEST_MAIN(TestQueryHelpers)
+#include "tst_queryhelpers.moc"

@@ -1,0 +1,50 @@
+// db-peer DATABASE MODE ACTION [ARGS...]
+// Reads the password from the environment variable KARVELOS_DB_PASSWORD (never from the command line).
+//   MODE: shared | exclusive
+//   ACTION: hold            open, print "ready", keep the database open until stdin closes or a line comes
+//           open            open and close; exit 0 on success
+//           exec SQL [V...] run one statement with the values as text parameters, print the rows changed
+// On a database error prints "error <number>" and exits 3.
+#include "platform/Connection.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: db-peer DATABASE shared|exclusive hold|open|exec [SQL VALUES...]\n");
+        return 2;
+    }
+    const QString password = qEnvironmentVariable("KARVELOS_DB_PASSWORD");
+    const ShareMode mode = args.at(2) == QLatin1String("exclusive") ? ShareMode::Exclusive : ShareMode::Shared;
+    const QString action = args.at(3);
+    Connection db;
+    try {
+        db.open(args.at(1), password, mode);
+        if (action == QLatin1String("hold")) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+            std::string line;
+            std::getline(std::cin, line);
+        } else if (action == QLatin1String("exec") && args.size() >= 5) {
+            QVariantList params;
+            for (int i = 5; i < args.size(); ++i)
+                params << args.at(i);
+            std::printf("%d\n", db.execute(args.at(4), params));
+        }
+        db.close();
+    } catch (const DbError &e) {
+        std::printf("error %d\n", e.number());
+        std::fflush(stdout);
+        return 3;
+    }
+    return 0;
+}
