@@ -1,10 +1,29 @@
-#include <QApplication>
-#include <QMessageBox>
+#include "shell/Avvio.h"
+#include "shell/General.h"
+#include "shell/Terminazione.h"
+
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMessageBox::information(nullptr, QStringLiteral("KARVELOS"),
-                             QStringLiteral("KARVELOS: avvio non ancora disponibile."));
-    return 0;
+    ApplicazioneKarvelos app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("KARVELOS"));
+    QCoreApplication::setApplicationVersion(VersioneProgramma());
+
+    // Standard dialog buttons and texts in Italian, whatever the machine's locale.
+    QTranslator traduzioni;
+    if (traduzioni.load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&traduzioni);
+
+    // "DEBUG" alone on the command line switches on the diagnostic mode.
+    ImpostaRigaComando(QCoreApplication::arguments().mid(1));
+
+    if (!Avvio::Carica())
+        return CodiceTerminazione();
+
+    ImpostaCicloPrincipale(true);
+    const int esito = QCoreApplication::exec();
+    ImpostaCicloPrincipale(false);
+    return TerminazioneRichiesta() ? CodiceTerminazione() : esito;
 }

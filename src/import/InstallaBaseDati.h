@@ -1,0 +1,12 @@
+#pragma once
+// First installation of the operator registry at start-up, when table CorsiOper is empty.
+
+// Set while the first installation runs (help topic 15000 of its windows); the main window clears it.
+extern bool gInstallazioneInCorso;
+// Set when a first installation was completed in this run: the main window then opens help topic 20000.
+extern bool gPrimaInstallazione;
+
+// With operators in CorsiOper: clears both flags and returns. Without: the registry has to be
+// installed; this version cannot download it yet, so it says so and ends the program.
+// Unexpected errors: "Errore di installazione/aggiornameto", the connection closed, the end.
+void InstallaBaseDati();

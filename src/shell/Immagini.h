@@ -1,0 +1,33 @@
+#pragma once
+// The pictures every window takes by name: button pictures, window backgrounds and the hand pointer.
+// A file "pictures/<name>.png" of the program folder wins; otherwise the picture is drawn here, so every
+// name always has a picture. A name ending in "D" is the disabled look of the same command.
+#include <QCursor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+class Immagini
+{
+public:
+    // Loads every picture once (start-up); Scarica() drops them (exit). Both may be called again.
+    static void Carica();
+    static void Scarica();
+    static bool Caricata();
+
+    // Every name the window holds, in its order.
+    static QStringList Nomi();
+    static bool Esiste(const QString &nome);
+
+    // The picture of a name (loads the window when needed); a null pixmap for an unknown name.
+    static QPixmap Immagine(const QString &nome);
+    // The picture as an icon; when "<nome>D" exists it is the icon's disabled look.
+    static QIcon Icona(const QString &nome);
+    // The custom pointer of the command labels (ImgMouse).
+    static QCursor PuntatoreMano();
+    // Background of a window: imgSfondoMain for the main window, imgSfondoForm for every other.
+    static void ImpostaSfondo(QWidget *finestra, const QString &nome = QStringLiteral("imgSfondoForm"));
+};
