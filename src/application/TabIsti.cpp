@@ -1,0 +1,117 @@
+#include "application/TabIsti.h"
+
+#include "application/Sez1Griglia.h"
+#include "platform/MessageBox.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Immagini.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+IstitutoScelto gIstitutoScelto;
+
+namespace {
+QToolButton *pulsante(QWidget *padre, const char *nome, const QString &suggerimento)
+{
+    auto *b = new QToolButton(padre);
+    b->setObjectName(QLatin1String(nome));
+    b->setToolTip(suggerimento);
+    b->setIconSize(QSize(32, 32));
+    return b;
+}
+}
+
+TabIsti::TabIsti(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_rs(std::make_unique<Recordset>(QStringLiteral("Istituti")))
+{
+    setObjectName(QStringLiteral("TabIsti"));
+    setWindowTitle(QStringLiteral("Tabella Istituti"));
+    setModal(true);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *ricerca = new QHBoxLayout;
+    ricerca->addWidget(new QLabel(QStringLiteral("Nome Istituto"), this));
+    txtRicComu = new QLineEdit(this);
+    txtRicComu->setObjectName(QStringLiteral("txtRicComu"));
+    ricerca->addWidget(txtRicComu, 1);
+    cmdCerca2 = pulsante(this, "cmdCerca2", QStringLiteral("Cerca"));
+    cmdCerca2->setIcon(Immagini::Icona(QStringLiteral("imgVai")));
+    ricerca->addWidget(cmdCerca2);
+    layout->addLayout(ricerca);
+
+    auto *titolo = new QLabel(QStringLiteral("ISTITUTI"), this);
+    titolo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(titolo);
+    GrdComu = new QTableWidget(0, 2, this);
+    GrdComu->setObjectName(QStringLiteral("GrdComu"));
+    GrdComu->setHorizontalHeaderLabels({QStringLiteral("Cod. Istituto"), QStringLiteral("Denominazione")});
+    GrdComu->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GrdComu->setSelectionMode(QAbstractItemView::SingleSelection);
+    GrdComu->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GrdComu->horizontalHeader()->setStretchLastSection(true);
+    GrdComu->verticalHeader()->setVisible(false);
+    layout->addWidget(GrdComu, 1);
+
+    auto *pulsanti = new QHBoxLayout;
+    pulsanti->addStretch(1);
+    cmdSele2 = pulsante(this, "cmdSele2", QStringLiteral("Conferma"));
+    cmdEsci2 = pulsante(this, "cmdEsci2", QStringLiteral("Annulla"));
+    pulsanti->addWidget(cmdSele2);
+    pulsanti->addWidget(cmdEsci2);
+    layout->addLayout(pulsanti);
+    resize(520, 420);
+
+    InstallaFiltroTasti(txtRicComu, SoloMaiuscole);
+    connect(txtRicComu, &QLineEdit::returnPressed, this, &TabIsti::CercaIstituto);
+    connect(cmdCerca2, &QToolButton::clicked, this, &TabIsti::CercaIstituto);
+    connect(cmdSele2, &QToolButton::clicked, this, &TabIsti::cmdSele2_Click);
+    connect(cmdEsci2, &QToolButton::clicked, this, &QDialog::reject);
+
+    Carica();
+}
+
+TabIsti::~TabIsti() = default;
+
+void TabIsti::Carica()
+{
+    PassoCaricamentoPicker([this] {
+        m_rs->close();
+        m_rs->setActiveConnection(&CorsiDB);
+        m_rs->open();
+        RiempiGrigliaDa(GrdComu, *m_rs, {QStringLiteral("CodIsti"), QStringLiteral("DesIsti")});
+    });
+    PassoCaricamentoPicker([this] {
+        cmdSele2->setIcon(Immagini::Icona(QStringLiteral("imgConferma")));
+        cmdEsci2->setIcon(Immagini::Icona(QStringLiteral("imgAnnulla")));
+    });
+    Hourglass::set(false);
+}
+
+void TabIsti::CercaIstituto()
+{
+    // The search has never moved the grid: the criterion it builds is used for nothing.
+    Hourglass::set(true);
+    Hourglass::set(false);
+}
+
+void TabIsti::cmdSele2_Click()
+{
+    const QString codice = TestoCellaCorrente(GrdComu, 0);
+    bool numero = false;
+    const int valore = codice.trimmed().toInt(&numero);
+    // A code that is no 16-bit whole number cannot be handed back: treated as no choice.
+    if (codice.isEmpty() || !numero || valore < -32768 || valore > 32767) {
+        MessageBox::show(QStringLiteral("Selezionare un istituto oppure Uscire"), MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
+    gIstitutoScelto.CodIsti = qint16(valore);
+    gIstitutoScelto.DesIsti = TestoCellaCorrente(GrdComu, 1);
+    accept();
+}

@@ -1,0 +1,557 @@
+// The Sez. 1 window on a test database: load and display, read-only mode, unchanged-check, save of
+// both rows in one transaction, the concurrency paths, the birthplace look-ups and the free-text rules.
+#include "TestSupport.h"
+#include "application/Operator.h"
+#include "application/TabComu.h"
+#include "application/TabNaz.h"
+#include "platform/MessageBox.h"
+#include "shell/ComandiPrincipali.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/Terminazione.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const char *Dati = R"SQL(
+INSERT INTO TipoOper (GrupOpe, TipoOper, Descrizione) VALUES ('A', '01', 'ENTE DI FORMAZIONE');
+INSERT INTO TipoOper (GrupOpe, TipoOper, Descrizione) VALUES ('A', '02', 'IMPRESA');
+INSERT INTO TipoOper (GrupOpe, TipoOper, Descrizione) VALUES ('B', 'XB', 'TIPO DI ALTRO GRUPPO');
+INSERT INTO AttEcono (AttEcono, Descrizione) VALUES (47, 'COMMERCIO');
+INSERT INTO AttEcono (AttEcono, Descrizione) VALUES (85, 'ISTRUZIONE');
+INSERT INTO Province (Prov, REGIONE, SigProv, DesProv) VALUES ('001', 1, 'TO', 'TORINO');
+INSERT INTO Province (Prov, REGIONE, SigProv, DesProv) VALUES ('002', 1, 'VC', 'VERCELLI');
+INSERT INTO Province (Prov, REGIONE, SigProv, DesProv) VALUES ('058', 12, 'RM', 'ROMA');
+INSERT INTO Comuni (CodComune, Denominazione, PROV, Cap) VALUES ('001272', 'TORINO', '001', '10100');
+INSERT INTO Comuni (CodComune, Denominazione, PROV, Cap) VALUES ('002001', 'SANT''AGATA', '002', '13100');
+INSERT INTO Comuni (CodComune, Denominazione, PROV, Cap) VALUES ('058091', 'ROMA', '058', '00100');
+INSERT INTO StatiEsteri (CodStato, DenomStato) VALUES ('Z110', 'FRANCIA');
+INSERT INTO StatiEsteri (CodStato, DenomStato) VALUES ('Z112', 'GERMANIA');
+INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione, TipoOper, CodFisc, PIva, LegNome, AttEcono,
+  Corrispondenza, ContIBAN, Note)
+VALUES ('A', 12, 'FORMAZIONE ROSSI SRL', '01', 'RSSFRM80A01H501U', '01234567890', 'ROSSI MARIO', 85, 1,
+  'IT60X0542811101000000123456', 'nota');
+INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, Denominazione, CodComune, Cap, Indirizzo)
+VALUES ('A', 12, 1, 'SL', 'FORMAZIONE ROSSI SRL', '001272', '10100', 'VIA ROMA 1');
+INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, Denominazione, Indirizzo)
+VALUES ('A', 12, 2, 'SO', 'SEDE OPERATIVA', 'VIA PO 3');
+INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP, TipoOper, CodFisc, PIva,
+  LegNome, LegComNasc, LegProvNasc, LegGGNasc, LegMMNasc, LegAAAANasc, ProvCCIAA, CodCCIAA, AnnoCCIAA,
+  AttEcono, Corrispondenza, ContDesBanca, ContAge, ContIBAN, DomPrece, GGPrece, MMPrece, AAAAPrece,
+  DomProv, Direttiva, AnnoDirettiva, DomandaStampata, DomandaTrasmessa)
+VALUES (100, 'A', 12, '888', 3, 'FORMAZIONE ROSSI SRL', '01', 'RSSFRM80A01H501U', '01234567890',
+  'ROSSI MARIO', 'TORINO', 'TO', '5', '04', '1960', 'TO', '12345', '1990',
+  85, 1, NULL, '001', 'IT60X0542811101000000123456', '77', '01', '02', '2001',
+  'VERCELLI', 'DIRETTIVA X', '2001', 0, 0);
+INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo, Denominazione)
+VALUES (100, 1, 'A', 12, 'SL', 'FORMAZIONE ROSSI SRL');
+)SQL";
+
+QString percorsoBase;
+
+void creaBaseDati(const TestProgramFolder &cartella)
+{
+    percorsoBase = cartella.file(QStringLiteral("KARVELOS.mdb"));
+    {
+        Connection nuova;
+        nuova.createNew(percorsoBase, QStringLiteral("prova"));
+        for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
+            QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            nuova.executeScript(QString::fromUtf8(file.readAll()));
+        }
+        nuova.executeScript(QString::fromUtf8(Dati));
+        nuova.close();
+    }
+    CorsiDB.open(percorsoBase, QStringLiteral("prova"));
+    RicollegaComandi();
+}
+
+void impostaContesto(qint32 numDoma, bool stampata = false)
+{
+    gNumDoma = numDoma;
+    gGrupOpe = "A";
+    gOperatore = "12";
+    gDenominazioneOP = "FORMAZIONE ROSSI SRL";
+    gDomandaStampata = stampata;
+    gWhereDomanda = QStringLiteral("GrupOpe='A' AND Operatore=12 AND NumDoma=%1").arg(numDoma);
+}
+
+QVariant valore(const QString &sql)
+{
+    return CorsiDB.scalar(sql);
+}
+
+template <class T> T *figlio(QWidget &w, const char *nome)
+{
+    T *c = w.findChild<T *>(QLatin1String(nome));
+    if (!c)
+        qFatal("control %s missing", nome);
+    return c;
+}
+
+// Runs azione on the next modal window of kind T once it is shown.
+template <class T> void allApertura(std::function<void(T *)> azione)
+{
+    auto *timer = new QTimer(qApp);
+    const QDeadlineTimer scadenza(10000);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, scadenza, azione] {
+        if (T *f = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->deleteLater();
+            timer->stop();
+            azione(f);
+        } else if (scadenza.hasExpired()) {
+            timer->deleteLater();
+            timer->stop();
+        }
+    });
+    timer->start(20);
+}
+
+}
+
+class TestOperator : public QObject
+{
+    Q_OBJECT
+private:
+    TestProgramFolder *m_cartella = nullptr;
+
+private slots:
+    void init()
+    {
+        m_cartella = new TestProgramFolder;
+        creaBaseDati(*m_cartella);
+        impostaContesto(100);
+        AzzeraTerminazione();
+    }
+    void cleanup()
+    {
+        CorsiDB.close();
+        delete m_cartella;
+    }
+
+    void caricaEMostra()
+    {
+        Hourglass::set(true);
+        Operator w;
+        QVERIFY(!Hourglass::isBusy());
+        QVERIFY(UiScript::boxes().isEmpty());
+        QCOMPARE(w.windowTitle(), QString("Sez. 1 - Operatore"));
+        QCOMPARE(figlio<QLabel>(w, "lblGrOpe")->text(), QString("A"));
+        QCOMPARE(figlio<QLabel>(w, "lblOpe")->text(), QString("12"));
+        QCOMPARE(figlio<QLabel>(w, "lblCodFiscPIva")->text(), QString("PARTITA IVA"));
+        QCOMPARE(figlio<QLabel>(w, "lblCodFisc")->text(), QString("01234567890"));
+        QCOMPARE(figlio<QComboBox>(w, "cmbTOper")->currentText(), QString("01 - ENTE DI FORMAZIONE"));
+        QCOMPARE(figlio<QComboBox>(w, "cmbTOper")->count(), 3); // blank + the two types of group A
+        QCOMPARE(figlio<QComboBox>(w, "cmbCorrispondenza")->currentText(),
+                 QString("    1 - FORMAZIONE ROSSI SRL - SL - VIA ROMA 1"));
+        QCOMPARE(figlio<QComboBox>(w, "cmbAEco")->currentText(), QString(" 85 - ISTRUZIONE"));
+        QCOMPARE(figlio<QComboBox>(w, "cmbDomProv")->itemText(1), QString("REGIONE BRISALDO"));
+        QCOMPARE(figlio<QComboBox>(w, "cmbDomProv")->count(), 4); // blank, region, the two provinces of region 01
+        QCOMPARE(figlio<QComboBox>(w, "cmbDomProv")->currentText(), QString("VERCELLI"));
+        QCOMPARE(figlio<QLineEdit>(w, "txtGGLeg")->text(), QString("5")); // no zero at load
+        QCOMPARE(figlio<QLineEdit>(w, "txtDesBanca")->text(), QString());
+        QVERIFY(figlio<QLineEdit>(w, "txtProvLeg")->isEnabled());
+        QVERIFY(figlio<QGroupBox>(w, "fraPrecedente")->isHidden());
+        QCOMPARE(figlio<QTabWidget>(w, "SSTab1")->currentIndex(), 0);
+        QVERIFY(figlio<QToolButton>(w, "cmdSalva")->isEnabled());
+        QVERIFY(w.NessunaModifica());
+        QVERIFY(!DE.rsTipoOper.isOpen() && !DE.rsCorsiCompo.isOpen() && !DE.rsAttEcono.isOpen()
+                && !DE.rsProvince.isOpen());
+    }
+
+    // Values that have no item in their list are shown and written back unchanged.
+    void valoriSenzaVoceMantenuti()
+    {
+        CorsiDB.execute("UPDATE Domande SET TipoOper = 'XB', AttEcono = 99, DomProv = 'ROMA', Corrispondenza = 7,"
+                        " LegProvNasc = '' WHERE NumDoma = 100");
+        {
+            Operator w;
+            // The description belongs to another group: the code alone is kept.
+            QCOMPARE(figlio<QComboBox>(w, "cmbTOper")->currentText(), QString("XB - "));
+            QCOMPARE(figlio<QComboBox>(w, "cmbAEco")->currentText(), QString(" 99 - "));
+            QCOMPARE(figlio<QComboBox>(w, "cmbDomProv")->currentText(), QString("ROMA"));
+            QCOMPARE(figlio<QComboBox>(w, "cmbCorrispondenza")->currentText(), QString("    7 -  -  - "));
+            QVERIFY(!figlio<QLineEdit>(w, "txtProvLeg")->isEnabled()); // empty stored province: foreign birthplace
+            QVERIFY(w.NessunaModifica());
+            figlio<QLineEdit>(w, "txtLegNome")->setText("BIANCHI LUCA");
+            w.cmdSalva_Click();
+            QVERIFY(UiScript::boxes().isEmpty());
+        }
+        QCOMPARE(valore("SELECT TipoOper FROM Domande WHERE NumDoma=100").toString(), QString("XB"));
+        QCOMPARE(valore("SELECT AttEcono FROM Domande WHERE NumDoma=100").toInt(), 99);
+        QCOMPARE(valore("SELECT DomProv FROM Domande WHERE NumDoma=100").toString(), QString("ROMA"));
+        QCOMPARE(valore("SELECT Corrispondenza FROM Domande WHERE NumDoma=100").toInt(), 7);
+        QCOMPARE(valore("SELECT TipoOper FROM CorsiOper WHERE GrupOpe='A' AND Operatore=12").toString(), QString("XB"));
+        QCOMPARE(valore("SELECT AttEcono FROM CorsiOper WHERE GrupOpe='A' AND Operatore=12").toInt(), 99);
+    }
+
+    void rigaMancante()
+    {
+        impostaContesto(999);
+        Operator w;
+        QVERIFY(w.ChiusuraImmediata);
+        QCOMPARE(UiScript::boxes().size(), 1);
+        QCOMPARE(UiScript::lastBox().text, QString("Nessun Operatore  \r\nImpossibile gestire la proposta corsi"));
+        QCOMPARE(UiScript::lastBox().title, QString("Sezione 1 - Operatore"));
+        QTimer::singleShot(5000, &w, [&w] { w.done(42); }); // guard: must not be needed
+        QCOMPARE(w.exec(), int(QDialog::Rejected));
+        QVERIFY(w.Chiusa());
+    }
+
+    void domandaStampata()
+    {
+        impostaContesto(100, true);
+        Operator w;
+        QCOMPARE(UiScript::boxes().size(), 1);
+        QCOMPARE(UiScript::lastBox().text,
+                 QString("Domanda già inviata alla Provincia\r\nNon sarà possibile modificare i dati\r\ndell' operatore"));
+        QCOMPARE(UiScript::lastBox().icon, MsgIcon::Exclamation);
+        for (const char *nome : {"txtDenomi", "txtLegNome", "txtcomleg", "txtIban", "txtAnnoDirettiva"})
+            QVERIFY2(!figlio<QLineEdit>(w, nome)->isEnabled(), nome);
+        QVERIFY(!figlio<QComboBox>(w, "cmbCorrispondenza")->isEnabled());
+        QVERIFY(!figlio<QPushButton>(w, "cmdComuNasc")->isEnabled());
+        QVERIFY(!figlio<QToolButton>(w, "cmdSalva")->isEnabled());
+        QVERIFY(figlio<QToolButton>(w, "cmdSedeLeg")->isEnabled());
+        QVERIFY(figlio<QToolButton>(w, "cmdEsci")->isEnabled());
+        w.cmdEsci_Click(); // nothing can differ: closes without a question
+        QVERIFY(w.Chiusa());
+        QCOMPARE(UiScript::boxes().size(), 1);
+    }
+
+    void salvaScriveEntrambe()
+    {
+        Operator w;
+        figlio<QLineEdit>(w, "txtLegNome")->setText("BIANCHI LUCA");
+        figlio<QLineEdit>(w, "txtDesBanca")->setText("BANCA DEL PO");
+        figlio<QLineEdit>(w, "txtGGLeg")->setText("05");
+        figlio<QComboBox>(w, "cmbAEco")->setCurrentIndex(0);
+        figlio<QComboBox>(w, "cmbCorrispondenza")->setCurrentIndex(2);
+        w.cmdSalva_Click();
+        QVERIFY(UiScript::boxes().isEmpty());
+        QVERIFY(!w.Chiusa());
+        const QString dom = "SELECT %1 FROM Domande WHERE NumDoma=100";
+        const QString ope = "SELECT %1 FROM CorsiOper WHERE GrupOpe='A' AND Operatore=12";
+        for (const QString &sql : {dom, ope}) {
+            QCOMPARE(valore(sql.arg("LegNome")).toString(), QString("BIANCHI LUCA"));
+            QCOMPARE(valore(sql.arg("ContDesBanca")).toString(), QString("BANCA DEL PO"));
+            QCOMPARE(valore(sql.arg("LegGGNasc")).toString(), QString("05"));
+            QCOMPARE(valore(sql.arg("AttEcono")).toInt(), 0);
+            QCOMPARE(valore(sql.arg("Corrispondenza")).toInt(), 2);
+            QCOMPARE(valore(sql.arg("ContNumCC")).toString(), QString("")); // empty box: "", never Null
+        }
+        // The previous application stays as stored, and reaches the application row only.
+        QCOMPARE(valore(dom.arg("Direttiva")).toString(), QString("DIRETTIVA X"));
+        QCOMPARE(valore(dom.arg("DomProv")).toString(), QString("VERCELLI"));
+        QCOMPARE(valore(dom.arg("PROV")).toString(), QString("888"));
+        QCOMPARE(valore(ope.arg("Note")).toString(), QString("nota"));
+        QVERIFY(!DE.rsCorsiOper.isOpen());
+        QVERIFY(w.NessunaModifica()); // compared with the saved row
+    }
+
+    // Both rows or neither: a failure on the operator row leaves the application row as it was.
+    void fallimentoSecondaScrittura_data()
+    {
+        QTest::addColumn<QString>("guasto");
+        QTest::newRow("operator row gone") << "DELETE FROM CorsiOper WHERE GrupOpe='A' AND Operatore=12";
+        QTest::newRow("operator write refused")
+            << "CREATE TRIGGER NoOper BEFORE UPDATE ON CorsiOper BEGIN SELECT RAISE(ABORT, 'bloccato'); END";
+    }
+    void fallimentoSecondaScrittura()
+    {
+        QFETCH(QString, guasto);
+        Operator w;
+        CorsiDB.execute(guasto);
+        figlio<QLineEdit>(w, "txtLegNome")->setText("BIANCHI LUCA");
+        UiScript::answerNext({MsgResult::Retry, MsgResult::Cancel});
+        w.cmdSalva_Click();
+        QCOMPARE(UiScript::boxes().size(), 2);
+        const ShownBox box = UiScript::lastBox();
+        QVERIFY(box.text.startsWith("Errore "));
+        QVERIFY(box.text.endsWith("\r\n\r\nSi è verificato un errore inaspettato durante l'aggiornamento del record.\r\n"
+                                  "Scegliere riprova per cercare di ripetere l'operazione, altrimenti annullare."));
+        QCOMPARE(box.title, QString("Accesso concorrente"));
+        QCOMPARE(box.buttons, MsgButtons::RetryCancel);
+        QCOMPARE(valore("SELECT LegNome FROM Domande WHERE NumDoma=100").toString(), QString("ROSSI MARIO"));
+        QVERIFY(!CorsiDB.inTransaction());
+        QVERIFY(w.Chiusa());
+        QVERIFY(!DE.rsQryDomande.isOpen());
+        QVERIFY(!DE.rsCorsiOper.isOpen());
+    }
+
+    void rigaCancellataReinserita()
+    {
+        Operator w;
+        {
+            Connection altra;
+            altra.open(percorsoBase, "prova");
+            altra.execute("DELETE FROM Domande WHERE NumDoma = 100");
+        }
+        figlio<QLineEdit>(w, "txtLegNome")->setText("BIANCHI LUCA");
+        UiScript::answerNext(MsgResult::Yes);
+        w.cmdSalva_Click();
+        QCOMPARE(UiScript::boxes().size(), 2);
+        QCOMPARE(UiScript::boxes().at(0).text,
+                 QString("Il record che si sta cercando di aggiornare è stato cancellato da un altro operatore.\r\n"
+                         "Reinserire il record?"));
+        QCOMPARE(UiScript::boxes().at(0).title, QString("Accesso concorrente"));
+        QCOMPARE(UiScript::boxes().at(1).text, QString("Operatore reinserito."));
+        QCOMPARE(UiScript::boxes().at(1).icon, MsgIcon::Information);
+        // The complete row comes back, with what the window showed.
+        QCOMPARE(valore("SELECT LegNome FROM Domande WHERE NumDoma=100").toString(), QString("BIANCHI LUCA"));
+        QCOMPARE(valore("SELECT PROV FROM Domande WHERE NumDoma=100").toString(), QString("888"));
+        QCOMPARE(valore("SELECT Domanda FROM Domande WHERE NumDoma=100").toInt(), 3);
+        QCOMPARE(valore("SELECT CodFisc FROM Domande WHERE NumDoma=100").toString(), QString("RSSFRM80A01H501U"));
+        QCOMPARE(valore("SELECT LegNome FROM CorsiOper WHERE Operatore=12").toString(), QString("BIANCHI LUCA"));
+        QVERIFY(w.NessunaModifica());
+    }
+
+    void rigaCancellataNonReinserita()
+    {
+        Operator w;
+        {
+            Connection altra;
+            altra.open(percorsoBase, "prova");
+            altra.execute("DELETE FROM Domande WHERE NumDoma = 100");
+        }
+        figlio<QLineEdit>(w, "txtLegNome")->setText("BIANCHI LUCA");
+        UiScript::answerNext(MsgResult::No);
+        w.cmdSalva_Click();
+        QCOMPARE(UiScript::boxes().size(), 2);
+        QCOMPARE(UiScript::lastBox().text, QString("Nessun Operatore  \r\nImpossibile gestire la proposta corsi"));
+        QVERIFY(w.Chiusa());
+        QCOMPARE(valore("SELECT COUNT(*) FROM Domande").toInt(), 0);
+        QCOMPARE(valore("SELECT LegNome FROM CorsiOper WHERE Operatore=12").toString(), QString("ROSSI MARIO"));
+    }
+
+    void esci_data()
+    {
+        QTest::addColumn<QString>("modifica");
+        QTest::addColumn<int>("risposta"); // -1: no question
+        QTest::addColumn<bool>("chiusa");
+        QTest::addColumn<QString>("banca");
+        QTest::newRow("unchanged closes") << "" << -1 << true << "";
+        QTest::newRow("typed into null field, Cancel") << "BANCA" << int(MsgResult::Cancel) << false << "";
+        QTest::newRow("typed into null field, No") << "BANCA" << int(MsgResult::No) << true << "";
+        QTest::newRow("Yes saves and closes") << "BANCA" << int(MsgResult::Yes) << true << "BANCA";
+        QTest::newRow("Yes with a failing check stays") << "NOCIVILE" << int(MsgResult::Yes) << false << "";
+    }
+    void esci()
+    {
+        QFETCH(QString, modifica);
+        QFETCH(int, risposta);
+        QFETCH(bool, chiusa);
+        Operator w;
+        if (modifica == "NOCIVILE") {
+            figlio<QLineEdit>(w, "txtLegNome")->clear();
+            figlio<QTabWidget>(w, "SSTab1")->setCurrentIndex(1);
+        } else if (!modifica.isEmpty()) {
+            figlio<QLineEdit>(w, "txtDesBanca")->setText(modifica);
+        }
+        if (risposta >= 0)
+            UiScript::answerNext(MsgResult(risposta));
+        w.cmdEsci_Click();
+        if (risposta < 0) {
+            QVERIFY(UiScript::boxes().isEmpty());
+        } else {
+            QCOMPARE(UiScript::boxes().at(0).text,
+                     QString("Sono stati modificati uno o più dati dell' OPERATORE\r\nSalvare le modifiche ?"));
+            QCOMPARE(UiScript::boxes().at(0).buttons, MsgButtons::YesNoCancel);
+        }
+        QCOMPARE(w.Chiusa(), chiusa);
+        QCOMPARE(DE.rsQryDomande.isOpen(), !chiusa);
+        QTEST(valore("SELECT ContDesBanca FROM Domande WHERE NumDoma=100").toString(), "banca");
+        if (modifica == "NOCIVILE") {
+            QCOMPARE(UiScript::lastBox().text, QString("Inserire il legale rappresentante"));
+            QCOMPARE(figlio<QTabWidget>(w, "SSTab1")->currentIndex(), 0);
+        }
+    }
+
+    void validazioneNelFinestra()
+    {
+        Operator w;
+        figlio<QLineEdit>(w, "txtAnnCC")->setText("1900");
+        figlio<QTabWidget>(w, "SSTab1")->setCurrentIndex(0);
+        w.cmdSalva_Click();
+        QCOMPARE(UiScript::lastBox().text, QString("Anno di iscrizione CCIAA non valido: deve essere maggiore di 1900"));
+        QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+        QCOMPARE(figlio<QTabWidget>(w, "SSTab1")->currentIndex(), 1);
+        QCOMPARE(valore("SELECT AnnoCCIAA FROM Domande WHERE NumDoma=100").toString(), QString("1990"));
+        // The hidden previous-application frame blocks nothing.
+        CorsiDB.execute("UPDATE Domande SET GGPrece = '31', MMPrece = '04' WHERE NumDoma = 100");
+        UiScript::clear();
+        Operator w2;
+        w2.cmdSalva_Click();
+        QVERIFY(UiScript::boxes().isEmpty());
+    }
+
+    void testiRecord()
+    {
+        Operator w;
+        w.show();
+        auto *banca = figlio<QLineEdit>(w, "txtDesBanca");
+        banca->setFocus();
+        QTest::keyClicks(banca, "banca #1");
+        QCOMPARE(banca->text(), QString("BANCA 1"));
+        banca->clear();
+        QApplication::clipboard()->setText("CASSA#2\nRURALE");
+        if (QApplication::clipboard()->text() == "CASSA#2\nRURALE") {
+            banca->paste();
+            QVERIFY(!banca->text().contains('#'));
+            QVERIFY(!banca->text().contains('\n'));
+        }
+        // A stored value holding the delimiter is cleaned when it is written.
+        CorsiDB.execute("UPDATE Domande SET Direttiva = 'DIR#1' WHERE NumDoma = 100");
+        DE.rsQryDomande.close(); // as the first window's exit leaves it
+        Operator w2;
+        w2.cmdSalva_Click();
+        QCOMPARE(valore("SELECT Direttiva FROM Domande WHERE NumDoma=100").toString(), QString("DIRSHARP1"));
+    }
+
+    void luogoDiNascita_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QList<int>>("risposte");
+        QTest::addColumn<QString>("provincia");
+        QTest::addColumn<bool>("provAbilitata");
+        QTest::addColumn<int>("domande");
+        QTest::addColumn<bool>("ricontrolla");
+        QTest::newRow("municipality") << "ROMA" << QList<int>{} << "RM" << true << 0 << false;
+        QTest::newRow("blanks and apostrophe") << " SANT'AGATA " << QList<int>{} << "VC" << true << 0 << false;
+        QTest::newRow("foreign state") << "GERMANIA" << QList<int>{} << "" << false << 0 << false;
+        QTest::newRow("unlisted refused") << "ATLANTIDE" << QList<int>{int(MsgResult::No)} << "TO" << true << 1 << true;
+        QTest::newRow("unlisted foreign")
+            << "ATLANTIDE" << QList<int>{int(MsgResult::Yes), int(MsgResult::Yes)} << "" << false << 2 << false;
+        QTest::newRow("unlisted italian")
+            << "ATLANTIDE" << QList<int>{int(MsgResult::Yes), int(MsgResult::No)} << "" << true << 2 << false;
+    }
+    void luogoDiNascita()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QList<int>, risposte);
+        QFETCH(int, domande);
+        Operator w;
+        auto *comune = figlio<QLineEdit>(w, "txtcomleg");
+        auto *prov = figlio<QLineEdit>(w, "txtProvLeg");
+        w.txtcomleg_GotFocus();
+        comune->setText(nome);
+        for (int r : risposte)
+            UiScript::answerNext(MsgResult(r));
+        w.txtcomleg_LostFocus();
+        QTEST(prov->text(), "provincia");
+        QTEST(prov->isEnabled(), "provAbilitata");
+        QCOMPARE(UiScript::boxes().size(), domande);
+        QTEST(w.RicontrollaComune, "ricontrolla");
+        QCOMPARE(comune->text(), nome); // never rewritten
+        // An Italian municipality outside the list: the user types its province.
+        QCOMPARE(prov->isReadOnly(), QByteArray(QTest::currentDataTag()) != "unlisted italian");
+        if (domande >= 1)
+            QCOMPARE(UiScript::boxes().at(0).title, QString("Verifica Comune/Stato Estero"));
+        QVERIFY(!DE.rsComuni.isOpen() && !DE.rsStatiEsteri.isOpen());
+
+        // Leaving again without a change looks up again only after a refusal.
+        UiScript::clear();
+        UiScript::answerNext(MsgResult::No);
+        w.txtcomleg_GotFocus();
+        w.txtcomleg_LostFocus();
+        QCOMPARE(UiScript::boxes().size(), w.RicontrollaComune ? 1 : 0);
+    }
+
+    void comuneSvuotato()
+    {
+        Operator w;
+        figlio<QLineEdit>(w, "txtProvLeg")->setEnabled(false);
+        figlio<QLineEdit>(w, "txtcomleg")->clear();
+        QCOMPARE(figlio<QLineEdit>(w, "txtProvLeg")->text(), QString());
+        QVERIFY(figlio<QLineEdit>(w, "txtProvLeg")->isEnabled());
+    }
+
+    void statoEsteroDalPicker()
+    {
+        Operator w;
+        allApertura<TabNaz>([](TabNaz *picker) {
+            picker->findChild<QTableWidget *>("GrdNaz")->setCurrentCell(1, 0);
+            picker->findChild<QToolButton *>("cmdSele2")->click();
+        });
+        w.cmdStatoEstero_Click();
+        QCOMPARE(figlio<QLineEdit>(w, "txtcomleg")->text(), QString("GERMANIA"));
+        QCOMPARE(figlio<QLineEdit>(w, "txtProvLeg")->text(), QString());
+        QVERIFY(!figlio<QLineEdit>(w, "txtProvLeg")->isEnabled());
+        QVERIFY(w.ControllaDati()); // a foreign birthplace needs no province
+
+        // Left without a choice: nothing changes.
+        allApertura<TabNaz>([](TabNaz *picker) { picker->findChild<QToolButton *>("cmdEsci2")->click(); });
+        figlio<QLineEdit>(w, "txtcomleg")->setText("TORINO");
+        w.cmdStatoEstero_Click();
+        QCOMPARE(figlio<QLineEdit>(w, "txtcomleg")->text(), QString("TORINO"));
+    }
+
+    void comuneDalPicker()
+    {
+        Operator w;
+        figlio<QLineEdit>(w, "txtProvLeg")->setEnabled(false); // as after a foreign state
+        allApertura<TabComu>([](TabComu *picker) {
+            picker->GrdComu->setCurrentCell(0, 0); // ROMA, the first by name
+            picker->cmdSele2->click();
+        });
+        w.cmdComuNasc_Click();
+        QCOMPARE(figlio<QLineEdit>(w, "txtcomleg")->text(), QString("ROMA"));
+        QCOMPARE(figlio<QLineEdit>(w, "txtProvLeg")->text(), QString("RM"));
+        QVERIFY(figlio<QLineEdit>(w, "txtProvLeg")->isEnabled());
+        QVERIFY(!Hourglass::isBusy());
+
+        allApertura<TabComu>([](TabComu *picker) { picker->cmdEsci2->click(); });
+        w.cmdComuNasc_Click();
+        QCOMPARE(figlio<QLineEdit>(w, "txtProvLeg")->text(), QString("RM"));
+    }
+
+    void zeroInizialeLasciandoIlCampo()
+    {
+        Operator w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        auto *gg = figlio<QLineEdit>(w, "txtGGLeg");
+        auto *mm = figlio<QLineEdit>(w, "txtMMLeg");
+        gg->setFocus();
+        gg->setText("7");
+        mm->setFocus();
+        QTRY_COMPARE(gg->text(), QString("07"));
+        QTest::keyClicks(mm, "a"); // a letter: beep and message, not entered
+        QCOMPARE(mm->text(), QString("04"));
+        QCOMPARE(UiScript::lastBox().text, QString("Carattere non numerico"));
+    }
+
+    void comandoPrincipale()
+    {
+        RegistraOperator();
+        QVERIFY(bool(FinestreComandi().Operator));
+        impostaContesto(999);
+        FinestreComandi().Operator(); // shows the message, then closes on its first activation
+        QCOMPARE(UiScript::boxes().size(), 1);
+        QVERIFY(!Hourglass::isBusy());
+    }
+
+    void aiuto()
+    {
+        Operator w;
+        figlio<QTabWidget>(w, "SSTab1")->setCurrentIndex(1);
+        QCOMPARE(w.ContestoAiuto, 2000);
+    }
+};
+
+QTEST_MAIN(TestOperator)
+#include "tst_operator.moc"

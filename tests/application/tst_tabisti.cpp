@@ -1,0 +1,95 @@
+// The institute picker: grid over Istituti, a search that moves nothing, confirmation through gIstitutoScelto.
+#include "TestSupport.h"
+#include "application/TabIsti.h"
+#include "platform/MessageBox.h"
+#include "shell/CorsiDB.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+void creaBaseDati(const TestProgramFolder &cartella)
+{
+    const QString percorso = cartella.file(QStringLiteral("KARVELOS.mdb"));
+    {
+        Connection nuova;
+        nuova.createNew(percorso, QStringLiteral("prova"));
+        for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
+            QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            nuova.executeScript(QString::fromUtf8(file.readAll()));
+        }
+        nuova.executeScript("INSERT INTO Istituti (CodIsti, DesIsti) VALUES (12, 'ISTITUTO TECNICO');"
+                            "INSERT INTO Istituti (CodIsti, DesIsti) VALUES (7, 'LICEO ARTISTICO');");
+        nuova.close();
+    }
+    CorsiDB.open(percorso, QStringLiteral("prova"));
+    RicollegaComandi();
+}
+}
+
+class TestTabIsti : public QObject
+{
+    Q_OBJECT
+private:
+    TestProgramFolder *m_cartella = nullptr;
+
+private slots:
+    void init()
+    {
+        m_cartella = new TestProgramFolder;
+        creaBaseDati(*m_cartella);
+        gIstitutoScelto = IstitutoScelto();
+    }
+    void cleanup()
+    {
+        CorsiDB.close();
+        delete m_cartella;
+    }
+
+    void cercaNonMuove()
+    {
+        TabIsti finestra;
+        QCOMPARE(finestra.windowTitle(), QString("Tabella Istituti"));
+        auto *griglia = finestra.findChild<QTableWidget *>("GrdComu");
+        QCOMPARE(griglia->rowCount(), 2);
+        griglia->setCurrentCell(1, 0);
+        finestra.findChild<QLineEdit *>("txtRicComu")->setText("TECNICO");
+        finestra.findChild<QToolButton *>("cmdCerca2")->click();
+        QCOMPARE(griglia->currentRow(), 1);
+        QVERIFY(UiScript::boxes().isEmpty());
+        QVERIFY(!Hourglass::isBusy());
+    }
+
+    void conferma()
+    {
+        {
+            TabIsti finestra;
+            auto *griglia = finestra.findChild<QTableWidget *>("GrdComu");
+            const int riga = griglia->item(0, 0)->text() == "7" ? 0 : 1;
+            griglia->setCurrentCell(riga, 1);
+            finestra.findChild<QToolButton *>("cmdSele2")->click();
+            QCOMPARE(finestra.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(gIstitutoScelto.CodIsti, qint16(7));
+        QCOMPARE(gIstitutoScelto.DesIsti, QString("LICEO ARTISTICO"));
+    }
+
+    void confermaSenzaRiga()
+    {
+        CorsiDB.execute("DELETE FROM Istituti");
+        TabIsti finestra;
+        finestra.findChild<QToolButton *>("cmdSele2")->click();
+        QCOMPARE(UiScript::lastBox().text, QString("Selezionare un istituto oppure Uscire"));
+        QCOMPARE(UiScript::lastBox().icon, MsgIcon::Exclamation);
+        QVERIFY(finestra.result() != int(QDialog::Accepted));
+        finestra.findChild<QToolButton *>("cmdEsci2")->click();
+        QCOMPARE(gIstitutoScelto.CodIsti, qint16(0));
+    }
+};
+
+QTEST_MAIN(TestTabIsti)
+#include "tst_tabisti.moc"
