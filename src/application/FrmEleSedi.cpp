@@ -1,0 +1,177 @@
+#include "application/FrmEleSedi.h"
+
+#include "application/Sez2Logica.h"
+#include "platform/Convert.h"
+#include "platform/MessageBox.h"
+#include "platform/Recordset.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Immagini.h"
+#include "shell/Terminazione.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+QString gSedeScelta;
+bool gSedeSceltaOk = false;
+
+namespace {
+
+QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento, const QString &immagine)
+{
+    auto *b = new QToolButton(padre);
+    b->setObjectName(QLatin1String(nome));
+    b->setToolTip(suggerimento);
+    b->setIconSize(QSize(32, 32));
+    b->setIcon(Immagini::Icona(immagine));
+    return b;
+}
+
+}
+
+FrmEleSedi::FrmEleSedi(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("FrmEleSedi"));
+    setWindowTitle(QStringLiteral("Elenco Sedi Interessate"));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Selezionare la sede interessata"), this));
+    lstSedi = new QListWidget(this);
+    lstSedi->setObjectName(QStringLiteral("lstSedi"));
+    QFont carattere(QStringLiteral("Courier New"));
+    carattere.setPointSizeF(8.25);
+    carattere.setStyleHint(QFont::TypeWriter);
+    carattere.setFixedPitch(true);
+    lstSedi->setFont(carattere);
+    layout->addWidget(lstSedi, 1);
+    auto *pulsanti = new QHBoxLayout;
+    pulsanti->addStretch(1);
+    cmdSele2 = Pulsante(this, "cmdSele2", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
+    cmdEsci2 = Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
+    pulsanti->addWidget(cmdSele2);
+    pulsanti->addWidget(cmdEsci2);
+    layout->addLayout(pulsanti);
+    resize(640, 320);
+
+    connect(cmdSele2, &QToolButton::clicked, this, &FrmEleSedi::cmdSele2_Click);
+    connect(cmdEsci2, &QToolButton::clicked, this, &FrmEleSedi::cmdEsci2_Click);
+    connect(lstSedi, &QListWidget::itemDoubleClicked, this, [this] { cmdSele2->click(); });
+
+    Form_Load();
+}
+
+FrmEleSedi::~FrmEleSedi() = default;
+
+QString FrmEleSedi::Allinea(const QString &riga, int lungh, const QString &all)
+{
+    return AllineaDxSx(riga, lungh, all);
+}
+
+void FrmEleSedi::Form_Load()
+{
+    lstSedi->clear();
+    Hourglass::set(false);
+
+    const QString sql = QStringLiteral(
+        "SELECT SedeInteressata, \"CorsiSediInteressate.Denominazione\", TipoCompo, Indirizzo FROM QrySediInteressate "
+        "WHERE GrupOpe = ? AND Operatore = ? AND NumDoma = ? ORDER BY GrupOpe, Operatore, SedeInteressata");
+    const QVariantList parametri{gGrupOpe, gOperatore.trimmed().toLongLong(), gNumDoma};
+
+    for (;;) {
+        lstSedi->clear();
+        int rigaScelta = 0;
+        qint64 numero = 0;
+        QString descrizione;
+        try {
+            auto rs = std::make_unique<Recordset>();
+            rs->setActiveConnection(&CorsiDB);
+            try {
+                rs->open(sql, parametri);
+            } catch (const DbError &e) {
+                if (e.number() != DbErr::ConnectionClosed)
+                    throw;
+                rs = std::make_unique<Recordset>();
+                rs->setActiveConnection(&CorsiDB);
+                rs->open(sql, parametri);
+            }
+            const QString scelta = gSedeScelta.trimmed();
+            while (!rs->eof()) {
+                const QVariant sede = rs->Field(0);
+                lstSedi->addItem(RigaElencoSedi(sede, rs->Field(1), rs->Field(2), rs->Field(3)));
+                if (!scelta.isEmpty() && Convert::toText(sede).trimmed() == scelta)
+                    rigaScelta = lstSedi->count();
+                rs->MoveNext();
+            }
+            rs->close();
+            lstSedi->setCurrentRow(rigaScelta - 1);
+            return;
+        } catch (const DbError &e) {
+            numero = e.number();
+            descrizione = e.description();
+        } catch (const RuntimeError &e) {
+            numero = e.number();
+            descrizione = e.description();
+        }
+        const QString testo = QStringLiteral("Errore ") + QString::number(numero) + QStringLiteral("\r\n") + descrizione
+                              + QStringLiteral("\r\n\r\nSi è verificato un errore imprevisto,"
+                                               "scegliere riprova per ritentare l'operazione.");
+        if (MessageBox::show(testo, MsgButtons::RetryCancel, MsgIcon::Exclamation, QStringLiteral("FrmEleSedi_Load"))
+            != MsgResult::Retry)
+            TerminaProgramma();
+    }
+}
+
+void FrmEleSedi::cmdSele2_Click()
+{
+    // Without a chosen line the caller keeps its site.
+    QListWidgetItem *voce = lstSedi->currentItem();
+    if (!voce || !voce->isSelected())
+        return;
+    gSedeScelta = CodiceRigaElenco(voce->text());
+    gSedeSceltaOk = true;
+    Chiudi();
+}
+
+void FrmEleSedi::cmdEsci2_Click()
+{
+    Chiudi();
+}
+
+void FrmEleSedi::Chiudi()
+{
+    m_chiusa = true;
+    done(QDialog::Rejected);
+}
+
+void FrmEleSedi::reject()
+{
+}
+
+void FrmEleSedi::closeEvent(QCloseEvent *event)
+{
+    if (!m_chiusa)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void FrmEleSedi::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        MostraAiuto(4000);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
+}
