@@ -1,5 +1,6 @@
 #include "shell/Avvio.h"
 #include "shell/General.h"
+#include "shell/RegistraFinestre.h"
 #include "shell/Terminazione.h"
 
 #include <QLibraryInfo>
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     // "DEBUG" alone on the command line switches on the diagnostic mode.
     ImpostaRigaComando(QCoreApplication::arguments().mid(1));
 
+    RegistraFinestre();
     if (!Avvio::Carica())
         return CodiceTerminazione();
 

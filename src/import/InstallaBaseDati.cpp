@@ -1,9 +1,18 @@
 #include "import/InstallaBaseDati.h"
 
+#include "import/Anagrafiche.h"
+#include "import/DecodingTables.h"
+#include "import/frmInstOper.h"
+#include "platform/Convert.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "shell/Avvio.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
 #include "shell/Terminazione.h"
+
+#include <QDir>
+#include <QLabel>
 
 bool gInstallazioneInCorso = false;
 bool gPrimaInstallazione = false;
@@ -11,35 +20,80 @@ bool gPrimaInstallazione = false;
 namespace {
 [[noreturn]] void erroreInstallazione(qint32 numero, const QString &descrizione)
 {
-    MessageBox::show(QStringLiteral("Errore ") + QString::number(numero) + QLatin1Char('\n') + descrizione
-                         + QStringLiteral("\n\nSi è verificato un errore imprevisto.\n"
+    MessageBox::show(QStringLiteral("Errore ") + QString::number(numero) + QStringLiteral("\r\n") + descrizione
+                         + QStringLiteral("\r\n\r\nSi è verificato un errore imprevisto.\r\n"
                                           "Riavviare l'applicativo. Se il problema dovesse persistere, contattare "
                                           "l'assistenza tecnica."),
                      MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore di installazione/aggiornameto"));
     CorsiDB.close();
     TerminaProgramma();
 }
+
+[[noreturn]] void baseDatiIncompleta(const QString &verbo)
+{
+    MessageBox::show(QStringLiteral("ATTENZIONE: la base dati è incompleta. Mancano uno o più files di testo necessari (è "
+                                    "possibile che si trovino ancora nella cartella temporanea dove è stato scaricato il "
+                                    "pacchetto di installazione da Internet. In tal caso, ")
+                         + verbo + QStringLiteral(" da tale cartella tutti i files .TX1 nella cartella ")
+                         + QDir::toNativeSeparators(QDir::cleanPath(ProgramFolder::path())) + QStringLiteral(")."),
+                     MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Installazione Base Dati"));
+    CorsiDB.close();
+    TerminaProgramma();
+}
+
+void mostraAvvio()
+{
+    Avvio *avvio = Avvio::istanza();
+    if (!avvio)
+        return;
+    avvio->show();
+    avvio->lblTitolo->setText(QStringLiteral("INSTALLAZIONE"));
+    avvio->Label4->setText(QStringLiteral("Attendere..."));
+    avvio->repaint();
+}
+
+void installa()
+{
+    gInstallazioneInCorso = true;
+    mostraAvvio();
+    gPrimaInstallazione = true;
+    {
+        // Whether the user confirmed a download or cancelled, the files in the folder decide.
+        frmInstOper selezione;
+        EseguiModale(selezione);
+    }
+
+    switch (ControllaFileAnagrafiche()) {
+    case FileAnagrafiche::MancanoObbligatori:
+        baseDatiIncompleta(QStringLiteral("spostare"));
+    case FileAnagrafiche::SediSpaiate:
+        baseDatiIncompleta(QStringLiteral("spostate"));
+    case FileAnagrafiche::Completi:
+        break;
+    }
+
+    Hourglass::set(true);
+    StartWindowProgress progresso(Avvio::istanza());
+    InstallaAggiornaTabelle(CorsiDB, VarianteTabelle::Avvio, &progresso);
+    CaricaAnagrafiche(&progresso);
+    ArchiviaAnagrafiche();
+    Hourglass::set(false);
+}
 }
 
 void InstallaBaseDati()
 {
-    qint64 operatori = 0;
     try {
-        operatori = CorsiDB.scalar(QStringLiteral("SELECT COUNT(*) FROM CorsiOper")).toLongLong();
+        const qint64 operatori = CorsiDB.scalar(QStringLiteral("SELECT COUNT(*) FROM CorsiOper")).toLongLong();
+        if (operatori > 0) {
+            gPrimaInstallazione = false;
+            gInstallazioneInCorso = false;
+            return;
+        }
+        installa();
     } catch (const DbError &e) {
         erroreInstallazione(e.number(), e.description());
+    } catch (const RuntimeError &e) {
+        erroreInstallazione(e.number(), e.description());
     }
-    if (operatori > 0) {
-        gInstallazioneInCorso = false;
-        gPrimaInstallazione = false;
-        return;
-    }
-
-    gInstallazioneInCorso = true;
-    MessageBox::show(QStringLiteral("ATTENZIONE: la base dati non contiene l'anagrafica degli Operatori.\n"
-                                    "L'installazione dell'anagrafica da Internet non è disponibile in questa "
-                                    "versione del programma: impossibile continuare."),
-                     MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Installazione Base Dati"));
-    CorsiDB.close();
-    TerminaProgramma();
 }

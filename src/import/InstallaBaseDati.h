@@ -6,7 +6,9 @@ extern bool gInstallazioneInCorso;
 // Set when a first installation was completed in this run: the main window then opens help topic 20000.
 extern bool gPrimaInstallazione;
 
-// With operators in CorsiOper: clears both flags and returns. Without: the registry has to be
-// installed; this version cannot download it yet, so it says so and ends the program.
+// With operators in CorsiOper: clears both flags and returns. Without: shows the start window
+// ("INSTALLAZIONE"), the operator selection frmInstOper, checks the registry files of the program
+// folder (missing ones end the program with their message), runs the decoding-table import again,
+// loads the registry in one transaction (import/Anagrafiche.h) and archives the files in CAR.
 // Unexpected errors: "Errore di installazione/aggiornameto", the connection closed, the end.
 void InstallaBaseDati();

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "import/InstallaBaseDati.h"
+#include "import/frmInstOper.h"
 #include "import/frmServerClient.h"
 #include "platform/MessageBox.h"
 #include "shell/Avvio.h"
@@ -341,7 +342,16 @@ private slots:
             CorsiDB.execute(QStringLiteral("DELETE FROM CorsiOper"));
             CorsiDB.close();
         }
+        // The operator window opens: leave it with ANNULLA, as a user without a connection would.
+        QTimer annulla;
+        QObject::connect(&annulla, &QTimer::timeout, [] {
+            if (auto *w = qobject_cast<frmInstOper *>(QApplication::activeModalWidget()))
+                if (auto *b = w->findChild<QPushButton *>(QStringLiteral("cmdAnnulla")))
+                    b->click();
+        });
+        annulla.start(20);
         QVERIFY(!Avvio::Carica());
+        annulla.stop();
         QCOMPARE(UiScript::lastBox().title, QStringLiteral("Installazione Base Dati"));
         QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
         QVERIFY(gInstallazioneInCorso);

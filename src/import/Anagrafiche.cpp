@@ -1,0 +1,407 @@
+#include "import/Anagrafiche.h"
+
+#include "import/DecodingTables.h"
+#include "platform/Convert.h"
+#include "platform/Encoding.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Terminazione.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QPair>
+
+namespace {
+
+const QString titolo = QStringLiteral("Installazione Base Dati");
+// The loaders' messages put a line feed before the carriage return.
+const QString lfcr = QStringLiteral("\n\r");
+const int righeMassime = 32767;
+
+QString togliSpazi(const QString &s)
+{
+    int inizio = 0;
+    int fine = s.size();
+    while (inizio < fine && s.at(inizio) == QLatin1Char(' '))
+        ++inizio;
+    while (fine > inizio && s.at(fine - 1) == QLatin1Char(' '))
+        --fine;
+    return s.mid(inizio, fine - inizio);
+}
+
+// Text slot: cut to the width first, then trimmed.
+QString testo(int slot, int larghezza)
+{
+    return togliSpazi(gCampiRecord[slot].left(larghezza));
+}
+
+// Number slot: an empty or non-numeric text is a type mismatch.
+qint32 numero(int slot)
+{
+    return Convert::toLong(Convert::toDouble(QVariant(gCampiRecord[slot])));
+}
+
+// A path of the program folder found ignoring case when it is not there as written.
+QString risolvi(const QString &percorso)
+{
+    if (QFileInfo::exists(percorso))
+        return percorso;
+    const QFileInfo fi(percorso);
+    return ProgramFolder::findIgnoringCase(fi.path(), fi.fileName());
+}
+
+Recordset &recordsetDi(const QString &tabella)
+{
+    Recordset *rs = DE.recordset(tabella);
+    if (!rs)
+        throw DbError(DbErr::TableNotFound, QStringLiteral("Tabella non trovata: ") + tabella);
+    return *rs;
+}
+
+// Closes the recordset however the load ends (a pending row is discarded).
+class Chiusura
+{
+public:
+    explicit Chiusura(Recordset &rs) : m_rs(rs) {}
+    ~Chiusura()
+    {
+        if (m_rs.isOpen())
+            m_rs.close();
+    }
+    Chiusura(const Chiusura &) = delete;
+    Chiusura &operator=(const Chiusura &) = delete;
+
+private:
+    Recordset &m_rs;
+};
+
+struct Caricamento {
+    QString percorso;
+    QString tabella;
+    void (*riga)(Recordset &);
+    QString resume; // box of the DEBUG command line before a retry ("" = no retry)
+};
+
+// Reads the file and writes one row per line; returns the rows written.
+int caricaRighe(const Caricamento &c, Recordset &rs, DecodingTableProgress *progresso)
+{
+    const QString file = risolvi(c.percorso);
+    if (!QFileInfo(file).isFile())
+        throw RuntimeError(RuntimeError::FileNotFound);
+    QStringList righe;
+    if (!Encoding::readLines(file, righe))
+        throw RuntimeError(RuntimeError::PermissionDenied);
+    if (progresso)
+        progresso->progress(c.percorso, c.tabella, 0);
+    int conta = 0;
+    for (const QString &riga : righe) {
+        // Under DEBUG the failing line is tried again after the box, a few times at most.
+        for (int tentativo = 1;; ++tentativo) {
+            try {
+                ScomponiRecord(togliSpazi(riga));
+                rs.AddNew();
+                c.riga(rs);
+                rs.Update();
+                break;
+            } catch (const std::exception &) {
+                if (rs.editMode() != EditMode::None)
+                    rs.CancelUpdate();
+                if (c.resume.isEmpty() || !ModoDebug() || tentativo >= 3)
+                    throw;
+                MessageBox::show(c.resume, MsgButtons::Ok, MsgIcon::None);
+            }
+        }
+        if (++conta > righeMassime)
+            throw RuntimeError(RuntimeError::Overflow);
+        if (progresso)
+            progresso->progress(c.percorso, c.tabella, conta);
+    }
+    return conta;
+}
+
+void eseguiIgnorando(const QString &sql)
+{
+    try {
+        if (CorsiDB.isOpen())
+            CorsiDB.execute(sql);
+    } catch (const DbError &) {
+        // Already on the way out: the transaction of the installation undoes the rest.
+    }
+}
+
+[[noreturn]] void fallito(qint32 numero, const QString &descrizione, const QString &frase,
+                          std::initializer_list<const char *> tabelle)
+{
+    MessageBox::show(QStringLiteral("Errore ") + Convert::strNumber(numero) + QStringLiteral(" --> ") + descrizione
+                         + lfcr + frase,
+                     MsgButtons::Ok, MsgIcon::Critical, titolo);
+    for (const char *t : tabelle)
+        eseguiIgnorando(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    TerminaProgramma();
+}
+
+// Runs the load; any run-time or database error ends the program through fallito().
+int carica(const Caricamento &c, DecodingTableProgress *progresso, const QString &frase,
+           std::initializer_list<const char *> tabelle)
+{
+    try {
+        Recordset &rs = recordsetDi(c.tabella);
+        Chiusura chiusura(rs);
+        if (rs.isOpen())
+            rs.close();
+        rs.open();
+        return caricaRighe(c, rs, progresso);
+    } catch (const RuntimeError &e) {
+        const QString standard = RuntimeError::descriptionOf(e.number());
+        fallito(e.number(), standard.isEmpty() ? e.description() : standard, frase, tabelle);
+    } catch (const DbError &e) {
+        fallito(e.number(), e.description(), frase, tabelle);
+    }
+}
+
+void rigaOperatore(Recordset &rs)
+{
+    rs.setValue(QStringLiteral("GrupOpe"), testo(0, 1));
+    rs.setValue(QStringLiteral("Operatore"), numero(1));
+    rs.setValue(QStringLiteral("Denominazione"), testo(2, 100));
+    rs.setValue(QStringLiteral("TipoOper"), testo(3, 2));
+    rs.setValue(QStringLiteral("CodFisc"), testo(4, 16));
+    rs.setValue(QStringLiteral("PIva"), testo(5, 11));
+    rs.setValue(QStringLiteral("LegNome"), testo(6, 35));
+    rs.setValue(QStringLiteral("LegComNasc"), testo(7, 30));
+    rs.setValue(QStringLiteral("LegProvNasc"), testo(8, 2));
+    // ggmmaaaa, split by position and not validated.
+    const QString nascita = gCampiRecord[9];
+    rs.setValue(QStringLiteral("LegGGNasc"), togliSpazi(nascita.mid(0, 2)));
+    rs.setValue(QStringLiteral("LegMMNasc"), togliSpazi(nascita.mid(2, 2)));
+    rs.setValue(QStringLiteral("LegAAAANasc"), togliSpazi(nascita.mid(4, 4)));
+    rs.setValue(QStringLiteral("ProvCCIAA"), testo(10, 2));
+    rs.setValue(QStringLiteral("CodCCIAA"), testo(11, 7));
+    rs.setValue(QStringLiteral("AnnoCCIAA"), testo(12, 4));
+    rs.setValue(QStringLiteral("AttEcono"), numero(13));
+    rs.setValue(QStringLiteral("Corrispondenza"), 0);
+    for (const char *banca : {"ContABI", "ContDesBanca", "ContCAB", "ContAge", "ContIndirAge", "ContNumCC",
+                              "ContIntCC", "ContCIN"})
+        rs.setValue(QLatin1String(banca), QString(QLatin1String("")));
+}
+
+void rigaComponente(Recordset &rs)
+{
+    rs.setValue(QStringLiteral("GrupOpe"), testo(0, 1));
+    rs.setValue(QStringLiteral("Operatore"), numero(1));
+    rs.setValue(QStringLiteral("Componente"), numero(2));
+    rs.setValue(QStringLiteral("TipoCompo"), testo(3, 2));
+    rs.setValue(QStringLiteral("Denominazione"), testo(4, 100));
+    rs.setValue(QStringLiteral("CodComune"), testo(5, 6));
+    rs.setValue(QStringLiteral("Cap"), testo(6, 5));
+    rs.setValue(QStringLiteral("Indirizzo"), testo(7, 50));
+    rs.setValue(QStringLiteral("Tel"), testo(9, 10));
+    rs.setValue(QStringLiteral("Fax"), testo(11, 10));
+    rs.setValue(QStringLiteral("StatoEstero"), testo(12, 30));
+    rs.setValue(QStringLiteral("CittaEstero"), testo(13, 30));
+    rs.setValue(QStringLiteral("Email"), QString(QLatin1String("")));
+    rs.setValue(QStringLiteral("Riferimento"), QString(QLatin1String("")));
+}
+
+void rigaSedeOcc(Recordset &rs)
+{
+    rs.setValue(QStringLiteral("SedeOcc"), numero(0));
+    rs.setValue(QStringLiteral("Denominazione"), testo(1, 100));
+    rs.setValue(QStringLiteral("Indirizzo"), testo(2, 50));
+    rs.setValue(QStringLiteral("CodComune"), testo(3, 6));
+    rs.setValue(QStringLiteral("Cap"), testo(4, 5));
+    rs.setValue(QStringLiteral("Tel"), testo(6, 10));
+    rs.setValue(QStringLiteral("Fax"), testo(8, 10));
+}
+
+void rigaSedeOccUtil(Recordset &rs)
+{
+    rs.setValue(QStringLiteral("GrupOpe"), testo(0, 1));
+    rs.setValue(QStringLiteral("Operatore"), numero(1));
+    rs.setValue(QStringLiteral("Componente"), numero(2));
+    rs.setValue(QStringLiteral("SedeOcc"), numero(3));
+    rs.setValue(QStringLiteral("Email"), QString(QLatin1String("")));
+    rs.setValue(QStringLiteral("Riferimento"), QString(QLatin1String("")));
+}
+
+bool esiste(const QString &percorso)
+{
+    return QFileInfo(risolvi(percorso)).isFile();
+}
+
+}
+
+QStringList NomiFileAnagrafiche()
+{
+    return {QStringLiteral("oper.tx1"), QStringLiteral("compo.tx1"), QStringLiteral("sediocc.tx1"),
+            QStringLiteral("sediutil.tx1")};
+}
+
+QString PercorsoAnagrafica(const QString &nome)
+{
+    return ProgramFolder::findIgnoringCase(ProgramFolder::path(), nome);
+}
+
+void CaricaOperatori(const QString &percorso, const QString &tabella, DecodingTableProgress *progresso)
+{
+    const int righe = carica({percorso, tabella, rigaOperatore, QString()}, progresso,
+                             QStringLiteral("durante il caricamento dei dati anagrafici dell' OPERATORE/I"),
+                             {"CorsiOper"});
+    if (righe == 0) {
+        MessageBox::show(QStringLiteral("ATTENZIONE: non è presente alcun OPERATORE da caricare nella base dati.") + lfcr
+                             + QStringLiteral("Impossibile utilizzare il programma."),
+                         MsgButtons::Ok, MsgIcon::Critical, titolo);
+        CorsiDB.close();
+        TerminaProgramma();
+    }
+}
+
+void CaricaComponenti(const QString &percorso, const QString &tabella, DecodingTableProgress *progresso)
+{
+    // The components of the failed load go with the operators, so that a new attempt starts clean.
+    const int righe = carica({percorso, tabella, rigaComponente, QString()}, progresso,
+                             QStringLiteral("durante il caricamento dei dati anagrafici dei COMPONENTI"),
+                             {"CorsiOper", "CorsiCompo"});
+    if (righe == 0) {
+        MessageBox::show(QStringLiteral("ATTENZIONE: non è presente alcun COMPONENTE da caricare nella base dati.")
+                             + lfcr + QStringLiteral("Impossibile utilizzare il programma."),
+                         MsgButtons::Ok, MsgIcon::Critical, titolo);
+        eseguiIgnorando(QStringLiteral("DELETE FROM CorsiOper"));
+        CorsiDB.close();
+        TerminaProgramma();
+    }
+}
+
+void CaricaSediOcc(const QString &percorso, const QString &tabella, DecodingTableProgress *progresso)
+{
+    if (!esiste(percorso))
+        return;
+    const QString frase = QStringLiteral("durante il caricamento dei dati anagrafici delle SEDI OCCASIONALI");
+    const int righe = carica({percorso, tabella, rigaSedeOcc, QStringLiteral("Resume")}, progresso, frase,
+                             {"CorsiOper", "CorsiSediOcc"});
+
+    bool usiConRighe = false;
+    try {
+        usiConRighe = FileConRighe(QFileInfo(percorso).path() + QStringLiteral("/SEDIUTIL.TX1"));
+    } catch (const RuntimeError &e) {
+        fallito(e.number(), RuntimeError::descriptionOf(e.number()), frase, {"CorsiOper", "CorsiSediOcc"});
+    }
+    if (righe > 0 && !usiConRighe) {
+        MessageBox::show(QStringLiteral("ATTENZIONE: il file con i dati di utilizzo delle sedi occasionali è vuoto. La base "
+                                        "dati è incompleta.")
+                             + lfcr + QStringLiteral("Impossibile continuare l'installazione."),
+                         MsgButtons::Ok, MsgIcon::Critical, titolo);
+        eseguiIgnorando(QStringLiteral("DELETE FROM CorsiOper"));
+        eseguiIgnorando(QStringLiteral("DELETE FROM CorsiSediOcc"));
+        TerminaProgramma();
+    }
+    if (righe == 0 && usiConRighe) {
+        MessageBox::show(QStringLiteral("ATTENZIONE: il file con i dati anagrafici delle sedi occasionali è vuoto, ")
+                             + QStringLiteral("ma non lo è quello con i dati di utilizzo delle sedi stesse. La base dati è "
+                                              "incompleta.")
+                             + lfcr + QStringLiteral("Impossibile continuare l'installazione."),
+                         MsgButtons::Ok, MsgIcon::Critical, titolo);
+        eseguiIgnorando(QStringLiteral("DELETE FROM CorsiOper"));
+        TerminaProgramma();
+    }
+}
+
+void CaricaSediOccUtil(const QString &percorso, const QString &tabella, DecodingTableProgress *progresso)
+{
+    if (!esiste(percorso))
+        return;
+    carica({percorso, tabella, rigaSedeOccUtil, QStringLiteral("RESUME")}, progresso,
+           QStringLiteral("durante il caricamento dei dati di utilizzo delle SEDI OCCASIONALI"),
+           {"CorsiOper", "CorsiSediOcc"});
+}
+
+void ImpostaCorrispondenza(const QString &contesto)
+{
+    // The first legal seat of each operator, in the components' stored order: one pass over the
+    // components instead of one filtered reading per operator.
+    QHash<QPair<QString, qint64>, QVariant> sediLegali;
+    {
+        Recordset componenti;
+        componenti.open(CorsiDB, QStringLiteral("SELECT GrupOpe, Operatore, Componente, TipoCompo FROM CorsiCompo "
+                                                "ORDER BY rowid"));
+        for (; !componenti.eof(); componenti.MoveNext()) {
+            if (NonNull_Str(componenti.Field(QStringLiteral("TipoCompo"))).toUpper() != QLatin1String("SL"))
+                continue;
+            const QPair<QString, qint64> chiave{NonNull_Str(componenti.Field(QStringLiteral("GrupOpe"))).toUpper(),
+                                                componenti.Field(QStringLiteral("Operatore")).toLongLong()};
+            if (!sediLegali.contains(chiave))
+                sediLegali.insert(chiave, componenti.Field(QStringLiteral("Componente")));
+        }
+        componenti.close();
+    }
+
+    Recordset &rs = DE.rsCorsiOper;
+    Chiusura chiusura(rs);
+    if (rs.isOpen())
+        rs.close();
+    rs.open();
+    for (; !rs.eof(); rs.MoveNext()) {
+        const QString grupOpe = NonNull_Str(rs.Field(QStringLiteral("GrupOpe")));
+        const qint32 operatore = qint32(rs.Field(QStringLiteral("Operatore")).toLongLong());
+        const auto trovata = sediLegali.constFind({grupOpe.toUpper(), operatore});
+        QVariant sede;
+        if (trovata != sediLegali.constEnd())
+            sede = trovata.value();
+        else
+            // No legal seat: the shared look-up reports it (and with "Installazione" ends the program).
+            sede = Convert::toLong(Convert::toDouble(RecuperaSedeLegale(grupOpe, operatore, contesto)));
+        rs.setValue(QStringLiteral("Corrispondenza"), sede);
+        rs.Update();
+    }
+    rs.close();
+}
+
+FileAnagrafiche ControllaFileAnagrafiche()
+{
+    const QString cartella = ProgramFolder::path();
+    auto presente = [&cartella](const char *nome) {
+        return QFileInfo(ProgramFolder::findIgnoringCase(cartella, QLatin1String(nome))).isFile();
+    };
+    if (!presente("oper.tx1") || !presente("compo.tx1"))
+        return FileAnagrafiche::MancanoObbligatori;
+    if (presente("sediocc.tx1") != presente("sediutil.tx1"))
+        return FileAnagrafiche::SediSpaiate;
+    return FileAnagrafiche::Completi;
+}
+
+void CaricaAnagrafiche(DecodingTableProgress *progresso)
+{
+    {
+        Transaction pulizia(CorsiDB);
+        for (const char *tabella : {"CorsiSediOccUtil", "CorsiSediOcc", "CorsiCompo"})
+            CorsiDB.execute(QStringLiteral("DELETE FROM ") + QLatin1String(tabella));
+        pulizia.commit();
+    }
+    // All or nothing: a failure anywhere (the loaders end the program) rolls every table back, so
+    // the next start offers the installation again on empty tables.
+    Transaction transazione(CorsiDB);
+    CaricaOperatori(PercorsoAnagrafica(QStringLiteral("oper.tx1")), QStringLiteral("CorsiOper"), progresso);
+    CaricaComponenti(PercorsoAnagrafica(QStringLiteral("compo.tx1")), QStringLiteral("CorsiCompo"), progresso);
+    ImpostaCorrispondenza(QStringLiteral("Installazione"));
+    CaricaSediOcc(PercorsoAnagrafica(QStringLiteral("sediocc.tx1")), QStringLiteral("CorsiSediOcc"), progresso);
+    CaricaSediOccUtil(PercorsoAnagrafica(QStringLiteral("sediutil.tx1")), QStringLiteral("CorsiSediOccUtil"),
+                      progresso);
+    transazione.commit();
+}
+
+void ArchiviaAnagrafiche()
+{
+    const QString cartella = ProgramFolder::path();
+    // "Car" of the decoding tables and "CAR" are one folder.
+    const QString archivio = ProgramFolder::findIgnoringCase(cartella, QStringLiteral("CAR"));
+    for (const QString &nome : NomiFileAnagrafiche()) {
+        const QString origine = ProgramFolder::findIgnoringCase(cartella, nome);
+        if (!QFileInfo(origine).isFile())
+            continue;
+        const QString archiviato = nome.left(nome.size() - 4) + QStringLiteral(".car");
+        SpostaFile(origine, ProgramFolder::findIgnoringCase(archivio, archiviato));
+    }
+}

@@ -1,0 +1,14 @@
+#include "shell/RegistraFinestre.h"
+
+#include "application/Componen.h"
+#include "application/Operator.h"
+#include "application/Seldoma.h"
+#include "import/frmInstOper.h"
+
+void RegistraFinestre()
+{
+    RegistraFinestreDomande();
+    RegistraOperator();
+    RegistraComponen();
+    RegistraFrmInstOper();
+}
