@@ -94,6 +94,7 @@ void FrmSedeLeg::CostruisciFinestra()
     ho->addWidget(lblGrOpe);
     ho->addWidget(lblOpe);
     ho->addWidget(lblDenOpe, 1);
+    fraOpe->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(fraOpe);
 
     auto *fra = new QGroupBox(QStringLiteral(" Dati anagrafici riferiti alla sede legale"), this);
@@ -150,6 +151,7 @@ void FrmSedeLeg::CostruisciFinestra()
     txtPostaElettronica = Casella(fra, "txtPostaElettronica", 80, false);
     g->addWidget(new QLabel(QStringLiteral("Indirizzo di posta elettronica"), fra), riga, 0);
     g->addWidget(txtPostaElettronica, riga++, 1, 1, 3);
+    g->setRowStretch(riga, 1);
     layout->addWidget(fra);
 
     auto *pulsanti = new QHBoxLayout;

@@ -108,19 +108,24 @@ void Blocca(QLineEdit *c, bool bloccata = true)
 
 void DataTre(QWidget *padre, QGridLayout *griglia, int riga, int colonna, QLineEdit *gg, QLineEdit *mm, QLineEdit *aaaa)
 {
-    auto *box = new QHBoxLayout;
-    box->addWidget(gg);
-    box->addWidget(new QLabel(QStringLiteral("/"), padre));
-    box->addWidget(mm);
-    box->addWidget(new QLabel(QStringLiteral("/"), padre));
-    box->addWidget(aaaa);
-    box->addStretch(1);
+    // "gg", "mm", "aaaa" above the three boxes, "/" between them.
+    auto *box = new QGridLayout;
+    box->setVerticalSpacing(0);
+    int c = 0;
+    for (QLineEdit *casella : {gg, mm, aaaa}) {
+        if (c > 0)
+            box->addWidget(new QLabel(QStringLiteral("/"), padre), 1, c++);
+        auto *sopra = new QLabel(casella == gg ? QStringLiteral("gg") : casella == mm ? QStringLiteral("mm")
+                                                                                      : QStringLiteral("aaaa"),
+                                 padre);
+        sopra->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        box->addWidget(sopra, 0, c);
+        box->addWidget(casella, 1, c++);
+    }
+    box->setColumnStretch(c, 1);
     gg->setMaximumWidth(36);
     mm->setMaximumWidth(36);
     aaaa->setMaximumWidth(56);
-    gg->setToolTip(QStringLiteral("gg"));
-    mm->setToolTip(QStringLiteral("mm"));
-    aaaa->setToolTip(QStringLiteral("aaaa"));
     griglia->addLayout(box, riga, colonna);
 }
 
