@@ -9,11 +9,14 @@
 #include "shell/General.h"
 #include "shell/Terminazione.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QWidget>
+#include <QWindow>
 
 #include <sqlite3.h>
 
@@ -489,6 +492,12 @@ void StartWindowProgress::runStarted(bool installMode)
     if (!m_avvio)
         return;
     m_avvio->show();
+    // The run never yields to the event loop: wait (briefly) until the window system has mapped the
+    // window, or nothing painted below would ever reach the screen.
+    QElapsedTimer attesa;
+    attesa.start();
+    while (m_avvio->windowHandle() && !m_avvio->windowHandle()->isExposed() && attesa.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
     repaintLabel(m_avvio, "lblTitolo",
                  installMode ? QStringLiteral("INSTALLAZIONE TABELLE") : QStringLiteral("AGGIORNAMENTO TABELLE"));
     repaintLabel(m_avvio, "Label4", QStringLiteral("Attendere ...."));

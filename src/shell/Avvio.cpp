@@ -307,6 +307,9 @@ void MDI_Main::Mostra()
 {
     if (!sfondo)
         sfondo = new MDI_Main();
+    // Without a window manager "maximised" alone leaves a tiny window in the corner.
+    if (QScreen *schermo = QGuiApplication::primaryScreen())
+        sfondo->setGeometry(schermo->availableGeometry());
     sfondo->showMaximized();
     // The activation runs when the frame is first shown.
     sfondo->Attivazione();

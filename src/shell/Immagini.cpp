@@ -14,7 +14,7 @@ namespace {
 
 struct Disegno {
     const char *nome;
-    const char *segno; // UTF-8 glyph or short text drawn on the tile
+    const char *segno; // UTF-8 glyph or short text drawn on the tile, one that DejaVu Sans has
     QRgb colore;
 };
 
@@ -25,12 +25,12 @@ const Disegno disegni[] = {
     {"imgSfondoMain", "", 0xFFD8DEE8},
     {"imgSfondoForm", "", 0xFFE4E8EE},
     // Menù principale
-    {"imgOperator", "\xF0\x9F\x91\xA4", 0xFF2E6DB4},
+    {"imgOperator", "\xE2\x98\xBA", 0xFF2E6DB4},
     {"imgComponen", "\xE2\x8C\x82", 0xFF2E6DB4},
     {"imgBackup", "\xE2\x87\x85", 0xFF5A6B7B},
     {"imgAttrez", "\xE2\x9A\x99", 0xFF5A6B7B},
-    {"imgStBozza", "\xE2\x8E\x99", 0xFF3C8D5A},
-    {"imgStBozzaD", "\xE2\x8E\x99", 0xFFA0A0A0},
+    {"imgStBozza", "\xE2\x9C\x8E", 0xFF3C8D5A},
+    {"imgStBozzaD", "\xE2\x9C\x8E", 0xFFA0A0A0},
     {"imgMail", "\xE2\x9C\x89", 0xFFB4582E},
     {"imgInviaD", "\xE2\x9C\x89", 0xFFA0A0A0},
     {"imgStInvia", "\xE2\x9C\x89", 0xFFB4582E},
@@ -42,39 +42,39 @@ const Disegno disegni[] = {
     {"ImgSchedeATS", "\xE2\x96\xA4", 0xFF2E6DB4},
     {"imgSediInfo", "i", 0xFF2E6DB4},
     {"imgAnagSedi", "\xE2\x8C\x82", 0xFF2E8AB4},
-    {"ImgImpSt", "\xE2\x8E\x99", 0xFF5A6B7B},
+    {"ImgImpSt", "\xE2\x96\xA3", 0xFF5A6B7B},
     {"ImgProva", "?", 0xFF5A6B7B},
     // Avvio
     {"imgAggiorna", "\xE2\x9F\xB3", 0xFF3C8D5A},
     {"imgAggiornaD", "\xE2\x9F\xB3", 0xFFA0A0A0},
     // Immagini di navigazione
-    {"imgPrimo", "\xE2\x8F\xAE", 0xFF2E6DB4},
-    {"imgPrimoD", "\xE2\x8F\xAE", 0xFFA0A0A0},
+    {"imgPrimo", "\xE2\x87\xA4", 0xFF2E6DB4},
+    {"imgPrimoD", "\xE2\x87\xA4", 0xFFA0A0A0},
     {"imgDietro", "\xE2\x97\x80", 0xFF2E6DB4},
     {"imgDietroD", "\xE2\x97\x80", 0xFFA0A0A0},
     {"imgAvanti", "\xE2\x96\xB6", 0xFF2E6DB4},
     {"imgAvantiD", "\xE2\x96\xB6", 0xFFA0A0A0},
-    {"imgUltimo", "\xE2\x8F\xAD", 0xFF2E6DB4},
-    {"imgUltimoD", "\xE2\x8F\xAD", 0xFFA0A0A0},
+    {"imgUltimo", "\xE2\x87\xA5", 0xFF2E6DB4},
+    {"imgUltimoD", "\xE2\x87\xA5", 0xFFA0A0A0},
     {"imgVai", "\xE2\x86\xB5", 0xFF2E6DB4},
     {"imgVaiD", "\xE2\x86\xB5", 0xFFA0A0A0},
     {"ImgSINFOD", "S", 0xFFA0A0A0},
     // Immagini varie
     {"imgSalva", "\xE2\x9C\x94", 0xFF3C8D5A},
     {"imgSalvaD", "\xE2\x9C\x94", 0xFFA0A0A0},
-    {"imgStampa", "\xE2\x8E\x99", 0xFF5A6B7B},
-    {"imgStampaD", "\xE2\x8E\x99", 0xFFA0A0A0},
+    {"imgStampa", "\xE2\x96\xA3", 0xFF5A6B7B},
+    {"imgStampaD", "\xE2\x96\xA3", 0xFFA0A0A0},
     {"imgNuovo", "+", 0xFF3C8D5A},
     {"imgNuovoD", "+", 0xFFA0A0A0},
     {"imgCance", "\xE2\x9C\x96", 0xFFB43C2E},
     {"imgCanceD", "\xE2\x9C\x96", 0xFFA0A0A0},
-    {"imgDuplica", "\xE2\xA7\x89", 0xFF2E6DB4},
-    {"imgDuplicaD", "\xE2\xA7\x89", 0xFFA0A0A0},
+    {"imgDuplica", "\xE2\x9D\x90", 0xFF2E6DB4},
+    {"imgDuplicaD", "\xE2\x9D\x90", 0xFFA0A0A0},
     {"imgAnnulla", "\xE2\x86\xB6", 0xFFB4582E},
     {"imgAnnullaD", "\xE2\x86\xB6", 0xFFA0A0A0},
     {"imgConferma", "\xE2\x9C\x93", 0xFF3C8D5A},
     {"imgHelp", "?", 0xFF2E6DB4},
-    {"imgExit", "\xE2\x8F\xBB", 0xFFB43C2E},
+    {"imgExit", "\xE2\x86\xA6", 0xFFB43C2E},
     {"imgSend", "\xE2\x9E\xA4", 0xFFB4582E},
     {"imgSendD", "\xE2\x9E\xA4", 0xFFA0A0A0},
     {"imgCtrl", "\xE2\x9C\x93", 0xFF7A4FA8},
@@ -188,6 +188,12 @@ QStringList Immagini::Nomi()
 bool Immagini::Esiste(const QString &nome)
 {
     return trova(nome) != nullptr;
+}
+
+QString Immagini::Segno(const QString &nome)
+{
+    const Disegno *d = trova(nome);
+    return d ? QString::fromUtf8(d->segno) : QString();
 }
 
 QPixmap Immagini::Immagine(const QString &nome)

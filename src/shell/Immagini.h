@@ -21,6 +21,8 @@ public:
     // Every name the window holds, in its order.
     static QStringList Nomi();
     static bool Esiste(const QString &nome);
+    // The sign drawn on a name's own picture ("" for the backgrounds and unknown names).
+    static QString Segno(const QString &nome);
 
     // The picture of a name (loads the window when needed); a null pixmap for an unknown name.
     static QPixmap Immagine(const QString &nome);

@@ -469,6 +469,8 @@ void Main::costruisci()
 
     adjustSize();
     setFixedSize(sizeHint());
+    if (QScreen *schermo = QGuiApplication::primaryScreen())
+        move(schermo->availableGeometry().center() - rect().center());
 }
 
 void Main::caricamento()

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -551,6 +552,11 @@ private slots:
         for (const QString &nome : Immagini::Nomi())
             QVERIFY2(!Immagini::Immagine(nome).isNull(), qPrintable(nome));
         QVERIFY(Immagini::Immagine(QStringLiteral("nessuna")).isNull());
+        // A sign the font lacks would be drawn as an empty box.
+        const QFontMetrics segni(QFont(QStringLiteral("DejaVu Sans")));
+        for (const QString &nome : Immagini::Nomi())
+            for (const uint c : Immagini::Segno(nome).toUcs4())
+                QVERIFY2(segni.inFontUcs4(c), qPrintable(nome + QStringLiteral(" U+") + QString::number(c, 16)));
 
         QDir(pf.path()).mkpath(QStringLiteral("pictures"));
         QPixmap propria(5, 7);
