@@ -136,7 +136,10 @@ void Componen::CostruisciFinestra()
     auto *g = new QGridLayout(fra);
     int riga = 0;
     lblComponente = Etichetta(fra, "lblComponente");
-    g->addWidget(new QLabel(QStringLiteral("Progressivo  anagrafico regionale della sede interessata"), fra), riga, 0);
+    auto *didascaliaComponente =
+        new QLabel(QStringLiteral("Progressivo  anagrafico regionale della sede interessata"), fra);
+    didascaliaComponente->setWordWrap(true);
+    g->addWidget(didascaliaComponente, riga, 0);
     g->addWidget(lblComponente, riga++, 1);
     cmbTipoCompo = new QComboBox(fra);
     cmbTipoCompo->setObjectName(QStringLiteral("cmbTipoCompo"));
@@ -190,6 +193,10 @@ void Componen::CostruisciFinestra()
     txtPostaElettronica = Casella(fra, "txtPostaElettronica", 80, true);
     g->addWidget(new QLabel(QStringLiteral("Indirizzo di posta elettronica"), fra), riga, 0);
     g->addWidget(txtPostaElettronica, riga++, 1, 1, 3);
+    // The boxes share the width; spare height stays below the fields instead of stretching the labels.
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(riga, 1);
 
     auto *pulsanti = new QHBoxLayout;
     cmdFirst = Pulsante(this, "cmdFirst", QString(), QStringLiteral("imgPrimo"));
@@ -223,7 +230,7 @@ void Componen::CostruisciFinestra()
     connect(cmdAiuto, &QToolButton::clicked, this, &Componen::cmdAiuto_Click);
     connect(cmdSalva, &QToolButton::clicked, this, &Componen::cmdSalva_Click);
     connect(cmdEsci, &QToolButton::clicked, this, &Componen::cmdEsci_Click);
-    resize(720, 560);
+    resize(760, 560);
 }
 
 // Each step of the load is guarded: a closed or reopened connection rebinds the site set and runs the

@@ -103,6 +103,8 @@ Seldoma::Seldoma(QWidget *parent)
     grdDomande->setSelectionMode(QAbstractItemView::SingleSelection);
     grdDomande->verticalHeader()->setVisible(false);
     grdDomande->horizontalHeader()->setStretchLastSection(true);
+    for (int c = 0; c < 3; ++c)
+        grdDomande->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 
     cmdInserisci = new QPushButton(QStringLiteral("Inserisci Nuova Domanda"), this);
     cmdInserisci->setObjectName(QStringLiteral("cmdInserisci"));
@@ -238,7 +240,7 @@ void Seldoma::cmbOpe_Click()
         m_nome = dati.at(2).toString();
     }
     m_filtroOperatore = FiltroOperatore(m_gruppo, m_operatore);
-    m_provincia = EstraiElemento(cmbProv->currentText(), QStringLiteral("-"), 0);
+    m_provincia = EstraiElemento(cmbProv->currentText(), QStringLiteral("-"), 0).trimmed();
     m_desProvincia = m_provincia.isEmpty() ? QString() : RecuperaDesProv(m_provincia);
     if (!m_caricamento)
         AggiornaGriglia();
@@ -246,7 +248,7 @@ void Seldoma::cmbOpe_Click()
 
 void Seldoma::cmbProv_Click()
 {
-    m_provincia = EstraiElemento(cmbProv->currentText(), QStringLiteral("-"), 0);
+    m_provincia = EstraiElemento(cmbProv->currentText(), QStringLiteral("-"), 0).trimmed();
     m_desProvincia = RecuperaDesProv(m_provincia);
     AggiornaGriglia();
 }

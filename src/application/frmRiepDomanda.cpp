@@ -83,6 +83,8 @@ frmRiepDomanda::frmRiepDomanda(QWidget *parent)
     txtNumCarCORSI = casellaValore(Frame1, "txtNumCarCORSI");
     txtTotCOMPL = casellaValore(Frame1, "txtTotCOMPL");
     txtTotCOMPL->setAlignment(Qt::AlignRight);
+    txtNumIdSEDE->setMaximumWidth(70);
+    txtNumCarCORSI->setMaximumWidth(70);
     txtNumATIATS = new QLineEdit(Frame1);
     txtNumATIATS->setObjectName(QStringLiteral("txtNumATIATS"));
     auto *righe = new QGridLayout(Frame1);
@@ -92,9 +94,12 @@ frmRiepDomanda::frmRiepDomanda(QWidget *parent)
     righe->addWidget(new QLabel(QStringLiteral("N."), Frame1), 1, 0);
     righe->addWidget(txtNumCarCORSI, 1, 1);
     righe->addWidget(new QLabel(QStringLiteral("schede di CARATTERISTICHE DEGLI INTERVENTI"), Frame1), 1, 2);
-    righe->addWidget(new QLabel(QStringLiteral("Il totale complessivo del contributo richiesto è di €"), Frame1), 2,
-                     0, 1, 2);
-    righe->addWidget(txtTotCOMPL, 2, 2, Qt::AlignLeft);
+    auto *totale = new QHBoxLayout;
+    totale->addWidget(new QLabel(QStringLiteral("Il totale complessivo del contributo richiesto è di €"), Frame1));
+    totale->addWidget(txtTotCOMPL);
+    totale->addStretch(1);
+    righe->addLayout(totale, 2, 0, 1, 3);
+    righe->setColumnStretch(2, 1);
     // The ATS input stays hidden: nothing shows, fills or stores it.
     auto *atsN = new QLabel(QStringLiteral("N."), Frame1);
     auto *atsTesto = new QLabel(QStringLiteral("atti costitutivi o lettere di impegno, a firma congiunta, per "

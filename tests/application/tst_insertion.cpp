@@ -13,7 +13,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -165,6 +167,7 @@ private slots:
     void serverNumber_data();
     void serverNumber();
     void nextProgressive();
+    void numberWindowTexts();
     void copiedColumnsExistInBothTables();
 
     void insertsWithServerNumberOperatorDataAndSites();
@@ -173,6 +176,7 @@ private slots:
     void existingNumberStoresNothing();
     void failedCompletionLeavesNoHalfApplication();
     void declinedEmailStoresNothing();
+    void annullaStoresNothing();
     void failedSitesStatementIsSkipped();
     void retryAfterFailedConnectionStoresOneRow();
     void refusedRetryEndsTheProgram();
@@ -215,6 +219,23 @@ void TestInsertion::nextProgressive()
     QCOMPARE(ProssimaDomanda(5).value_or(0), qint16(6));
     QCOMPARE(ProssimaDomanda(32766).value_or(0), qint16(32767));
     QVERIFY(!ProssimaDomanda(32767));
+}
+
+void TestInsertion::numberWindowTexts()
+{
+    FrmnReg finestra;
+    QCOMPARE(finestra.windowTitle(), QStringLiteral("Installazione Applicativo"));
+    QCOMPARE(finestra.Label5->text(), QStringLiteral("La procedura si connetterà ora ad Internet"));
+    QCOMPARE(finestra.Label2->text(), QStringLiteral("Procedere solo dopo aver aperto la connessione con il vostro Provider"));
+    QCOMPARE(finestra.Label4->text(), QStringLiteral("( ATTENZIONE premendo Annulla non sarà possibile selezionare la fase "
+                                                     "e l'operatore selezionato.)"));
+    QCOMPARE(finestra.lblAttesa->text(),
+             QStringLiteral("Recupero del numero di installazione dal server sicuro in corso, attendere..."));
+    QCOMPARE(finestra.CmdnReg->text(), QStringLiteral("OK"));
+    QCOMPARE(finestra.Command2->text(), QStringLiteral("Annulla"));
+    // The wait label and the progress show only once the request starts.
+    QVERIFY(finestra.lblAttesa->isHidden());
+    QVERIFY(finestra.PgrBar->isHidden());
 }
 
 void TestInsertion::copiedColumnsExistInBothTables()
@@ -293,6 +314,7 @@ void TestInsertion::refusedAnswersStoreNothing_data()
     QTest::newRow("decimal") << "12,5";
     QTest::newRow("negative") << "-3";
     QTest::newRow("exponent") << "1e3";
+    QTest::newRow("html page") << "<html><body><h1>Errore interno del server</h1></body></html>";
 }
 
 void TestInsertion::refusedAnswersStoreNothing()
@@ -388,6 +410,35 @@ void TestInsertion::declinedEmailStoresNothing()
     QVERIFY(testi.at(2).startsWith(QStringLiteral("Ritiro del numero di registrazione")));
     QCOMPARE(a.server.received().size(), 0);
     QCOMPARE(conta("SELECT COUNT(*) FROM Domande"), 3);
+}
+
+void TestInsertion::annullaStoresNothing()
+{
+    Ambiente a;
+    QVERIFY2(a.avvia(), qPrintable(a.server.errorString()));
+    gNumDoma = 100;
+    SalvaVarIni();
+    const QString iniPrima = a.cartella.read(QStringLiteral("KARVELOS.INI"));
+
+    Seldoma finestra;
+    finestra.show();
+    allApertura<FrmnReg>([](FrmnReg *richiesta) { richiesta->Command2->click(); });
+    finestra.cmdInserisci->click();
+
+    QCOMPARE(testiBox(), QStringList({QStringLiteral("Ritiro del numero di registrazione nuova domanda dal server ")
+                                      + gServer
+                                      + QStringLiteral(" non riuscito.\r\nE' pertanto impossibile inserire la domanda.")}));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    QCOMPARE(a.server.received().size(), 0);
+    QVERIFY(!gNumeroOttenuto);
+    QCOMPARE(conta("SELECT COUNT(*) FROM Domande"), 3);
+    QCOMPARE(conta("SELECT COUNT(*) FROM CorsiSediInteressate"), 1);
+    QCOMPARE(gNumDoma, 100);
+    QCOMPARE(gGrupOpe, QStringLiteral("A"));
+    QCOMPARE(gWhereDomanda, QStringLiteral("GrupOpe='A' AND Operatore=12 AND NumDoma=100"));
+    QCOMPARE(a.cartella.read(QStringLiteral("KARVELOS.INI")), iniPrima);
+    QVERIFY(finestra.panel_Attesa->isHidden());
+    QVERIFY(!Hourglass::isBusy());
 }
 
 void TestInsertion::failedSitesStatementIsSkipped()

@@ -124,6 +124,12 @@ void TestSeldoma::loadFindsCurrentOperatorByGroupAndCode()
     QCOMPARE(finestra.cmbProv->currentText(), QStringLiteral("000 - XX - SUPER-PROVINCIA"));
     QCOMPARE(gProv, QStringLiteral("888"));
     QCOMPARE(gDesProv, QStringLiteral("SUPER-PROVINCIA"));
+    QCOMPARE(finestra.windowTitle(), QStringLiteral("Selezione Domanda"));
+    QCOMPARE(finestra.Label1->text(), QStringLiteral("Operatore Presentatore della Domanda"));
+    QCOMPARE(finestra.cmdInserisci->text(), QStringLiteral("Inserisci Nuova Domanda"));
+    QCOMPARE(finestra.cmdElimina->text(), QStringLiteral("Elimina Domanda"));
+    QCOMPARE(finestra.cmdConfer->toolTip(), QStringLiteral("Seleziona la Domanda evidenziata nella griglia"));
+    QCOMPARE(finestra.cmdAnnul->toolTip(), QStringLiteral("Annulla"));
 }
 
 void TestSeldoma::gridShowsOperatorApplicationsOfProvince888()
