@@ -253,12 +253,25 @@ void show(const QString &helpFile, int context)
         browser = new QTextBrowser(viewer);
         browser->setOpenExternalLinks(false);
         layout->addWidget(browser);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, viewer);
+        buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Chiudi"));
+        QObject::connect(buttons, &QDialogButtonBox::rejected, viewer, &QDialog::reject);
+        layout->addWidget(buttons);
         viewer->resize(640, 480);
+    }
+    // F1 in a modal window: a viewer that is not modal itself would be blocked by that window and
+    // could be neither read nor closed.
+    const Qt::WindowModality modality =
+        QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal;
+    if (viewer->windowModality() != modality) {
+        viewer->hide();
+        viewer->setWindowModality(modality);
     }
     browser->setSource(QUrl::fromLocalFile(helpFile));
     browser->scrollToAnchor(QString::number(context));
     viewer->show();
     viewer->raise();
+    viewer->activateWindow();
 }
 
 }

@@ -2,12 +2,12 @@
 
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
+#include "shell/Avvio.h"
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
 #include "shell/Terminazione.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 double gParA = 0;
@@ -224,7 +224,7 @@ void VerificaAggiornaStrutturaDB()
             return;
         if (!ApriBaseDatiEsclusiva()) {
             const QString revisione =
-                QCoreApplication::applicationVersion().split(QLatin1Char('.')).value(2, QStringLiteral("0"));
+                VersioneProgramma().split(QLatin1Char('.')).value(2);
             MessageBox::show(QStringLiteral("La struttura della base dati corrente non risulta essere aggiornata alla "
                                             "versione 1.0.1.")
                                  + revisione + QStringLiteral("\r\n")

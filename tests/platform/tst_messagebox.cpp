@@ -2,7 +2,12 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QMessageBox>
+#include <QWindow>
 #include <QtTest>
 
 class TestMessageBox : public QObject
@@ -21,6 +26,75 @@ private slots:
         QCOMPARE(UiScript::boxes().at(0).title, QString("T1"));
         QCOMPARE(UiScript::boxes().at(1).title, MessageBox::programTitle());
         QCOMPARE(UiScript::boxes().at(1).icon, MsgIcon::Exclamation);
+    }
+
+    // The real boxes and viewers, with the script off.
+    void realBoxesSpeakItalian_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes/No/Cancel") << int(MsgButtons::YesNoCancel) << QStringList{"Sì", "No", "Annulla"} << "No"
+                                       << int(MsgResult::No);
+        QTest::newRow("Retry/Cancel") << int(MsgButtons::RetryCancel) << QStringList{"Riprova", "Annulla"} << "Riprova"
+                                      << int(MsgResult::Retry);
+        QTest::newRow("OK/Cancel") << int(MsgButtons::OkCancel) << QStringList{"OK", "Annulla"} << "Annulla"
+                                   << int(MsgResult::Cancel);
+    }
+    void realBoxesSpeakItalian()
+    {
+        QFETCH(int, buttons);
+        QFETCH(QStringList, captions);
+        QFETCH(QString, click);
+        QFETCH(int, answer);
+        TestProgramFolder folder;
+        UiScript::enable(false);
+        QStringList seen;
+        QTimer::singleShot(100, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton *b : box->buttons())
+                seen.append(b->text());
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == click)
+                    b->click();
+        });
+        const MsgResult r = MessageBox::show("testo", MsgButtons(buttons), MsgIcon::Question, "Titolo");
+        UiScript::enable(true);
+        QCOMPARE(int(r), answer);
+        std::sort(seen.begin(), seen.end());
+        std::sort(captions.begin(), captions.end());
+        QCOMPARE(seen, captions);
+    }
+
+    void helpFromAModalWindowCanBeUsed()
+    {
+        TestProgramFolder folder;
+        folder.write("KARVELOS.html", "<html><body><a name=\"18000\"></a>Aiuto</body></html>");
+        UiScript::enable(false);
+        QDialog modale;
+        bool chiusoDallUtente = false;
+        QTimer::singleShot(100, [&] {
+            Help::show(folder.file("KARVELOS.html"), 18000);
+            QTimer::singleShot(200, [&] {
+                QWidget *viewer = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == "HelpViewer" && w->isVisible())
+                        viewer = w;
+                if (viewer) {
+                    // Through the window system, as a user's key: a blocked window would not get it.
+                    QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
+                    QTest::qWait(100);
+                    chiusoDallUtente = !viewer->isVisible();
+                }
+                modale.reject();
+            });
+        });
+        modale.exec();
+        UiScript::enable(true);
+        QVERIFY(chiusoDallUtente);
     }
 
     void findsFilesIgnoringCase()
