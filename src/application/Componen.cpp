@@ -1,6 +1,7 @@
 #include "application/Componen.h"
 
 #include "application/FrmEleSedi.h"
+#include "application/ModDomande.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "shell/ComandiPrincipali.h"
@@ -299,11 +300,8 @@ void Componen::Form_Load()
 
 void Componen::CaricaTipoCompo()
 {
-    bool ricollegato = false;
-    for (;;) {
-        qint64 numero = 0;
-        QString descrizione;
-        try {
+    PassoProtetto(
+        [this] {
             Recordset &rs = DE.rsTipoCompo;
             rs.close();
             rs.open();
@@ -315,25 +313,8 @@ void Componen::CaricaTipoCompo()
                 rs.MoveNext();
             }
             rs.close();
-            return;
-        } catch (const DbError &e) {
-            if (e.number() == DbErr::ConnectionClosed && !ricollegato) {
-                ricollegato = true;
-                DE.rsTipoCompo.setActiveConnection(&CorsiDB);
-                continue;
-            }
-            numero = e.number();
-            descrizione = e.description();
-        } catch (const RuntimeError &e) {
-            numero = e.number();
-            descrizione = e.description();
-        }
-        const QString testo = QStringLiteral("Errore ") + QString::number(numero) + QStringLiteral("\r\n") + descrizione
-                              + QStringLiteral("\r\n\r\nSi è verificato un errore imprevisto,"
-                                               "scegliere riprova per ritentare l'operazione.");
-        if (MessageBox::show(testo, MsgButtons::RetryCancel, MsgIcon::Exclamation) != MsgResult::Retry)
-            TerminaProgramma();
-    }
+        },
+        QString(), [] { DE.rsTipoCompo.setActiveConnection(&CorsiDB); });
 }
 
 void Componen::ApriSet(bool ordinato)

@@ -1,5 +1,6 @@
 #include "application/FrmEleSedi.h"
 
+#include "application/ModDomande.h"
 #include "application/Sez2Logica.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
@@ -87,12 +88,10 @@ void FrmEleSedi::Form_Load()
         "WHERE GrupOpe = ? AND Operatore = ? AND NumDoma = ? ORDER BY GrupOpe, Operatore, SedeInteressata");
     const QVariantList parametri{gGrupOpe, gOperatore.trimmed().toLongLong(), gNumDoma};
 
-    for (;;) {
-        lstSedi->clear();
-        int rigaScelta = 0;
-        qint64 numero = 0;
-        QString descrizione;
-        try {
+    PassoProtetto(
+        [&] {
+            lstSedi->clear();
+            int rigaScelta = 0;
             auto rs = std::make_unique<Recordset>();
             rs->setActiveConnection(&CorsiDB);
             try {
@@ -114,21 +113,8 @@ void FrmEleSedi::Form_Load()
             }
             rs->close();
             lstSedi->setCurrentRow(rigaScelta - 1);
-            return;
-        } catch (const DbError &e) {
-            numero = e.number();
-            descrizione = e.description();
-        } catch (const RuntimeError &e) {
-            numero = e.number();
-            descrizione = e.description();
-        }
-        const QString testo = QStringLiteral("Errore ") + QString::number(numero) + QStringLiteral("\r\n") + descrizione
-                              + QStringLiteral("\r\n\r\nSi è verificato un errore imprevisto,"
-                                               "scegliere riprova per ritentare l'operazione.");
-        if (MessageBox::show(testo, MsgButtons::RetryCancel, MsgIcon::Exclamation, QStringLiteral("FrmEleSedi_Load"))
-            != MsgResult::Retry)
-            TerminaProgramma();
-    }
+        },
+        QStringLiteral("FrmEleSedi_Load"));
 }
 
 void FrmEleSedi::cmdSele2_Click()

@@ -1,5 +1,6 @@
 #include "application/Sez1Griglia.h"
 
+#include "application/ModDomande.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/Filter.h"
@@ -55,25 +56,7 @@ QString TestoCellaCorrente(const QTableWidget *griglia, int colonna)
 
 void PassoCaricamentoPicker(const std::function<void()> &passo)
 {
-    for (;;) {
-        qint64 numero = 0;
-        QString descrizione;
-        try {
-            passo();
-            return;
-        } catch (const DbError &e) {
-            numero = e.number();
-            descrizione = e.description();
-        } catch (const RuntimeError &e) {
-            numero = e.number();
-            descrizione = e.description();
-        }
-        const QString testo = QStringLiteral("Errore ") + QString::number(numero) + QStringLiteral("\r\n") + descrizione
-                              + QStringLiteral("\r\n\r\nSi è verificato un errore imprevisto,")
-                              + QStringLiteral("scegliere riprova per ritentare l'operazione.");
-        if (MessageBox::show(testo, MsgButtons::RetryCancel, MsgIcon::Exclamation) != MsgResult::Retry)
-            TerminaProgramma();
-    }
+    PassoProtetto(passo);
 }
 
 bool IniziaCon(const QString &nome, const QString &prefisso)

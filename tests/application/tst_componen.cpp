@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "TestDatabase.h"
 #include "application/Componen.h"
 #include "application/Sez2Logica.h"
 #include "platform/MessageBox.h"
@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString Password = QStringLiteral("prova");
-
 // Operator A/12: legal seat 1 (its type has no description), seat 2, occasional site 1001 used by both
 // seats. Application 100 has the three sites, 101 one, 102 two, 103 none.
 const char *DatiProva = R"SQL(
@@ -31,7 +29,6 @@ INSERT INTO Comuni (CodComune, Denominazione, PROV, Cap, CodBacino) VALUES ('058
 INSERT INTO Comuni (CodComune, Denominazione, PROV, Cap) VALUES ('001272', 'TORINO', '001', '10100');
 INSERT INTO TipoCompo (TipoCompo, Descrizione) VALUES ('SO', 'SEDE OPERATIVA');
 INSERT INTO TipoCompo (TipoCompo, Descrizione) VALUES ('UO', 'SEDE OCCASIONALE');
-INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('A', 12, 'FORMAZIONE ROSSI SRL');
 INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, Denominazione, CodComune, Cap, Indirizzo, Tel, Fax,
   Email, Riferimento)
 VALUES ('A', 12, 1, 'SL', 'SEDE LEGALE ROSSI', '058091', '00185', 'VIA ROMA 1', '06123', '06124', 'sede@rossi.it', 'MARIO');
@@ -63,12 +60,7 @@ VALUES (102, 2, 'A', 12, 'SO', 'SEDE OPERATIVA', 'LUIGI');
 
 void contesto(qint32 numDoma, bool stampata = false)
 {
-    gNumDoma = numDoma;
-    gGrupOpe = QStringLiteral("A");
-    gOperatore = QStringLiteral("12");
-    gDenominazioneOP = QStringLiteral("FORMAZIONE ROSSI SRL");
-    gWhereDomanda = QStringLiteral("GrupOpe='A' AND Operatore=12 AND NumDoma=%1").arg(numDoma);
-    gDomandaStampata = stampata;
+    TestDatabase::setApplication(numDoma, stampata);
     gSedeInteressata.clear();
 }
 
@@ -81,20 +73,7 @@ struct Ambiente
     Ambiente()
     {
         AzzeraTerminazione();
-        {
-            Connection nuova;
-            nuova.createNew(percorso, Password);
-            for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
-                QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
-                if (!file.open(QIODevice::ReadOnly))
-                    return;
-                nuova.executeScript(QString::fromUtf8(file.readAll()));
-            }
-            nuova.executeScript(QString::fromUtf8(DatiProva));
-            nuova.close();
-        }
-        CorsiDB.open(percorso, Password);
-        RicollegaComandi();
+        TestDatabase::createAndOpen(cartella, TestDatabase::sampleOperator() + QString::fromUtf8(DatiProva));
         contesto(100);
         pronto = true;
     }
@@ -670,7 +649,7 @@ void TestComponen::sedeCancellataDaAltraPostazione()
     QCOMPARE(sedeMostrata(f), QStringLiteral("2"));
     {
         Connection altra;
-        altra.open(a.percorso, Password);
+        altra.open(a.percorso, TestDatabase::password());
         altra.execute("DELETE FROM CorsiSediInteressate WHERE NumDoma = 100 AND SedeInteressata = 2");
     }
     scrivi(f, "txtTel", QStringLiteral("0655"));

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "TestDatabase.h"
 #include "application/Componen.h"
 #include "application/FrmEleSedi.h"
 #include "application/Sez2Logica.h"
@@ -8,8 +8,6 @@
 #include "shell/CorsiDB.h"
 #include "shell/Terminazione.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,8 +19,6 @@
 
 namespace {
 
-const QString Password = QStringLiteral("prova");
-
 // Application 100 of operator A/12 with the sites 1 (legal seat), 2 and the occasional 1001 (type and
 // address Null), all in Rome.
 const char *DatiProva = R"SQL(
@@ -32,7 +28,6 @@ INSERT INTO Comuni (CodComune, Denominazione, PROV, Cap) VALUES ('058091', 'ROMA
 INSERT INTO Comuni (CodComune, Denominazione, PROV, Cap) VALUES ('001272', 'TORINO', '001', '10100');
 INSERT INTO TipoCompo (TipoCompo, Descrizione) VALUES ('SL', 'SEDE LEGALE');
 INSERT INTO TipoCompo (TipoCompo, Descrizione) VALUES ('SO', 'SEDE OPERATIVA');
-INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('A', 12, 'FORMAZIONE ROSSI SRL');
 INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, Denominazione) VALUES ('A', 12, 1, 'SL', 'SEDE LEGALE');
 INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, Denominazione) VALUES ('A', 12, 2, 'SO', 'SEDE OPERATIVA');
 INSERT INTO CorsiSediOcc (SedeOcc, TipoCompo, Denominazione) VALUES (1001, 'UO', 'AULA');
@@ -56,54 +51,14 @@ struct Ambiente
     Ambiente()
     {
         AzzeraTerminazione();
-        const QString percorso = cartella.file(QStringLiteral("KARVELOS.mdb"));
-        {
-            Connection nuova;
-            nuova.createNew(percorso, Password);
-            for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
-                QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
-                if (!file.open(QIODevice::ReadOnly))
-                    return;
-                nuova.executeScript(QString::fromUtf8(file.readAll()));
-            }
-            nuova.executeScript(QString::fromUtf8(DatiProva));
-            nuova.close();
-        }
-        CorsiDB.open(percorso, Password);
-        RicollegaComandi();
-        gNumDoma = 100;
-        gGrupOpe = QStringLiteral("A");
-        gOperatore = QStringLiteral("12");
-        gDenominazioneOP = QStringLiteral("FORMAZIONE ROSSI SRL");
-        gWhereDomanda = QStringLiteral("GrupOpe='A' AND Operatore=12 AND NumDoma=100");
-        gDomandaStampata = false;
+        TestDatabase::createAndOpen(cartella, TestDatabase::sampleOperator() + QString::fromUtf8(DatiProva));
+        TestDatabase::setApplication(100);
         gSedeScelta.clear();
         gSedeSceltaOk = false;
         pronto = true;
     }
     ~Ambiente() { CorsiDB.close(); }
 };
-
-// Runs azione on the site list once it is shown modally.
-void allApertura(std::function<void(FrmEleSedi *)> azione)
-{
-    auto *timer = new QTimer(qApp);
-    const QDeadlineTimer scadenza(20000);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, scadenza, azione] {
-        auto *finestra = qobject_cast<FrmEleSedi *>(QApplication::activeModalWidget());
-        if (!finestra || !finestra->isVisible()) {
-            if (scadenza.hasExpired()) {
-                timer->stop();
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        azione(finestra);
-    });
-    timer->start(10);
-}
 
 QListWidget *lista(QWidget *f)
 {
@@ -294,7 +249,7 @@ void TestFrmEleSedi::vaiAlModulo()
     f.findChild<QLineEdit *>(QStringLiteral("txtTel"))->setText(QStringLiteral("0999"));
 
     int preselezionata = -2;
-    allApertura([&](FrmEleSedi *elenco) {
+    allApertura<FrmEleSedi>([&](FrmEleSedi *elenco) {
         preselezionata = lista(elenco)->currentRow();
         if (riga < 0) {
             premi(elenco, "cmdEsci2");
@@ -324,7 +279,7 @@ void TestFrmEleSedi::primaSedeInProvinciaTO()
     Componen f;
     f.show();
     f.Naviga(QStringLiteral("Ultimo"));
-    allApertura([](FrmEleSedi *elenco) {
+    allApertura<FrmEleSedi>([](FrmEleSedi *elenco) {
         lista(elenco)->setCurrentRow(0);
         premi(elenco, "cmdSele2");
     });

@@ -1,5 +1,5 @@
 #include "RegionServerFixture.h"
-#include "TestSupport.h"
+#include "TestDatabase.h"
 #include "application/ModDomande.h"
 #include "application/Seldoma.h"
 #include "platform/MessageBox.h"
@@ -11,8 +11,6 @@
 #include "transmission/FrmnReg.h"
 #include "transmission/frmMailAggInst.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -25,24 +23,6 @@
 namespace {
 const QString nreg = QStringLiteral("/karvelos/nuovonumero.asp");
 const QString Indirizzo = QStringLiteral("utente@esempio.it");
-
-// Builds the database from the schema in the program folder and opens it as CorsiDB.
-void creaBaseDati(const TestProgramFolder &cartella)
-{
-    const QString percorso = cartella.file(QStringLiteral("KARVELOS.mdb"));
-    {
-        Connection nuova;
-        nuova.createNew(percorso, QStringLiteral("prova"));
-        for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
-            QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            nuova.executeScript(QString::fromUtf8(file.readAll()));
-        }
-        nuova.close();
-    }
-    CorsiDB.open(percorso, QStringLiteral("prova"));
-    RicollegaComandi();
-}
 
 // Operator A/12 with two seats that both use one occasional site, its applications 1, 2 and 5 (the
 // last in another province), and a second operator.
@@ -71,28 +51,6 @@ INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP
 INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo, Denominazione)
 VALUES (100, 1, 'A', 12, 'SL', 'SEDE LEGALE ROSSI');
 )SQL";
-
-// Runs azione on the next modal window of kind T, once it is shown.
-template <class T>
-void allApertura(std::function<void(T *)> azione)
-{
-    auto *timer = new QTimer(qApp);
-    const QDeadlineTimer scadenza(20000);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, scadenza, azione] {
-        T *finestra = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!finestra || !finestra->isVisible()) {
-            if (scadenza.hasExpired()) {
-                timer->stop();
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        azione(finestra);
-    });
-    timer->start(10);
-}
 
 // Confirms the next volte e-mail prompts.
 void confermaPrompt(int volte)
@@ -151,8 +109,7 @@ struct Ambiente {
         gServer = server.baseUrl();
         gCredenziali = QStringLiteral("karvelos:Prova2018@");
         SalvaImpostazione(QStringLiteral("E-Mail"), Indirizzo);
-        creaBaseDati(cartella);
-        CorsiDB.executeScript(QString::fromUtf8(DatiProva));
+        TestDatabase::createAndOpen(cartella, QString::fromUtf8(DatiProva));
         return true;
     }
     ~Ambiente() { CorsiDB.close(); }
@@ -241,7 +198,7 @@ void TestInsertion::numberWindowTexts()
 void TestInsertion::copiedColumnsExistInBothTables()
 {
     TestProgramFolder cartella;
-    creaBaseDati(cartella);
+    TestDatabase::createAndOpen(cartella);
     const QStringList operatori = CorsiDB.columnsOf(QStringLiteral("CorsiOper"));
     const QStringList domande = CorsiDB.columnsOf(QStringLiteral("Domande"));
     for (const auto &coppia : ColonneCopiaOperatore()) {
@@ -445,8 +402,7 @@ void TestInsertion::failedSitesStatementIsSkipped()
 {
     TestProgramFolder cartella;
     AzzeraTerminazione();
-    creaBaseDati(cartella);
-    CorsiDB.executeScript(QString::fromUtf8(DatiProva));
+    TestDatabase::createAndOpen(cartella, QString::fromUtf8(DatiProva));
     // The database refuses the operator's own seats: that statement is skipped, the next one runs.
     CorsiDB.executeScript(QStringLiteral(
         "CREATE TRIGGER rifiuta BEFORE INSERT ON CorsiSediInteressate WHEN NEW.SedeInteressata < 1000 "

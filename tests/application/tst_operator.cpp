@@ -1,6 +1,6 @@
 // The Sez. 1 window on a test database: load and display, read-only mode, unchanged-check, save of
 // both rows in one transaction, the concurrency paths, the birthplace look-ups and the free-text rules.
-#include "TestSupport.h"
+#include "TestDatabase.h"
 #include "application/Operator.h"
 #include "application/TabComu.h"
 #include "application/TabNaz.h"
@@ -13,8 +13,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,34 +61,6 @@ VALUES (100, 1, 'A', 12, 'SL', 'FORMAZIONE ROSSI SRL');
 
 QString percorsoBase;
 
-void creaBaseDati(const TestProgramFolder &cartella)
-{
-    percorsoBase = cartella.file(QStringLiteral("KARVELOS.mdb"));
-    {
-        Connection nuova;
-        nuova.createNew(percorsoBase, QStringLiteral("prova"));
-        for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
-            QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            nuova.executeScript(QString::fromUtf8(file.readAll()));
-        }
-        nuova.executeScript(QString::fromUtf8(Dati));
-        nuova.close();
-    }
-    CorsiDB.open(percorsoBase, QStringLiteral("prova"));
-    RicollegaComandi();
-}
-
-void impostaContesto(qint32 numDoma, bool stampata = false)
-{
-    gNumDoma = numDoma;
-    gGrupOpe = "A";
-    gOperatore = "12";
-    gDenominazioneOP = "FORMAZIONE ROSSI SRL";
-    gDomandaStampata = stampata;
-    gWhereDomanda = QStringLiteral("GrupOpe='A' AND Operatore=12 AND NumDoma=%1").arg(numDoma);
-}
-
 QVariant valore(const QString &sql)
 {
     return CorsiDB.scalar(sql);
@@ -102,24 +72,6 @@ template <class T> T *figlio(QWidget &w, const char *nome)
     if (!c)
         qFatal("control %s missing", nome);
     return c;
-}
-
-// Runs azione on the next modal window of kind T once it is shown.
-template <class T> void allApertura(std::function<void(T *)> azione)
-{
-    auto *timer = new QTimer(qApp);
-    const QDeadlineTimer scadenza(10000);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, scadenza, azione] {
-        if (T *f = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->deleteLater();
-            timer->stop();
-            azione(f);
-        } else if (scadenza.hasExpired()) {
-            timer->deleteLater();
-            timer->stop();
-        }
-    });
-    timer->start(20);
 }
 
 }
@@ -134,8 +86,8 @@ private slots:
     void init()
     {
         m_cartella = new TestProgramFolder;
-        creaBaseDati(*m_cartella);
-        impostaContesto(100);
+        percorsoBase = TestDatabase::createAndOpen(*m_cartella, QString::fromUtf8(Dati));
+        TestDatabase::setApplication(100);
         AzzeraTerminazione();
     }
     void cleanup()
@@ -202,7 +154,7 @@ private slots:
 
     void rigaMancante()
     {
-        impostaContesto(999);
+        TestDatabase::setApplication(999);
         Operator w;
         QVERIFY(w.ChiusuraImmediata);
         QCOMPARE(UiScript::boxes().size(), 1);
@@ -215,7 +167,7 @@ private slots:
 
     void domandaStampata()
     {
-        impostaContesto(100, true);
+        TestDatabase::setApplication(100, true);
         Operator w;
         QCOMPARE(UiScript::boxes().size(), 1);
         QCOMPARE(UiScript::lastBox().text,
@@ -298,7 +250,7 @@ private slots:
         Operator w;
         {
             Connection altra;
-            altra.open(percorsoBase, "prova");
+            altra.open(percorsoBase, TestDatabase::password());
             altra.execute("DELETE FROM Domande WHERE NumDoma = 100");
         }
         figlio<QLineEdit>(w, "txtLegNome")->setText("BIANCHI LUCA");
@@ -325,7 +277,7 @@ private slots:
         Operator w;
         {
             Connection altra;
-            altra.open(percorsoBase, "prova");
+            altra.open(percorsoBase, TestDatabase::password());
             altra.execute("DELETE FROM Domande WHERE NumDoma = 100");
         }
         figlio<QLineEdit>(w, "txtLegNome")->setText("BIANCHI LUCA");
@@ -539,7 +491,7 @@ private slots:
     {
         RegistraOperator();
         QVERIFY(bool(FinestreComandi().Operator));
-        impostaContesto(999);
+        TestDatabase::setApplication(999);
         FinestreComandi().Operator(); // shows the message, then closes on its first activation
         QCOMPARE(UiScript::boxes().size(), 1);
         QVERIFY(!Hourglass::isBusy());

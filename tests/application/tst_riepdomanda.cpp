@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "TestDatabase.h"
 #include "application/frmRiepDomanda.h"
 #include "platform/MessageBox.h"
 #include "shell/ContestoDomanda.h"
@@ -6,35 +6,15 @@
 #include "shell/General.h"
 #include "shell/Terminazione.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
-// Builds the database from the schema in the program folder and opens it as CorsiDB.
-void creaBaseDati(const TestProgramFolder &cartella)
-{
-    const QString percorso = cartella.file(QStringLiteral("KARVELOS.mdb"));
-    {
-        Connection nuova;
-        nuova.createNew(percorso, QStringLiteral("prova"));
-        for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
-            QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            nuova.executeScript(QString::fromUtf8(file.readAll()));
-        }
-        nuova.close();
-    }
-    CorsiDB.open(percorso, QStringLiteral("prova"));
-    RicollegaComandi();
-}
-
 // Application 300: two sites with five courses (one without a total) and a site without courses;
 // application 301 without courses; 302 printed in final form.
 const char *DatiProva = R"SQL(
-INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('A', 12, 'FORMAZIONE ROSSI SRL');
 INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP) VALUES (300, 'A', 12, '888', 1, 'FORMAZIONE ROSSI SRL');
 INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP) VALUES (301, 'A', 12, '888', 2, 'FORMAZIONE ROSSI SRL');
 INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP, DomandaStampata)
@@ -56,10 +36,8 @@ struct Ambiente {
     explicit Ambiente(qint32 domanda)
     {
         AzzeraTerminazione();
-        cartella.copyResource(QStringLiteral("KARVELOS.INI"));
-        gFileIni().setNomeFile(cartella.file(QStringLiteral("KARVELOS.INI")));
-        creaBaseDati(cartella);
-        CorsiDB.executeScript(QString::fromUtf8(DatiProva));
+        TestDatabase::useSettingsFile(cartella);
+        TestDatabase::createAndOpen(cartella, TestDatabase::sampleOperator() + QString::fromUtf8(DatiProva));
         gNumDoma = domanda;
         SalvaVarIni();
     }

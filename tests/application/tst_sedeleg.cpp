@@ -1,13 +1,12 @@
 // The legal-seat window on a test database: load, read-only mode, save of both rows in one
 // transaction, the row deleted by another workstation, the exit question.
-#include "TestSupport.h"
+#include "TestDatabase.h"
 #include "application/FrmSedeLeg.h"
 #include "platform/MessageBox.h"
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/Terminazione.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,7 +18,6 @@ namespace {
 const char *Dati = R"SQL(
 INSERT INTO Province (Prov, REGIONE, SigProv, DesProv) VALUES ('001', 1, 'TO', 'TORINO');
 INSERT INTO Comuni (CodComune, Denominazione, PROV, Cap) VALUES ('001272', 'TORINO', '001', '10100');
-INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('A', 12, 'FORMAZIONE ROSSI SRL');
 INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, Denominazione, CodComune, Cap, Indirizzo,
   Tel, Fax, StatoEstero, CittaEstero, Email, Riferimento)
 VALUES ('A', 12, 1, 'SL', 'FORMAZIONE ROSSI SRL', '001272', '10100', 'VIA ROMA 1', '011123', '011124', '', '',
@@ -34,24 +32,6 @@ VALUES (100, 1, 'A', 12, 'SL', 'FORMAZIONE ROSSI SRL', '001272', '10100', 'VIA R
 
 QString percorsoBase;
 
-void creaBaseDati(const TestProgramFolder &cartella)
-{
-    percorsoBase = cartella.file(QStringLiteral("KARVELOS.mdb"));
-    {
-        Connection nuova;
-        nuova.createNew(percorsoBase, QStringLiteral("prova"));
-        for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
-            QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            nuova.executeScript(QString::fromUtf8(file.readAll()));
-        }
-        nuova.executeScript(QString::fromUtf8(Dati));
-        nuova.close();
-    }
-    CorsiDB.open(percorsoBase, QStringLiteral("prova"));
-    RicollegaComandi();
-}
-
 QVariant valore(const QString &sql)
 {
     return CorsiDB.scalar(sql);
@@ -60,7 +40,7 @@ QVariant valore(const QString &sql)
 void eliminaDaAltraPostazione(const QString &sql)
 {
     Connection altra;
-    altra.open(percorsoBase, "prova");
+    altra.open(percorsoBase, TestDatabase::password());
     altra.execute(sql);
 }
 
@@ -84,13 +64,8 @@ private slots:
     void init()
     {
         m_cartella = new TestProgramFolder;
-        creaBaseDati(*m_cartella);
-        gNumDoma = 100;
-        gGrupOpe = "A";
-        gOperatore = "12";
-        gDenominazioneOP = "FORMAZIONE ROSSI SRL";
-        gDomandaStampata = false;
-        gWhereDomanda = "GrupOpe='A' AND Operatore=12 AND NumDoma=100";
+        percorsoBase = TestDatabase::createAndOpen(*m_cartella, TestDatabase::sampleOperator() + QString::fromUtf8(Dati));
+        TestDatabase::setApplication(100);
         AzzeraTerminazione();
     }
     void cleanup()

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "TestDatabase.h"
 #include "application/Seldoma.h"
 #include "platform/MessageBox.h"
 #include "shell/ContestoDomanda.h"
@@ -7,7 +7,6 @@
 #include "shell/Terminazione.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -16,28 +15,9 @@
 #include <QtTest>
 
 namespace {
-// Builds the database from the schema in the program folder and opens it as CorsiDB.
-void creaBaseDati(const TestProgramFolder &cartella)
-{
-    const QString percorso = cartella.file(QStringLiteral("KARVELOS.mdb"));
-    {
-        Connection nuova;
-        nuova.createNew(percorso, QStringLiteral("prova"));
-        for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
-            QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            nuova.executeScript(QString::fromUtf8(file.readAll()));
-        }
-        nuova.close();
-    }
-    CorsiDB.open(percorso, QStringLiteral("prova"));
-    RicollegaComandi();
-}
-
 // Operator A/12 with applications 100 (sites, courses, cost rows), 101 (printed and sent), 103 and 102
 // in another province; operator B/7 without applications.
 const char *DatiProva = R"SQL(
-INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('A', 12, 'FORMAZIONE ROSSI SRL');
 INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 7, 'ALTRO ENTE');
 INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP) VALUES (100, 'A', 12, '888', 1, 'FORMAZIONE ROSSI SRL');
 INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP, DomandaStampata, DomandaTrasmessa)
@@ -82,10 +62,8 @@ struct Ambiente {
     explicit Ambiente(qint32 corrente)
     {
         AzzeraTerminazione();
-        cartella.copyResource(QStringLiteral("KARVELOS.INI"));
-        gFileIni().setNomeFile(cartella.file(QStringLiteral("KARVELOS.INI")));
-        creaBaseDati(cartella);
-        CorsiDB.executeScript(QString::fromUtf8(DatiProva));
+        TestDatabase::useSettingsFile(cartella);
+        TestDatabase::createAndOpen(cartella, TestDatabase::sampleOperator() + QString::fromUtf8(DatiProva));
         gNumDoma = corrente;
         SalvaVarIni();
     }

@@ -1,34 +1,15 @@
-#include "TestSupport.h"
+#include "TestDatabase.h"
 #include "application/TabComu.h"
 #include "platform/MessageBox.h"
 #include "shell/CorsiDB.h"
 #include "shell/Terminazione.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
-// Builds the database from the schema in the program folder and opens it as CorsiDB.
-void creaBaseDati(const TestProgramFolder &cartella)
-{
-    const QString percorso = cartella.file(QStringLiteral("KARVELOS.mdb"));
-    {
-        Connection nuova;
-        nuova.createNew(percorso, QStringLiteral("prova"));
-        for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
-            QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            nuova.executeScript(QString::fromUtf8(file.readAll()));
-        }
-        nuova.close();
-    }
-    CorsiDB.open(percorso, QStringLiteral("prova"));
-    RicollegaComandi();
-}
-
 const char *Comuni = R"SQL(
 INSERT INTO Province (Prov, REGIONE, SigProv, DesProv) VALUES ('058', 12, 'RM', 'ROMA');
 INSERT INTO Province (Prov, REGIONE, SigProv, DesProv) VALUES ('066', 13, 'AQ', 'L''AQUILA');
@@ -51,9 +32,7 @@ struct Ambiente {
     explicit Ambiente(bool conComuni = true)
     {
         AzzeraTerminazione();
-        creaBaseDati(cartella);
-        if (conComuni)
-            CorsiDB.executeScript(QString::fromUtf8(Comuni));
+        TestDatabase::createAndOpen(cartella, conComuni ? QString::fromUtf8(Comuni) : QString());
         gComuneScelto = ComuneScelto();
     }
     ~Ambiente() { CorsiDB.close(); }

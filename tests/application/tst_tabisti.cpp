@@ -1,34 +1,19 @@
 // The institute picker: grid over Istituti, a search that moves nothing, confirmation through gIstitutoScelto.
-#include "TestSupport.h"
+#include "TestDatabase.h"
 #include "application/TabIsti.h"
 #include "platform/MessageBox.h"
 #include "shell/CorsiDB.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
-void creaBaseDati(const TestProgramFolder &cartella)
-{
-    const QString percorso = cartella.file(QStringLiteral("KARVELOS.mdb"));
-    {
-        Connection nuova;
-        nuova.createNew(percorso, QStringLiteral("prova"));
-        for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
-            QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            nuova.executeScript(QString::fromUtf8(file.readAll()));
-        }
-        nuova.executeScript("INSERT INTO Istituti (CodIsti, DesIsti) VALUES (12, 'ISTITUTO TECNICO');"
-                            "INSERT INTO Istituti (CodIsti, DesIsti) VALUES (7, 'LICEO ARTISTICO');");
-        nuova.close();
-    }
-    CorsiDB.open(percorso, QStringLiteral("prova"));
-    RicollegaComandi();
-}
+const char *Istituti = R"SQL(
+INSERT INTO Istituti (CodIsti, DesIsti) VALUES (12, 'ISTITUTO TECNICO');
+INSERT INTO Istituti (CodIsti, DesIsti) VALUES (7, 'LICEO ARTISTICO');
+)SQL";
 }
 
 class TestTabIsti : public QObject
@@ -41,7 +26,7 @@ private slots:
     void init()
     {
         m_cartella = new TestProgramFolder;
-        creaBaseDati(*m_cartella);
+        TestDatabase::createAndOpen(*m_cartella, QString::fromUtf8(Istituti));
         gIstitutoScelto = IstitutoScelto();
     }
     void cleanup()

@@ -1,35 +1,16 @@
 // The foreign-state picker: grid in table order, search by the start of the name from the first row,
 // confirmation through gStatoScelto.
-#include "TestSupport.h"
+#include "TestDatabase.h"
 #include "application/TabNaz.h"
 #include "platform/MessageBox.h"
 #include "shell/CorsiDB.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
-
-void creaBaseDati(const TestProgramFolder &cartella, const QString &dati)
-{
-    const QString percorso = cartella.file(QStringLiteral("KARVELOS.mdb"));
-    {
-        Connection nuova;
-        nuova.createNew(percorso, QStringLiteral("prova"));
-        for (const char *parte : {"01-tables.sql", "02-views.sql", "03-seed.sql"}) {
-            QFile file(resourcesDir() + QStringLiteral("/schema/") + QLatin1String(parte));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            nuova.executeScript(QString::fromUtf8(file.readAll()));
-        }
-        nuova.executeScript(dati);
-        nuova.close();
-    }
-    CorsiDB.open(percorso, QStringLiteral("prova"));
-    RicollegaComandi();
-}
 
 const char *Stati = R"SQL(
 INSERT INTO StatiEsteri (CodStato, DenomStato) VALUES ('Z100', 'ALBANIA');
@@ -52,7 +33,7 @@ private slots:
     void init()
     {
         m_cartella = new TestProgramFolder;
-        creaBaseDati(*m_cartella, QString::fromUtf8(Stati));
+        TestDatabase::createAndOpen(*m_cartella, QString::fromUtf8(Stati));
         gStatoScelto = StatoScelto();
     }
     void cleanup()

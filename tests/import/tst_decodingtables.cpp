@@ -1,5 +1,5 @@
 // Decoding-table files, their loader and the install/update runs.
-#include "TestSupport.h"
+#include "TestDatabase.h"
 
 #include "import/DecodingTables.h"
 #include "platform/Connection.h"
@@ -19,19 +19,6 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Installazione/Aggiornamento tabelle di decodifica");
-
-// A fresh database built from resources/schema.
-void buildDatabase(Connection &db, const QString &path)
-{
-    db.createNew(path, QStringLiteral("prova"));
-    QDir schema(resourcesDir() + QStringLiteral("/schema"));
-    const QStringList files = schema.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    for (const QString &f : files) {
-        QFile file(schema.filePath(f));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        db.executeScript(QString::fromUtf8(file.readAll()));
-    }
-}
 
 // The rows of a table as "v1|v2|..." (Null as <null>), in key order.
 QStringList rows(Connection &db, const QString &table, const QString &order)
@@ -112,7 +99,7 @@ void TestDecodingTables::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
     m_db = std::make_unique<Connection>();
-    buildDatabase(*m_db, m_folder->file(QStringLiteral("KARVELOS.mdb")));
+    m_db->open(TestDatabase::create(*m_folder), TestDatabase::password());
     AzzeraTerminazione();
     gModoInstalla = false;
 }

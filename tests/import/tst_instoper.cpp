@@ -1,7 +1,7 @@
 // "Selezione Operatori" and "Verifica dati immessi": the list, the request, the judgement of the
 // answer, the split of the bundle and the confirmation.
 #include "RegionServerFixture.h"
-#include "TestSupport.h"
+#include "TestDatabase.h"
 
 #include "import/Anagrafiche.h"
 #include "import/frmConferma.h"
@@ -11,7 +11,6 @@
 #include "shell/Terminazione.h"
 #include "transmission/ContestoServer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -26,27 +25,6 @@
 namespace {
 
 const QString servizio = QStringLiteral("/karvelos/anagrafiche.asp");
-
-template <class T>
-void allApertura(std::function<void(T *)> azione)
-{
-    auto *timer = new QTimer(qApp);
-    const QDeadlineTimer scadenza(20000);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, scadenza, azione] {
-        T *finestra = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!finestra || !finestra->isVisible()) {
-            if (scadenza.hasExpired()) {
-                timer->stop();
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        azione(finestra);
-    });
-    timer->start(10);
-}
 
 QString pacchetto(const QStringList &nomi)
 {

@@ -1,12 +1,11 @@
 // The registry files and their first loading: operators, components, legal seats, occasional sites.
-#include "TestSupport.h"
+#include "TestDatabase.h"
 
 #include "import/Anagrafiche.h"
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
-#include "shell/Schema.h"
 #include "shell/Terminazione.h"
 
 #include <QDir>
@@ -18,8 +17,6 @@
 #include <memory>
 
 namespace {
-
-const QString password = QStringLiteral("prova");
 
 QString datiCampione(const QString &nome)
 {
@@ -91,10 +88,8 @@ private:
     }
     void riapri()
     {
-        if (!CorsiDB.isOpen()) {
-            CorsiDB.open(m_db, password);
-            RicollegaComandi();
-        }
+        if (!CorsiDB.isOpen())
+            TestDatabase::open(m_db);
     }
 
 private slots:
@@ -103,10 +98,7 @@ private slots:
         AzzeraTerminazione();
         UiScript::clear();
         m_cartella = std::make_unique<TestProgramFolder>();
-        m_db = m_cartella->file(QStringLiteral("KARVELOS.mdb"));
-        Schema::createDatabase(m_db, password);
-        CorsiDB.open(m_db, password);
-        RicollegaComandi();
+        m_db = TestDatabase::createAndOpen(*m_cartella);
     }
 
     void cleanup()

@@ -1,7 +1,7 @@
 // The first installation of the operator registry, from an empty CorsiOper through the operator
 // selection, the download from the stand-in server and the confirmation, to the loaded tables.
 #include "RegionServerFixture.h"
-#include "TestSupport.h"
+#include "TestDatabase.h"
 
 #include "import/Anagrafiche.h"
 #include "import/InstallaBaseDati.h"
@@ -12,11 +12,9 @@
 #include "platform/ProgramFolder.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
-#include "shell/Schema.h"
 #include "shell/Terminazione.h"
 #include "transmission/ContestoServer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -30,7 +28,6 @@
 
 namespace {
 
-const QString password = QStringLiteral("prova");
 const QString indirizzo = QStringLiteral("utente@esempio.it");
 
 QString datiCampione(const QString &nome)
@@ -73,28 +70,6 @@ QStringList righe(const QString &colonne, const QString &tabella, const QString 
     return out;
 }
 
-// Runs azione on the next modal window of kind T, once it is shown.
-template <class T>
-void allApertura(std::function<void(T *)> azione)
-{
-    auto *timer = new QTimer(qApp);
-    const QDeadlineTimer scadenza(20000);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, scadenza, azione] {
-        T *finestra = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!finestra || !finestra->isVisible()) {
-            if (scadenza.hasExpired()) {
-                timer->stop();
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        azione(finestra);
-    });
-    timer->start(10);
-}
-
 bool termina(const std::function<void()> &azione)
 {
     try {
@@ -118,10 +93,8 @@ private:
 
     void riapri()
     {
-        if (!CorsiDB.isOpen()) {
-            CorsiDB.open(m_db, password);
-            RicollegaComandi();
-        }
+        if (!CorsiDB.isOpen())
+            TestDatabase::open(m_db);
     }
     int conta(const QString &tabella)
     {
@@ -140,9 +113,7 @@ private slots:
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         gServer = m_server->baseUrl();
         gCredenziali = QStringLiteral("karvelos:Prova2018@");
-        m_db = m_cartella->file(QStringLiteral("KARVELOS.mdb"));
-        Schema::createDatabase(m_db, password);
-        riapri();
+        m_db = TestDatabase::createAndOpen(*m_cartella);
     }
 
     void cleanup()

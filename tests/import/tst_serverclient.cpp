@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "TestDatabase.h"
 
 #include "import/frmServerClient.h"
 #include "platform/MessageBox.h"
@@ -22,8 +22,7 @@ class Cartella
 public:
     Cartella()
     {
-        pf.copyResource(QStringLiteral("KARVELOS.INI"));
-        gFileIni().setNomeFile(pf.file(QStringLiteral("KARVELOS.INI")));
+        TestDatabase::useSettingsFile(pf);
         AzzeraTerminazione();
     }
     ~Cartella()

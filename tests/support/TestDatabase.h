@@ -1,0 +1,62 @@
+#pragma once
+// A test's own database and application context, shared by the window tests:
+//
+//   TestProgramFolder folder;
+//   TestDatabase::createAndOpen(folder, TestDatabase::sampleOperator() + QString::fromUtf8(rows));
+//   TestDatabase::setApplication(100);      // operator A/12, application 100
+//   ... drive the window, check CorsiDB ...
+//   CorsiDB.close();
+//
+// The database is KARVELOS.mdb in the program folder, built from resources/schema with the test's own
+// rows, encrypted with TestDatabase::password().
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace TestDatabase {
+
+QString password();
+
+// Builds <folder>/KARVELOS.mdb from the schema and runs rows (an SQL script) on it; returns its path.
+// Throws DbError, so a broken schema or row fails the test at once.
+QString create(const TestProgramFolder &folder, const QString &rows = QString());
+// Opens path as CorsiDB and binds the data environment's recordsets to it.
+void open(const QString &path);
+QString createAndOpen(const TestProgramFolder &folder, const QString &rows = QString());
+
+// Copies the shipped KARVELOS.INI into the folder and makes it the settings file (gFileIni).
+void useSettingsFile(const TestProgramFolder &folder);
+
+// The operator most tests work for: A/12 "FORMAZIONE ROSSI SRL" (one CorsiOper row, as SQL).
+QString sampleOperator();
+// Makes numDoma of operator A/12 the current application (the globals of ContestoDomanda).
+void setApplication(qint32 numDoma, bool printed = false);
+
+} // namespace TestDatabase
+
+// Runs action on the next modal window of kind T once it is shown (gives up after 20 s).
+template <class T>
+void allApertura(std::function<void(T *)> action)
+{
+    auto *timer = new QTimer(qApp);
+    const QDeadlineTimer deadline(20000);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, deadline, action] {
+        T *window = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible()) {
+            if (deadline.hasExpired()) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        action(window);
+    });
+    timer->start(10);
+}
