@@ -5,18 +5,74 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 
 #include <optional>
 
 namespace {
+
+// The help viewer stands for the system's help program, which no window of ours could block. A modal
+// window opened while the viewer is shown (the selection right after the first-installation topic, a box)
+// would leave it unreadable and unclosable: the viewer follows the top modal window as its transient child.
+class AiutoNonBloccato : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
+            const auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow() && w->windowModality() != Qt::NonModal && w->objectName() != QLatin1String("HelpViewer"))
+                QTimer::singleShot(0, this, &AiutoNonBloccato::seguiFinestraModale);
+        }
+        return false;
+    }
+
+private:
+    static void seguiFinestraModale()
+    {
+        for (QWidget *viewer : QApplication::topLevelWidgets()) {
+            if (viewer->objectName() != QLatin1String("HelpViewer") || !viewer->isVisible()
+                || viewer->windowModality() != Qt::NonModal || !viewer->windowHandle())
+                continue;
+            QWindow *aiuto = viewer->windowHandle();
+            QWidget *modale = QApplication::activeModalWidget();
+            QWindow *padre = modale && modale != viewer ? modale->windowHandle() : nullptr;
+            // A window opened while the viewer was active has the viewer as its transient parent: that link is
+            // moved to the viewer's own parent, or the chain of transient parents would loop.
+            int passi = 0;
+            for (QWindow *w = padre; w && passi < 64; w = w->transientParent(), ++passi) {
+                if (w->transientParent() == aiuto)
+                    w->setTransientParent(aiuto->transientParent() != w ? aiuto->transientParent() : nullptr);
+            }
+            aiuto->setTransientParent(padre);
+            if (padre)
+                viewer->raise();
+        }
+    }
+};
+
+void installaAiutoNonBloccato()
+{
+    static bool installato = false;
+    if (installato || UiScript::enabled() || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    installato = true;
+    qApp->installEventFilter(new AiutoNonBloccato(qApp));
+}
 
 std::optional<QString> &commandLine()
 {
@@ -203,6 +259,7 @@ void MostraAiuto(int contesto)
                          QStringLiteral("Aiuto"));
         return;
     }
+    installaAiutoNonBloccato();
     Help::show(path, contesto);
 }
 

@@ -558,6 +558,9 @@ void TestDecodingTables::sampleSetLoads()
                               {key})
                      .toInt(),
                  1);
+    // The activity code is a byte in the applications and the operators.
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM AttEcono WHERE AttEcono < 0 OR AttEcono > 255")).toInt(),
+             0);
     for (const QString &tipo : {QStringLiteral("SL"), QStringLiteral("UO")})
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM TipoCompo WHERE TipoCompo = ?"), {tipo}).toInt(), 1);
 }

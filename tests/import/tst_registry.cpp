@@ -125,7 +125,18 @@ private slots:
                                        "|| AnnoCCIAA || '|' || AttEcono || '|' || Corrispondenza FROM CorsiOper WHERE "
                                        "GrupOpe = 'B' AND Operatore = 12345")),
                  QStringLiteral("Istituto Beta Società Cooperativa|CO|01234567890|01234567890|Verdi Luca|Bolzano|BZ|30|"
-                                "06|1972|BZ|345678|2001|8559|1"));
+                                "06|1972|BZ|345678|2001|21|1"));
+        // Sez. 1 stores the activity as a byte: every sample operator's code must fit and be in the shipped table.
+        QFile attivita(resourcesDir() + QStringLiteral("/tabelle/AttEcono.txt"));
+        QVERIFY(attivita.open(QIODevice::ReadOnly));
+        const QString codiciNoti = QString::fromLatin1(attivita.readAll());
+        const QStringList codiciOperatori =
+            valore(QStringLiteral("SELECT GROUP_CONCAT(AttEcono, ' ') FROM CorsiOper")).split(QLatin1Char(' '));
+        QCOMPARE(codiciOperatori.size(), 4);
+        for (const QString &codice : codiciOperatori) {
+            QVERIFY2(codice.toInt() >= 0 && codice.toInt() <= 255, qPrintable(codice));
+            QVERIFY2(codiciNoti.contains(QStringLiteral("\n#") + codice + QStringLiteral("#,")), qPrintable(codice));
+        }
         QCOMPARE(valore(QStringLiteral("SELECT ContABI || ContDesBanca || ContCAB || ContAge || ContIndirAge || ContNumCC "
                                        "|| ContIntCC || ContCIN FROM CorsiOper WHERE Operatore = 7")),
                  QString());

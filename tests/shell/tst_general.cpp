@@ -3,9 +3,11 @@
 #include "shell/General.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -195,6 +197,65 @@ private slots:
         // The caller's section is left as it was.
         QCOMPARE(gFileIni().Sezione(), QString("BaseDati"));
         RilasciaFileIni();
+    }
+
+    void aiutoUtilizzabileSottoUnaFinestraModale()
+    {
+        // The first-installation topic is shown, then the selection opens modally over it, then one of its boxes.
+        TestProgramFolder folder;
+        folder.write("KARVELOS.INI", "[Help]\r\nFILEHELP=KARVELOS.html\r\n");
+        folder.write("KARVELOS.html", "<html><body><a name=\"20000\"></a>Aiuto</body></html>");
+        gFileIni().setNomeFile(folder.file("KARVELOS.INI"));
+        UiScript::enable(false);
+        MostraAiuto(20000);
+        QWidget *viewer = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "HelpViewer" && w->isVisible())
+                viewer = w;
+        QVERIFY(viewer);
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+
+        // Opened while the viewer is the active window: the window system takes the viewer as its transient parent.
+        QDialog selezione;
+        selezione.winId();
+        selezione.windowHandle()->setTransientParent(viewer->windowHandle());
+        QDialog box(&selezione);
+        bool chiusoSottoLaBox = false, chiusoSottoLaSelezione = false, senzaAnelli = false;
+        // Through the window system, as a user's key: a blocked window would not get it.
+        auto chiudiAiuto = [&] {
+            QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
+            QTest::qWait(50);
+            const bool chiuso = !viewer->isVisible();
+            viewer->show();
+            QTest::qWait(50);
+            return chiuso;
+        };
+        QTimer::singleShot(100, [&] {
+            QTimer::singleShot(100, [&] {
+                chiusoSottoLaBox = chiudiAiuto();
+                box.accept();
+                QTimer::singleShot(100, [&] {
+                    chiusoSottoLaSelezione = chiudiAiuto();
+                    selezione.reject();
+                });
+            });
+            // No loop in the chain of transient parents: Qt would spin on it when the next modal window opens.
+            int anelli = 0;
+            for (QWindow *w = viewer->windowHandle(); w && anelli < 10; w = w->transientParent())
+                ++anelli;
+            senzaAnelli = anelli < 10;
+            if (senzaAnelli)
+                box.exec();
+            else
+                selezione.reject();
+        });
+        selezione.exec();
+        viewer->hide();
+        UiScript::enable(true);
+        RilasciaFileIni();
+        QVERIFY(senzaAnelli);
+        QVERIFY(chiusoSottoLaBox);
+        QVERIFY(chiusoSottoLaSelezione);
     }
 
     void controllaObbligatorio()
