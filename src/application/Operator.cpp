@@ -15,6 +15,7 @@
 
 
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -84,6 +87,21 @@ QComboBox *Lista(QWidget *padre, const char *nome)
     l->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     l->setMinimumContentsLength(20);
     return l;
+}
+
+// Widens a list to show its longest item whole, up to a bound; past it the drop-down still shows it whole.
+void AllargaPerVoci(QComboBox *l, int massimo)
+{
+    const QFontMetrics fm = l->fontMetrics();
+    int testo = 0;
+    for (int i = 0; i < l->count(); ++i)
+        testo = qMax(testo, fm.horizontalAdvance(l->itemText(i)));
+    QStyleOptionComboBox opzioni;
+    opzioni.initFrom(l);
+    const int larghezza =
+        l->style()->sizeFromContents(QStyle::CT_ComboBox, &opzioni, QSize(testo, fm.height()), l).width();
+    l->setMinimumWidth(qMin(larghezza, massimo));
+    l->view()->setMinimumWidth(larghezza);
 }
 
 QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento)
@@ -451,6 +469,8 @@ void Operator::CaricaCombo()
                                                       NonNull_Str(compo.Field(QStringLiteral("Denominazione"))),
                                                       NonNull_Str(compo.Field(QStringLiteral("TipoCompo"))),
                                                       NonNull_Str(compo.Field(QStringLiteral("Indirizzo")))));
+    // Name, type and address together are long: the window widens with them.
+    AllargaPerVoci(cmbCorrispondenza, 760);
     compo.clearFilter();
     compo.close();
 

@@ -371,6 +371,8 @@ void Seldoma::cmdInserisci_Click()
     if (!gNumeroOttenuto) {
         Hourglass::set(false);
         panel_Attesa->hide();
+        // Painted now, not at the next update tick: the box below would otherwise cover a stale window.
+        repaint();
         lasciaCorrereEventi();
         gNumDoma = precNumero;
         gWhereDomanda = precWhere;
@@ -391,6 +393,8 @@ void Seldoma::cmdInserisci_Click()
 
     Hourglass::set(false);
     panel_Attesa->hide();
+    // The new row is on screen before the box comes up over the grid.
+    repaint();
     lasciaCorrereEventi();
     MessageBox::show(QStringLiteral("Domanda inserita correttamente e selezionata."), MsgButtons::Ok,
                      MsgIcon::Information);

@@ -16,6 +16,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QVBoxLayout>
 
 QString gEsitoInstOper;
@@ -102,9 +105,8 @@ frmInstOper::frmInstOper(QWidget *parent)
     LstElenco = new QListWidget(this);
     LstElenco->setObjectName(QStringLiteral("LstElenco"));
     LstElenco->setSortingEnabled(true);
-    QFont fisso(QStringLiteral("Courier New"));
-    fisso.setStyleHint(QFont::Monospace);
-    LstElenco->setFont(fisso);
+    // Fixed pitch, so that the group and the right-aligned code form columns under their headings.
+    LstElenco->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Label6 = etichetta("Label6", QStringLiteral("Gruppo: "));
     TxtGrup = new QLineEdit(this);
     TxtGrup->setObjectName(QStringLiteral("TxtGrup"));
@@ -128,8 +130,19 @@ frmInstOper::frmInstOper(QWidget *parent)
     layout->addWidget(Label2);
     layout->addWidget(Label1);
     auto *griglia = new QGridLayout;
-    griglia->addWidget(Label3, 0, 0);
-    griglia->addWidget(Label4, 0, 1);
+    // The headings start where the item text and its code column start ("A      -   123": code from the 10th character).
+    const QFontMetrics misura(LstElenco->font());
+    const int margineTesto = LstElenco->frameWidth()
+                             + LstElenco->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LstElenco) + 1;
+    const int colonnaCodice = misura.horizontalAdvance(VoceOperatore(QStringLiteral("A"), QStringLiteral("12345")).left(9));
+    Label3->setFixedWidth(qMax(colonnaCodice, Label3->sizeHint().width()));
+    auto *intestazioni = new QHBoxLayout;
+    intestazioni->setSpacing(0);
+    intestazioni->addSpacing(margineTesto);
+    intestazioni->addWidget(Label3);
+    intestazioni->addWidget(Label4);
+    intestazioni->addStretch(1);
+    griglia->addLayout(intestazioni, 0, 0, 1, 2);
     griglia->addWidget(LstElenco, 1, 0, 1, 2);
     auto *caselle = new QGridLayout;
     caselle->addWidget(Label6, 0, 0);
