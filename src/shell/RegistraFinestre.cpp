@@ -4,6 +4,7 @@
 #include "application/Operator.h"
 #include "application/Seldoma.h"
 #include "import/frmInstOper.h"
+#include "shell/frmOpzioni.h"
 
 void RegistraFinestre()
 {
@@ -11,4 +12,5 @@ void RegistraFinestre()
     RegistraOperator();
     RegistraComponen();
     RegistraFrmInstOper();
+    RegistraFrmOpzioni();
 }
