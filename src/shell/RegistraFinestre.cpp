@@ -4,6 +4,7 @@
 #include "application/Operator.h"
 #include "application/Seldoma.h"
 #include "import/frmInstOper.h"
+#include "shell/frmBackup.h"
 #include "shell/frmOpzioni.h"
 
 void RegistraFinestre()
@@ -13,4 +14,5 @@ void RegistraFinestre()
     RegistraComponen();
     RegistraFrmInstOper();
     RegistraFrmOpzioni();
+    RegistraFrmBackup();
 }

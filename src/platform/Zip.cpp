@@ -1,0 +1,264 @@
+#include "platform/Zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryFile>
+
+#include <zip.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace Zip {
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QString libzipError(int code)
+{
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&e));
+    zip_error_fini(&e);
+    return text;
+}
+
+QString libzipError(zip_t *za)
+{
+    return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
+}
+
+// A new empty file in folder with a name of its own; "" when it cannot be made.
+QString temporaryIn(const QString &folder)
+{
+    QTemporaryFile f(folder + QStringLiteral("/.karvelos-XXXXXX.part"));
+    f.setAutoRemove(false);
+    if (!f.open())
+        return QString();
+    return f.fileName();
+}
+
+// Replaces target with source in one step (the target, when it exists, stays until then).
+bool replaceWith(const QString &source, const QString &target)
+{
+    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+struct ZipCloser {
+    void operator()(zip_t *za) const { zip_discard(za); }
+};
+
+}
+
+bool isSafeEntryName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')))
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+bool zipFiles(const QStringList &files, const QString &archive, qint64 maxSize, QString *error)
+{
+    if (files.isEmpty()) {
+        setError(error, QStringLiteral("Nessun file da archiviare."));
+        return false;
+    }
+    QStringList names;
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        if (!info.isFile()) {
+            setError(error, QStringLiteral("Impossibile trovare il file '%1'.").arg(file));
+            return false;
+        }
+        if (names.contains(info.fileName(), Qt::CaseInsensitive)) {
+            setError(error, QStringLiteral("Due file con lo stesso nome: '%1'.").arg(info.fileName()));
+            return false;
+        }
+        names << info.fileName();
+    }
+    const QString folder = QFileInfo(archive).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        setError(error, QStringLiteral("Impossibile trovare il percorso '%1'.").arg(folder));
+        return false;
+    }
+    const QString temporary = temporaryIn(folder);
+    if (temporary.isEmpty()) {
+        setError(error, QStringLiteral("Impossibile scrivere nella cartella '%1'.").arg(folder));
+        return false;
+    }
+
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(temporary).constData(), ZIP_TRUNCATE, &code);
+    if (!za) {
+        QFile::remove(temporary);
+        setError(error, libzipError(code));
+        return false;
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        zip_source_t *source = zip_source_file(za, QFile::encodeName(files.at(i)).constData(), 0, -1);
+        if (!source || zip_file_add(za, names.at(i).toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            setError(error, QStringLiteral("%1: %2").arg(files.at(i), libzipError(za)));
+            if (source)
+                zip_source_free(source);
+            zip_discard(za);
+            QFile::remove(temporary);
+            return false;
+        }
+    }
+    if (zip_close(za) != 0) {
+        setError(error, libzipError(za));
+        zip_discard(za);
+        QFile::remove(temporary);
+        return false;
+    }
+    if (maxSize > 0 && QFileInfo(temporary).size() > maxSize) {
+        QFile::remove(temporary);
+        setError(error, QStringLiteral("L'archivio supera la dimensione massima di %1 byte.").arg(maxSize));
+        return false;
+    }
+    if (!replaceWith(temporary, archive)) {
+        QFile::remove(temporary);
+        setError(error, QStringLiteral("Impossibile scrivere '%1'.").arg(archive));
+        return false;
+    }
+    return true;
+}
+
+bool entryNames(const QString &archive, QStringList *names, QString *error)
+{
+    int code = 0;
+    std::unique_ptr<zip_t, ZipCloser> za(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (!za) {
+        setError(error, libzipError(code));
+        return false;
+    }
+    names->clear();
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *name = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!name) {
+            setError(error, libzipError(za.get()));
+            return false;
+        }
+        names->append(QString::fromUtf8(name));
+    }
+    return true;
+}
+
+bool unzip(const QString &archive, const QString &folder, const QStringList &expected, QStringList *extracted,
+           QString *error)
+{
+    if (extracted)
+        extracted->clear();
+    if (error)
+        error->clear();
+    if (!QFileInfo(folder).isDir()) {
+        setError(error, QStringLiteral("Impossibile trovare il percorso '%1'.").arg(folder));
+        return false;
+    }
+    int code = 0;
+    std::unique_ptr<zip_t, ZipCloser> za(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (!za) {
+        setError(error, libzipError(code));
+        return false;
+    }
+
+    // First the names: one unsafe entry refuses the archive before anything is written.
+    QHash<QString, zip_uint64_t> wanted; // expected spelling -> entry index
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *raw = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!raw) {
+            setError(error, libzipError(za.get()));
+            return false;
+        }
+        const QString name = QString::fromUtf8(raw);
+        if (!isSafeEntryName(name)) {
+            setError(error, QStringLiteral("Voce dell'archivio non ammessa: '%1'.").arg(name));
+            return false;
+        }
+        for (const QString &e : expected) {
+            if (name.compare(e, Qt::CaseInsensitive) != 0 || !isSafeEntryName(e))
+                continue;
+            if (wanted.contains(e)) {
+                setError(error, QStringLiteral("Voce dell'archivio ripetuta: '%1'.").arg(name));
+                return false;
+            }
+            wanted.insert(e, zip_uint64_t(i));
+        }
+    }
+
+    QList<QPair<QString, QString>> written; // temporary -> final
+    auto discard = [&written] {
+        for (const auto &w : written)
+            QFile::remove(w.first);
+    };
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const QString temporary = temporaryIn(folder);
+        if (temporary.isEmpty()) {
+            discard();
+            setError(error, QStringLiteral("Impossibile scrivere nella cartella '%1'.").arg(folder));
+            return false;
+        }
+        written.append({temporary, folder + QLatin1Char('/') + it.key()});
+        zip_stat_t st;
+        zip_stat_init(&st);
+        zip_file_t *entry = zip_fopen_index(za.get(), it.value(), 0);
+        if (!entry || zip_stat_index(za.get(), it.value(), 0, &st) != 0) {
+            if (entry)
+                zip_fclose(entry);
+            discard();
+            setError(error, QStringLiteral("%1: %2").arg(it.key(), libzipError(za.get())));
+            return false;
+        }
+        QFile out(temporary);
+        bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        qint64 total = 0;
+        char buffer[64 * 1024];
+        while (ok) {
+            const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
+            if (n < 0) {
+                ok = false;
+                setError(error, QStringLiteral("%1: %2").arg(it.key(), QString::fromUtf8(zip_error_strerror(zip_file_get_error(entry)))));
+                break;
+            }
+            if (n == 0)
+                break;
+            ok = out.write(buffer, n) == n;
+            total += n;
+        }
+        zip_fclose(entry);
+        ok = ok && out.flush() && ((st.valid & ZIP_STAT_SIZE) == 0 || zip_uint64_t(total) == st.size);
+        out.close();
+        if (!ok) {
+            discard();
+            if (error && error->isEmpty())
+                *error = QStringLiteral("Impossibile estrarre '%1'.").arg(it.key());
+            return false;
+        }
+    }
+    for (const auto &w : written) {
+        if (!replaceWith(w.first, w.second)) {
+            discard();
+            setError(error, QStringLiteral("Impossibile scrivere '%1'.").arg(w.second));
+            return false;
+        }
+        if (extracted)
+            extracted->append(w.second);
+    }
+    return true;
+}
+
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Zip archives (libzip): packing a list of files and unpacking an archive into a folder.
+//
+// Unpacking trusts nothing in the archive: the caller names the entries it expects, every other
+// entry is skipped, and an archive that holds an entry with a folder, "..", a drive or an absolute
+// path is refused as a whole, so nothing is ever written outside the target folder.
+#include <QString>
+#include <QStringList>
+
+namespace Zip {
+
+// True for a plain file name: not empty, no '/' or '\\', not "." or "..", no drive ("C:").
+bool isSafeEntryName(const QString &name);
+
+// Writes `archive` holding each of `files` under its own file name (no folders). The archive is
+// built under a temporary name beside it and renamed into place only when complete, so a failure
+// leaves an existing archive as it was. maxSize > 0: an archive larger than that is not written.
+// False on failure, with the reason in *error.
+bool zipFiles(const QStringList &files, const QString &archive, qint64 maxSize = 0, QString *error = nullptr);
+
+// Unpacks into the existing `folder` the entries whose names are in `expected` (ignoring case);
+// each lands under the spelling given in `expected`. Every file is written completely under a
+// temporary name and the files are renamed into place only when all of them were read without
+// error, so a failure (not a readable archive, an unsafe entry name, two entries for one name, a
+// damaged entry) writes nothing. *extracted gets the paths written (empty when no expected entry
+// was there, which is not a failure).
+bool unzip(const QString &archive, const QString &folder, const QStringList &expected,
+           QStringList *extracted = nullptr, QString *error = nullptr);
+
+// The names of the archive's entries, as stored; false when it cannot be read.
+bool entryNames(const QString &archive, QStringList *names, QString *error = nullptr);
+
+}

@@ -1,0 +1,496 @@
+#include "shell/frmBackup.h"
+
+#include "platform/Convert.h"
+#include "platform/MessageBox.h"
+#include "platform/Zip.h"
+#include "shell/Avvio.h"
+#include "shell/ComandiPrincipali.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Immagini.h"
+#include "shell/Main.h"
+#include "shell/Terminazione.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+const int ContestoAiuto = 11000;
+const QString aCapo = QStringLiteral("\r\n");
+const QString NomeProposto = QStringLiteral("KARVELOS.zip");
+const QString Filtro = QStringLiteral("Backup Predefinito (KARVELOS.zip);;WinZip File (*.zip)");
+const QString TitoloDialogo = QStringLiteral("File di Archivio");
+
+QString PercorsoDatabase()
+{
+    gFileIni().setSezione(QStringLiteral("BaseDati"));
+    return gFileIni().Leggi(QStringLiteral("Database"), QString());
+}
+
+QString CartellaProgramma()
+{
+    QString cartella = gPathApp;
+    while (cartella.endsWith(QLatin1Char('/')))
+        cartella.chop(1);
+    return cartella;
+}
+
+// Copies sorgente over destinazione through a temporary file beside it: the old file stays whole
+// until the new one is complete.
+void CopiaSicura(const QString &sorgente, const QString &destinazione)
+{
+    QFile in(sorgente);
+    if (!in.open(QIODevice::ReadOnly))
+        throw RuntimeError(RuntimeError::FileNotFound,
+                           RuntimeError::descriptionOf(RuntimeError::FileNotFound) + QStringLiteral(" '%1'").arg(sorgente));
+    QSaveFile out(destinazione);
+    bool ok = out.open(QIODevice::WriteOnly);
+    while (ok && !in.atEnd()) {
+        const QByteArray blocco = in.read(1 << 20);
+        ok = !blocco.isEmpty() && out.write(blocco) == blocco.size();
+    }
+    if (!ok || !out.commit())
+        throw RuntimeError(75, QStringLiteral("Errore di accesso al percorso/file '%1'").arg(destinazione));
+}
+
+void Elimina(const QString &file)
+{
+    if (QFileInfo::exists(file) && !QFile::remove(file))
+        throw RuntimeError(RuntimeError::PermissionDenied,
+                           RuntimeError::descriptionOf(RuntimeError::PermissionDenied) + QStringLiteral(" '%1'").arg(file));
+}
+
+void CreaCartella(const QString &cartella)
+{
+    if (!QFileInfo(cartella).isDir() && !QDir().mkpath(cartella))
+        throw RuntimeError(RuntimeError::PathNotFound,
+                           RuntimeError::descriptionOf(RuntimeError::PathNotFound) + QStringLiteral(" '%1'").arg(cartella));
+}
+
+}
+
+QString CartellaDelPercorso(const QString &percorso)
+{
+    const int barra = percorso.lastIndexOf(QLatin1Char('/'));
+    if (barra < 0)
+        throw RuntimeError(RuntimeError::InvalidArgument);
+    return percorso.left(barra);
+}
+
+QString NomeArchivioBackup(const QString &fileBak)
+{
+    const QString nome = fileBak.mid(fileBak.lastIndexOf(QLatin1Char('/')) + 1);
+    const int punto = nome.lastIndexOf(QLatin1Char('.'));
+    if (punto < 0)
+        throw RuntimeError(RuntimeError::InvalidArgument);
+    return nome.left(punto) + QStringLiteral(".zip");
+}
+
+qint64 GrandezzaZip(const QString &cartella)
+{
+    return cartella.left(2).compare(QLatin1String("A:"), Qt::CaseInsensitive) == 0 ? 1400000 : 0;
+}
+
+bool EseguiBackup(const QString &percorsoDB, const QString &fileBak)
+{
+    const QString nome = NomeArchivioBackup(fileBak);
+    const QString cartella = CartellaDelPercorso(fileBak);
+    const QString archivio = cartella + QLatin1Char('/') + nome;
+    // The archive replaces an older one only once complete, so a failed backup keeps the last good one.
+    if (!Zip::zipFiles({percorsoDB}, archivio, GrandezzaZip(cartella)))
+        return false;
+    // A chosen file of another name (dati.bak for dati.zip): the user agreed to replace it.
+    if (QFileInfo(fileBak).absoluteFilePath() != QFileInfo(archivio).absoluteFilePath())
+        Elimina(fileBak);
+    return true;
+}
+
+bool EseguiRecupero(const QString &archivio, const QString &percorsoDB, const QString &cartellaProgramma,
+                    bool conservaCopia)
+{
+    const QString dbUnzip = cartellaProgramma + QStringLiteral("/DBUnzip");
+    // Leftovers of an earlier run must never be taken for this archive's content.
+    if (QFileInfo(dbUnzip).isDir() && !QDir(dbUnzip).removeRecursively())
+        throw RuntimeError(RuntimeError::PermissionDenied,
+                           RuntimeError::descriptionOf(RuntimeError::PermissionDenied) + QStringLiteral(" '%1'").arg(dbUnzip));
+    CreaCartella(dbUnzip);
+
+    // Only the database's own file is taken from the archive.
+    const QString nome = QFileInfo(percorsoDB).fileName();
+    QStringList estratti;
+    if (nome.isEmpty() || !Zip::unzip(archivio, dbUnzip, {nome}, &estratti) || estratti.isEmpty())
+        return false;
+    const QString estratto = estratti.first();
+
+    if (conservaCopia) {
+        const QString backupDB = cartellaProgramma + QStringLiteral("/BackupDB");
+        CreaCartella(backupDB);
+        if (QFileInfo(percorsoDB).isFile())
+            CopiaSicura(percorsoDB, backupDB + QLatin1Char('/') + nome);
+    }
+    // The old file stays in place until the restored one replaces it in one step.
+    CopiaSicura(estratto, percorsoDB);
+    Elimina(estratto);
+    if (!QDir().rmdir(dbUnzip))
+        throw RuntimeError(RuntimeError::PermissionDenied,
+                           RuntimeError::descriptionOf(RuntimeError::PermissionDenied) + QStringLiteral(" '%1'").arg(dbUnzip));
+    return true;
+}
+
+frmBackup::frmBackup(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmBackup"));
+    setWindowTitle(QStringLiteral("Salvataggio/Recupero Dati"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto etichetta = [this](const QString &nome, const QString &testo) {
+        auto *l = new QLabel(testo, this);
+        l->setObjectName(nome);
+        return l;
+    };
+    auto casella = [this](const QString &nome) {
+        auto *t = new QLineEdit(this);
+        t->setObjectName(nome);
+        t->setReadOnly(true);
+        return t;
+    };
+    auto sfoglia = [this](const QString &nome) {
+        auto *b = new QPushButton(QStringLiteral("..."), this);
+        b->setObjectName(nome);
+        b->setToolTip(QStringLiteral("Scegli il database"));
+        b->setAutoDefault(false);
+        b->setFixedWidth(32);
+        return b;
+    };
+    auto pulsante = [this](const QString &nome, const QString &immagine) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(nome);
+        b->setIcon(Immagini::Icona(immagine));
+        b->setIconSize(QSize(32, 32));
+        return b;
+    };
+
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    auto *salvataggio = new QWidget;
+    auto *recupero = new QWidget;
+    SSTab1->addTab(salvataggio, QStringLiteral(" Salvataggio Dati"));
+    SSTab1->addTab(recupero, QStringLiteral("Recupero Dati"));
+
+    Label1_0 = etichetta(QStringLiteral("Label1(0)"), QStringLiteral("File di Backup:"));
+    txtFileBak = casella(QStringLiteral("txtFileBak"));
+    cmdSfogliaBak = sfoglia(QStringLiteral("cmdSfogliaBak"));
+    cmdConfermaBak = pulsante(QStringLiteral("cmdConfermaBak"), QStringLiteral("imgConferma"));
+    cmdEsci_0 = pulsante(QStringLiteral("cmdEsci(0)"), QStringLiteral("imgAnnulla"));
+
+    Label1_2 = etichetta(QStringLiteral("Label1(2)"), QStringLiteral("File .zip da ripristinare:"));
+    txtFileZip = casella(QStringLiteral("txtFileZip"));
+    cmdSfogliaZip = sfoglia(QStringLiteral("cmdSfogliaZip"));
+    optSost = new QRadioButton(QStringLiteral("Sostituisci le basi dati recuperate a quelle corrente"), this);
+    optSost->setObjectName(QStringLiteral("optSost"));
+    optSost->setToolTip(QStringLiteral("La base dati recuperata viene sostituita a quella corrente. Uscendo da questa "
+                                       "finestra sarà già possibile lavorare sul recupero appena effettuato."));
+    optAll = new QRadioButton(QStringLiteral("Sostituisci le basi dati correnti e conservane una copia nella cartella "
+                                             "\"BackupDB\""),
+                              this);
+    optAll->setObjectName(QStringLiteral("optAll"));
+    optAll->setToolTip(QStringLiteral("La base dati recuperata sostituirà quella corrente e ne verrà effettuata "
+                                      "un'ulteriore copia nella cartella \"RecuperoDB\""));
+    cmdConfermaZip = pulsante(QStringLiteral("cmdConfermaZip"), QStringLiteral("imgConferma"));
+    cmdEsci_1 = pulsante(QStringLiteral("cmdEsci(1)"), QStringLiteral("imgAnnulla"));
+
+    auto *s = new QGridLayout(salvataggio);
+    s->addWidget(Label1_0, 0, 0, 1, 2);
+    s->addWidget(txtFileBak, 1, 0);
+    s->addWidget(cmdSfogliaBak, 1, 1);
+    s->setRowStretch(2, 1);
+    auto *comandiBak = new QHBoxLayout;
+    comandiBak->addStretch();
+    comandiBak->addWidget(cmdConfermaBak);
+    comandiBak->addWidget(cmdEsci_0);
+    s->addLayout(comandiBak, 3, 0, 1, 2);
+
+    auto *r = new QGridLayout(recupero);
+    r->addWidget(Label1_2, 0, 0, 1, 2);
+    r->addWidget(txtFileZip, 1, 0);
+    r->addWidget(cmdSfogliaZip, 1, 1);
+    r->addWidget(optSost, 2, 0, 1, 2);
+    r->addWidget(optAll, 3, 0, 1, 2);
+    r->setRowStretch(4, 1);
+    auto *comandiZip = new QHBoxLayout;
+    comandiZip->addStretch();
+    comandiZip->addWidget(cmdConfermaZip);
+    comandiZip->addWidget(cmdEsci_1);
+    r->addLayout(comandiZip, 5, 0, 1, 2);
+    for (QWidget *scheda : {salvataggio, recupero})
+        scheda->setAutoFillBackground(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(SSTab1);
+    // 5190 x 3630 twips; wider, so that the restore options read in full.
+    setFixedSize(qMax(480, sizeHint().width()), 260);
+
+    connect(SSTab1, &QTabWidget::currentChanged, this, &frmBackup::SSTab1_Click);
+    connect(cmdSfogliaBak, &QPushButton::clicked, this, &frmBackup::cmdSfogliaBak_Click);
+    connect(cmdSfogliaZip, &QPushButton::clicked, this, &frmBackup::cmdSfogliaZip_Click);
+    connect(cmdConfermaBak, &QToolButton::clicked, this, &frmBackup::cmdConfermaBak_Click);
+    connect(cmdConfermaZip, &QToolButton::clicked, this, &frmBackup::cmdConfermaZip_Click);
+    connect(cmdEsci_0, &QToolButton::clicked, this, &QWidget::close);
+    connect(cmdEsci_1, &QToolButton::clicked, this, &QWidget::close);
+}
+
+frmBackup::~frmBackup()
+{
+    // A window destroyed without being closed still gives the connection and the main window back.
+    try {
+        Chiusura();
+    } catch (const FineProgramma &) {
+    }
+}
+
+bool frmBackup::Carica()
+{
+    // Each step is offered again until it succeeds or the user gives up.
+    auto passo = [](const std::function<void()> &azione) {
+        for (;;) {
+            qint32 numero = 0;
+            QString descrizione;
+            try {
+                azione();
+                return true;
+            } catch (const RuntimeError &e) {
+                numero = e.number();
+                descrizione = e.description();
+            } catch (const DbError &e) {
+                numero = e.number();
+                descrizione = e.description();
+            }
+            Hourglass::set(false);
+            if (MessageBox::show(QStringLiteral("Si è verificato il seguente errore: ") + QString::number(numero)
+                                     + QStringLiteral(" - ") + descrizione + aCapo
+                                     + QStringLiteral("Ritentare l'operazione?"),
+                                 MsgButtons::RetryCancel, MsgIcon::Critical, QStringLiteral("frmBackup_Load"))
+                != MsgResult::Retry)
+                return false;
+        }
+    };
+
+    const bool ok = passo([this] {
+                        if (Main *m = Main::Istanza()) {
+                            m->setEnabled(false);
+                            // A window of its own: it stays usable while its owner is disabled.
+                            setEnabled(true);
+                        }
+                    })
+        && passo([this] { Immagini::ImpostaSfondo(this); })
+        && passo([this] {
+               m_salvata = true;
+               m_modo = CorsiDB.mode();
+               CorsiDB.close();
+           })
+        && passo([this] {
+               gFileIni().setSezione(QStringLiteral("BaseDati"));
+               const QString ultimo = gFileIni().Leggi(QStringLiteral("FileBackup"), QString());
+               if (ultimo.isEmpty()) {
+                   m_cartellaIniziale = CartellaProgramma();
+                   txtFileBak->clear();
+                   txtFileZip->clear();
+               } else {
+                   m_cartellaIniziale = CartellaDelPercorso(ultimo);
+                   txtFileBak->setText(ultimo);
+                   txtFileZip->setText(ultimo);
+               }
+           })
+        && passo([this] {
+               m_dialogoSalva = true;
+               m_fileProposto = m_cartellaIniziale + QLatin1Char('/') + NomeProposto;
+           });
+    SSTab1->setCurrentIndex(0);
+    if (!ok) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void frmBackup::SSTab1_Click(int scheda)
+{
+    try {
+        if (scheda == 0) {
+            m_dialogoSalva = true;
+            m_fileProposto = m_cartellaIniziale + QLatin1Char('/') + NomeProposto;
+            cmdSfogliaBak->setFocus();
+            return;
+        }
+        m_dialogoSalva = false;
+        if (!txtFileBak->text().isEmpty()) {
+            m_cartellaIniziale = CartellaDelPercorso(txtFileBak->text());
+            txtFileZip->setText(txtFileBak->text());
+            m_fileProposto = QFileInfo(txtFileBak->text()).isFile() ? txtFileBak->text() : QString();
+        } else {
+            m_cartellaIniziale = CartellaProgramma();
+            txtFileZip->clear();
+            m_fileProposto.clear();
+        }
+        optSost->setFocus();
+        optSost->setChecked(true);
+        cmdSfogliaZip->setFocus();
+    } catch (const RuntimeError &) {
+        // A failing tab change just stops where it is.
+    }
+}
+
+void frmBackup::cmdSfogliaBak_Click()
+{
+    const QString scelto = FileDialog::getSaveFileName(
+        this, TitoloDialogo, m_fileProposto.isEmpty() ? m_cartellaIniziale : m_fileProposto, Filtro);
+    if (!scelto.isEmpty()) {
+        txtFileBak->setText(scelto);
+        m_fileProposto = scelto;
+    }
+}
+
+void frmBackup::cmdSfogliaZip_Click()
+{
+    const QString scelto = FileDialog::getOpenFileName(
+        this, TitoloDialogo, m_fileProposto.isEmpty() ? m_cartellaIniziale : m_fileProposto, Filtro);
+    if (!scelto.isEmpty()) {
+        txtFileZip->setText(scelto);
+        m_fileProposto = scelto;
+    }
+}
+
+void frmBackup::cmdConfermaBak_Click()
+{
+    if (txtFileBak->text().isEmpty()) {
+        MessageBox::show(QStringLiteral("Selezionare prima un nome per l'Archivio di Backup."), MsgButtons::Ok,
+                         MsgIcon::Critical, QStringLiteral("Errore"));
+        cmdSfogliaBak->setFocus();
+        return;
+    }
+    try {
+        const QString database = PercorsoDatabase();
+        Hourglass::set(true);
+        cmdConfermaBak->setEnabled(false);
+        cmdEsci_0->setEnabled(false);
+        const bool riuscito = EseguiBackup(database, txtFileBak->text());
+        gFileIni().setSezione(QStringLiteral("BaseDati"));
+        if (riuscito) {
+            gFileIni().Scrivi(QStringLiteral("FileBackup"), txtFileBak->text());
+            Hourglass::set(false);
+            MessageBox::show(QStringLiteral("Backup eseguito con successo."), MsgButtons::Ok, MsgIcon::Information);
+        } else {
+            gFileIni().Scrivi(QStringLiteral("FileBackup"), QString());
+            Hourglass::set(false);
+            MessageBox::show(QStringLiteral("Backup fallito"), MsgButtons::Ok, MsgIcon::Critical);
+        }
+        cmdConfermaBak->setEnabled(true);
+        cmdEsci_0->setEnabled(true);
+    } catch (const RuntimeError &e) {
+        Hourglass::set(false);
+        MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + aCapo + e.description(),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore"));
+        close();
+    }
+}
+
+void frmBackup::cmdConfermaZip_Click()
+{
+    if (txtFileZip->text().isEmpty()) {
+        MessageBox::show(QStringLiteral("Nessun file da ripristinare selezionato."), MsgButtons::Ok,
+                         MsgIcon::Critical, QStringLiteral("Errore"));
+        cmdSfogliaZip->setFocus();
+        return;
+    }
+    try {
+        const QString database = PercorsoDatabase();
+        Hourglass::set(true);
+        cmdConfermaZip->setEnabled(false);
+        cmdEsci_1->setEnabled(false);
+        const bool riuscito = EseguiRecupero(txtFileZip->text(), database, CartellaProgramma(), optAll->isChecked());
+        Hourglass::set(false);
+        if (riuscito)
+            MessageBox::show(QStringLiteral("Recupero eseguito con successo"), MsgButtons::Ok, MsgIcon::Information);
+        else
+            MessageBox::show(QStringLiteral("Recupero fallito"), MsgButtons::Ok, MsgIcon::Critical);
+        cmdConfermaZip->setEnabled(true);
+        cmdEsci_1->setEnabled(true);
+    } catch (const RuntimeError &e) {
+        Hourglass::set(false);
+        MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + aCapo + e.description(),
+                         MsgButtons::Ok, MsgIcon::Critical);
+        close();
+    }
+}
+
+void frmBackup::Chiusura()
+{
+    if (m_chiusa)
+        return;
+    m_chiusa = true;
+    if (Main *m = Main::Istanza())
+        m->setEnabled(true);
+    // Opened again only when the opening had closed it; an open that fails leaves the program
+    // without its database, so it ends here rather than fail on every later step.
+    if (m_salvata && !CorsiDB.isOpen() && CorsiDB.hasSettings()) {
+        try {
+            CorsiDB.setMode(m_modo);
+            CorsiDB.reopen();
+            RicollegaComandi();
+        } catch (const DbError &e) {
+            MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + aCapo + e.description(),
+                             MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore"));
+            TerminaProgramma();
+        }
+    }
+}
+
+void frmBackup::closeEvent(QCloseEvent *event)
+{
+    Chiusura();
+    // Not QDialog's own: that would go through reject(), which Escape must not reach.
+    event->accept();
+}
+
+void frmBackup::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        MostraAiuto(ContestoAiuto);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmBackup::reject()
+{
+    // No control box: only the two exit buttons close the window.
+}
+
+void RegistraFrmBackup()
+{
+    FinestreComandi().frmBackup = [] {
+        auto *finestra = new frmBackup(Main::Istanza());
+        if (!finestra->Carica())
+            return;
+        finestra->show();
+    };
+}

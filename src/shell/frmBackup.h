@@ -1,0 +1,90 @@
+#pragma once
+// "Salvataggio/Recupero Dati": the database file saved into a zip archive and put back from one.
+// While the window is open the main window is disabled and CorsiDB is closed, so that the file can
+// be read and replaced; closing the window opens CorsiDB again with the settings it had.
+#include "platform/Connection.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+// The folder of a path: the text before its last '/'. Throws RuntimeError 5 when there is none.
+QString CartellaDelPercorso(const QString &percorso);
+// The archive's name from the chosen file: its name with everything from the last '.' on replaced
+// by ".zip" (dati.bak -> dati.zip). Throws RuntimeError 5 for a name without '.'.
+QString NomeArchivioBackup(const QString &fileBak);
+// The largest archive a destination takes: 1400000 bytes for the diskette drive ("A:" in any case),
+// otherwise 0 (no limit).
+qint64 GrandezzaZip(const QString &cartella);
+
+// Writes the archive for the chosen file fileBak holding the database file. False when the archive
+// could not be written (an archive already there is then left as it was). Throws RuntimeError for
+// the window's error path (a name without '.', a file that cannot be replaced).
+bool EseguiBackup(const QString &percorsoDB, const QString &fileBak);
+
+// Puts the database file back from archivio through the sub-folder DBUnzip of cartellaProgramma;
+// conservaCopia keeps the replaced file in BackupDB. False ("Recupero fallito") when the archive
+// cannot be read or holds no file of the database's name: the database is then untouched. The
+// restored file takes the database's place in one step, so there is always a whole database file.
+// Throws RuntimeError for the window's error path (a folder, copy or deletion refused).
+bool EseguiRecupero(const QString &archivio, const QString &percorsoDB, const QString &cartellaProgramma,
+                    bool conservaCopia);
+
+class frmBackup : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmBackup(QWidget *parent = nullptr);
+    ~frmBackup() override;
+
+    // The opening: disables Main, closes CorsiDB, fills the boxes from [BaseDati]FileBackup. False
+    // when the user cancelled a failing step: the window has then closed itself.
+    bool Carica();
+
+    QTabWidget *SSTab1;
+    QLabel *Label1_0;
+    QLineEdit *txtFileBak;
+    QPushButton *cmdSfogliaBak;
+    QToolButton *cmdConfermaBak;
+    QToolButton *cmdEsci_0;
+    QLabel *Label1_2;
+    QLineEdit *txtFileZip;
+    QPushButton *cmdSfogliaZip;
+    QRadioButton *optSost;
+    QRadioButton *optAll;
+    QToolButton *cmdConfermaZip;
+    QToolButton *cmdEsci_1;
+
+    // The file dialog's settings as they stand (tests and the browse buttons).
+    QString CartellaIniziale() const { return m_cartellaIniziale; }
+    QString FileProposto() const { return m_fileProposto; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void reject() override;
+
+private:
+    void SSTab1_Click(int scheda);
+    void cmdSfogliaBak_Click();
+    void cmdSfogliaZip_Click();
+    void cmdConfermaBak_Click();
+    void cmdConfermaZip_Click();
+    void Chiusura();
+
+    QString m_cartellaIniziale;
+    QString m_fileProposto;
+    bool m_dialogoSalva = true;
+    // The connection's settings at the opening, put back at the closing.
+    bool m_salvata = false;
+    ShareMode m_modo = ShareMode::Shared;
+    bool m_chiusa = false;
+};
+
+// Puts the window into the main window's command table (shown not modally).
+void RegistraFrmBackup();

@@ -1,0 +1,190 @@
+#include "platform/Zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <zip.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// An archive written directly with libzip, so that entry names can be anything.
+void rawArchive(const QString &path, const QList<QPair<QByteArray, QByteArray>> &entries)
+{
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    QVERIFY(za);
+    for (const auto &e : entries) {
+        char *copy = static_cast<char *>(malloc(size_t(e.second.size()) + 1));
+        memcpy(copy, e.second.constData(), size_t(e.second.size()));
+        zip_source_t *s = zip_source_buffer(za, copy, zip_uint64_t(e.second.size()), 1);
+        QVERIFY(zip_file_add(za, e.first.constData(), s, ZIP_FL_ENC_RAW) >= 0);
+    }
+    QCOMPARE(zip_close(za), 0);
+}
+
+QByteArray randomBytes(int n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        b[i] = char(QRandomGenerator::global()->bounded(256));
+    return b;
+}
+
+}
+
+class tst_Zip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip();
+    void onlyExpectedEntries();
+    void refusedEntryNames_data();
+    void refusedEntryNames();
+    void corruptArchive();
+    void failedZipKeepsOldArchive();
+    void maxSize();
+};
+
+void tst_Zip::roundTrip()
+{
+    QTemporaryDir dir;
+    const QByteArray big = randomBytes(300 * 1024) + QByteArray(200 * 1024, 'x');
+    writeFile(dir.filePath("KARVELOS.mdb"), big);
+    writeFile(dir.filePath("note.txt"), "riga\r\n");
+    const QString archive = dir.filePath("KARVELOS.zip");
+    QString error;
+    QVERIFY2(Zip::zipFiles({dir.filePath("KARVELOS.mdb"), dir.filePath("note.txt")}, archive, 0, &error),
+             qPrintable(error));
+    QStringList names;
+    QVERIFY(Zip::entryNames(archive, &names));
+    QCOMPARE(names, QStringList({"KARVELOS.mdb", "note.txt"}));
+
+    QDir(dir.path()).mkdir("out");
+    QStringList extracted;
+    QVERIFY2(Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb", "note.txt"}, &extracted, &error),
+             qPrintable(error));
+    QCOMPARE(extracted.size(), 2);
+    QCOMPARE(readAll(dir.filePath("out/KARVELOS.mdb")), big);
+    QCOMPARE(readAll(dir.filePath("out/note.txt")), QByteArray("riga\r\n"));
+    // No temporary file is left behind.
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void tst_Zip::onlyExpectedEntries()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("a.zip");
+    rawArchive(archive, {{"karvelos.MDB", "dati"}, {"altro.exe", "no"}});
+    QStringList extracted;
+    // Matched ignoring case, written under the expected spelling; the other entry is skipped.
+    QVERIFY(Zip::unzip(archive, dir.path(), {"KARVELOS.mdb"}, &extracted));
+    QCOMPARE(extracted, QStringList({dir.filePath("KARVELOS.mdb")}));
+    QCOMPARE(readAll(dir.filePath("KARVELOS.mdb")), QByteArray("dati"));
+    QVERIFY(!QFile::exists(dir.filePath("altro.exe")));
+    // No expected entry at all: nothing written, not a failure.
+    QVERIFY(Zip::unzip(archive, dir.path(), {"Altro.mdb"}, &extracted));
+    QVERIFY(extracted.isEmpty());
+}
+
+void tst_Zip::refusedEntryNames_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::newRow("parent") << QByteArray("../x");
+    QTest::newRow("parent only") << QByteArray("..");
+    QTest::newRow("absolute") << QByteArray("/tmp/KARVELOS.mdb");
+    QTest::newRow("folder") << QByteArray("sub/KARVELOS.mdb");
+    QTest::newRow("backslash") << QByteArray("..\\KARVELOS.mdb");
+    QTest::newRow("drive") << QByteArray("C:KARVELOS.mdb");
+    QTest::newRow("directory entry") << QByteArray("DBUnzip/");
+}
+
+void tst_Zip::refusedEntryNames()
+{
+    QFETCH(QByteArray, entry);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("out");
+    const QString archive = dir.filePath("a.zip");
+    // The unsafe entry comes after a good one: the archive is refused as a whole.
+    rawArchive(archive, {{"KARVELOS.mdb", "buono"}, {entry, "cattivo"}});
+    QString error;
+    QStringList extracted;
+    QVERIFY(!Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb", "x", QString::fromUtf8(entry)}, &extracted,
+                        &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(extracted.isEmpty());
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(!QFile::exists(dir.filePath("x")));
+    QVERIFY(!Zip::isSafeEntryName(QString::fromUtf8(entry)));
+}
+
+void tst_Zip::corruptArchive()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("KARVELOS.mdb"), randomBytes(64 * 1024));
+    const QString archive = dir.filePath("a.zip");
+    QVERIFY(Zip::zipFiles({dir.filePath("KARVELOS.mdb")}, archive));
+    QByteArray bytes = readAll(archive);
+    QDir(dir.path()).mkdir("out");
+
+    // Damaged data in the middle of the entry: its check fails and nothing is written.
+    QByteArray damaged = bytes;
+    for (int i = 100; i < 200; ++i)
+        damaged[i] = char(damaged[i] ^ 0x5A);
+    writeFile(archive, damaged);
+    QString error;
+    QVERIFY(!Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}, nullptr, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // Cut short, and not an archive at all.
+    writeFile(archive, bytes.left(bytes.size() / 2));
+    QVERIFY(!Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}));
+    writeFile(archive, "questo non è uno zip");
+    QVERIFY(!Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}));
+    QVERIFY(!Zip::unzip(dir.filePath("manca.zip"), dir.filePath("out"), {"KARVELOS.mdb"}));
+    QVERIFY(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void tst_Zip::failedZipKeepsOldArchive()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("a.mdb"), "vecchio");
+    const QString archive = dir.filePath("a.zip");
+    QVERIFY(Zip::zipFiles({dir.filePath("a.mdb")}, archive));
+    const QByteArray before = readAll(archive);
+    QString error;
+    QVERIFY(!Zip::zipFiles({dir.filePath("manca.mdb")}, archive, 0, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!Zip::zipFiles({}, archive));
+    QCOMPARE(readAll(archive), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void tst_Zip::maxSize()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("a.mdb"), randomBytes(20000));
+    QVERIFY(!Zip::zipFiles({dir.filePath("a.mdb")}, dir.filePath("a.zip"), 10000));
+    QVERIFY(!QFile::exists(dir.filePath("a.zip")));
+    QVERIFY(Zip::zipFiles({dir.filePath("a.mdb")}, dir.filePath("a.zip"), 1400000));
+}
+
+QTEST_GUILESS_MAIN(tst_Zip)
+#include "tst_zip.moc"

@@ -1,0 +1,473 @@
+#include "TestDatabase.h"
+#include "TestSupport.h"
+
+#include "platform/Convert.h"
+#include "platform/MessageBox.h"
+#include "platform/Zip.h"
+#include "shell/Avvio.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Terminazione.h"
+#include "shell/frmBackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <zip.h>
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A program folder with its settings file and its database, open as CorsiDB.
+struct Installazione {
+    TestProgramFolder pf;
+    QString db;
+    Installazione()
+    {
+        TestDatabase::useSettingsFile(pf);
+        db = TestDatabase::createAndOpen(pf, TestDatabase::sampleOperator());
+        gPathApp = pf.path() + QLatin1Char('/');
+        gFileIni().setSezione(QStringLiteral("BaseDati"));
+        gFileIni().Scrivi(QStringLiteral("Database"), db);
+    }
+    ~Installazione() { CorsiDB.close(); }
+    QString fileBackup() const
+    {
+        gFileIni().setSezione(QStringLiteral("BaseDati"));
+        return gFileIni().Leggi(QStringLiteral("FileBackup"), QStringLiteral("<manca>"));
+    }
+    void setFileBackup(const QString &valore) const
+    {
+        gFileIni().setSezione(QStringLiteral("BaseDati"));
+        gFileIni().Scrivi(QStringLiteral("FileBackup"), valore);
+    }
+    int operatori() const { return CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM CorsiOper")).toInt(); }
+};
+
+template <class T>
+T *controllo(QWidget *w, const char *nome)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(nome));
+    if (!c)
+        qFatal("control %s missing", nome);
+    return c;
+}
+
+// Opens the window as the main window's command does; nullptr when it closed during the opening.
+frmBackup *apri()
+{
+    auto *f = new frmBackup;
+    if (!f->Carica())
+        return nullptr;
+    f->show();
+    return f;
+}
+
+void backupIn(frmBackup *f, const QString &percorso)
+{
+    UiScript::fileNext(percorso);
+    controllo<QPushButton>(f, "cmdSfogliaBak")->click();
+    controllo<QToolButton>(f, "cmdConfermaBak")->click();
+}
+
+void restoreFrom(frmBackup *f, const QString &archivio, bool conservaCopia)
+{
+    controllo<QTabWidget>(f, "SSTab1")->setCurrentIndex(1);
+    UiScript::fileNext(archivio);
+    controllo<QPushButton>(f, "cmdSfogliaZip")->click();
+    if (conservaCopia)
+        controllo<QRadioButton>(f, "optAll")->setChecked(true);
+    controllo<QToolButton>(f, "cmdConfermaZip")->click();
+}
+
+void chiudi(frmBackup *f)
+{
+    QPointer<frmBackup> p(f);
+    controllo<QToolButton>(f, "cmdEsci(0)")->click();
+    QTRY_VERIFY(p.isNull());
+}
+
+// An archive holding one entry, written directly so that its name can be anything.
+void archivioGrezzo(const QString &percorso, const QByteArray &voce, const QByteArray &contenuto)
+{
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(percorso).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    QVERIFY(za);
+    char *copia = static_cast<char *>(malloc(size_t(contenuto.size())));
+    memcpy(copia, contenuto.constData(), size_t(contenuto.size()));
+    QVERIFY(zip_file_add(za, voce.constData(), zip_source_buffer(za, copia, zip_uint64_t(contenuto.size()), 1),
+                         ZIP_FL_ENC_RAW)
+            >= 0);
+    QCOMPARE(zip_close(za), 0);
+}
+
+}
+
+class tst_Backup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void regoleNomi_data();
+    void regoleNomi();
+    void apertura_data();
+    void apertura();
+    void backupScriveArchivio();
+    void backupSopraArchivioEsistente();
+    void backupFallito();
+    void backupNomeSenzaPunto();
+    void cambioScheda();
+    void senzaFile();
+    void recupero_data();
+    void recupero();
+    void recuperoFallito_data();
+    void recuperoFallito();
+    void finestra();
+};
+
+void tst_Backup::init()
+{
+    UiScript::enable();
+    UiScript::clear();
+    AzzeraTerminazione();
+}
+
+void tst_Backup::regoleNomi_data()
+{
+    QTest::addColumn<QString>("fileBak");
+    QTest::addColumn<QString>("nome");   // "" = error 5
+    QTest::addColumn<QString>("cartella");
+    QTest::newRow("zip") << "/x/Salva/dati.zip" << "dati.zip" << "/x/Salva";
+    QTest::newRow("bak") << "/x/Salva/dati.bak" << "dati.zip" << "/x/Salva";
+    QTest::newRow("due punti") << "/x/a.b.c" << "a.b.zip" << "/x";
+    QTest::newRow("senza punto") << "/x.d/dati" << "" << "/x.d";
+    QTest::newRow("senza cartella") << "dati.zip" << "dati.zip" << "";
+}
+
+void tst_Backup::regoleNomi()
+{
+    QFETCH(QString, fileBak);
+    QFETCH(QString, nome);
+    QFETCH(QString, cartella);
+    try {
+        QCOMPARE(NomeArchivioBackup(fileBak), nome);
+    } catch (const RuntimeError &e) {
+        QVERIFY(nome.isEmpty());
+        QCOMPARE(e.number(), 5);
+    }
+    try {
+        QCOMPARE(CartellaDelPercorso(fileBak), cartella);
+    } catch (const RuntimeError &e) {
+        QVERIFY(cartella.isEmpty());
+        QCOMPARE(e.number(), 5);
+    }
+    QCOMPARE(GrandezzaZip(QStringLiteral("a:/dischetto")), qint64(1400000));
+    QCOMPARE(GrandezzaZip(QStringLiteral("A:")), qint64(1400000));
+    QCOMPARE(GrandezzaZip(QStringLiteral("B:/x")), qint64(0));
+    QCOMPARE(GrandezzaZip(QStringLiteral("/home/a:")), qint64(0));
+}
+
+void tst_Backup::apertura_data()
+{
+    QTest::addColumn<bool>("salvato");
+    QTest::newRow("FileBackup vuoto") << false;
+    QTest::newRow("FileBackup presente") << true;
+}
+
+void tst_Backup::apertura()
+{
+    QFETCH(bool, salvato);
+    Installazione inst;
+    const QString ultimo = inst.pf.file(QStringLiteral("Salva/dati.zip"));
+    inst.setFileBackup(salvato ? ultimo : QString());
+    const quint64 generazione = CorsiDB.generation();
+
+    frmBackup *f = apri();
+    QVERIFY(f);
+    // Closed while the window is open, so that the file can be read and replaced.
+    QVERIFY(!CorsiDB.isOpen());
+    QCOMPARE(f->windowTitle(), QStringLiteral("Salvataggio/Recupero Dati"));
+    QCOMPARE(controllo<QTabWidget>(f, "SSTab1")->currentIndex(), 0);
+    QCOMPARE(controllo<QTabWidget>(f, "SSTab1")->tabText(0), QStringLiteral(" Salvataggio Dati"));
+    QCOMPARE(controllo<QLineEdit>(f, "txtFileBak")->text(), salvato ? ultimo : QString());
+    QCOMPARE(controllo<QLineEdit>(f, "txtFileZip")->text(), salvato ? ultimo : QString());
+    const QString cartella = salvato ? inst.pf.file(QStringLiteral("Salva")) : inst.pf.path();
+    QCOMPARE(f->CartellaIniziale(), cartella);
+    QCOMPARE(f->FileProposto(), cartella + QStringLiteral("/KARVELOS.zip"));
+    QVERIFY(controllo<QLineEdit>(f, "txtFileBak")->isReadOnly());
+
+    chiudi(f);
+    // Open again with the same settings, and the data environment bound to it.
+    QVERIFY(CorsiDB.isOpen());
+    QVERIFY(CorsiDB.generation() > generazione);
+    QCOMPARE(CorsiDB.path(), inst.db);
+    DE.rsCorsiOper.open(QStringLiteral("SELECT * FROM CorsiOper"));
+    QVERIFY(!DE.rsCorsiOper.eof());
+    DE.rsCorsiOper.close();
+}
+
+void tst_Backup::backupScriveArchivio()
+{
+    Installazione inst;
+    frmBackup *f = apri();
+    QVERIFY(f);
+    const QByteArray originale = bytesOf(inst.db);
+    QDir(inst.pf.path()).mkdir(QStringLiteral("Salva"));
+    const QString archivio = inst.pf.file(QStringLiteral("Salva/KARVELOS.zip"));
+    backupIn(f, archivio);
+
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup eseguito con successo."));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Information);
+    QCOMPARE(UiScript::lastBox().title, MessageBox::programTitle());
+    QCOMPARE(inst.fileBackup(), archivio);
+    QVERIFY(controllo<QToolButton>(f, "cmdConfermaBak")->isEnabled());
+    QVERIFY(controllo<QToolButton>(f, "cmdEsci(0)")->isEnabled());
+
+    QStringList voci;
+    QVERIFY(Zip::entryNames(archivio, &voci));
+    QCOMPARE(voci, QStringList{QStringLiteral("KARVELOS.mdb")});
+    QTemporaryDir fuori;
+    QVERIFY(Zip::unzip(archivio, fuori.path(), {QStringLiteral("KARVELOS.mdb")}));
+    QCOMPARE(bytesOf(fuori.filePath(QStringLiteral("KARVELOS.mdb"))), originale);
+    chiudi(f);
+}
+
+void tst_Backup::backupSopraArchivioEsistente()
+{
+    Installazione inst;
+    // An older archive and a file that happens to stand beside it.
+    const QString archivio = inst.pf.file(QStringLiteral("dati.zip"));
+    inst.pf.write(QStringLiteral("dati.zip"), QStringLiteral("vecchio"));
+    inst.pf.write(QStringLiteral("dati.txt"), QStringLiteral("appunti"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    backupIn(f, archivio);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup eseguito con successo."));
+    QStringList voci;
+    QVERIFY(Zip::entryNames(archivio, &voci));
+    QCOMPARE(voci, QStringList{QStringLiteral("KARVELOS.mdb")});
+    QCOMPARE(inst.pf.read(QStringLiteral("dati.txt")), QStringLiteral("appunti"));
+
+    // A chosen ".bak" name writes the ".zip" beside it and records the chosen text.
+    UiScript::clear();
+    inst.pf.write(QStringLiteral("copia.bak"), QStringLiteral("vecchio"));
+    backupIn(f, inst.pf.file(QStringLiteral("copia.bak")));
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup eseguito con successo."));
+    QVERIFY(QFile::exists(inst.pf.file(QStringLiteral("copia.zip"))));
+    QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("copia.bak"))));
+    QCOMPARE(inst.fileBackup(), inst.pf.file(QStringLiteral("copia.bak")));
+    chiudi(f);
+}
+
+void tst_Backup::backupFallito()
+{
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    inst.setFileBackup(archivio);
+    inst.pf.write(QStringLiteral("KARVELOS.zip"), QStringLiteral("ultimo buono"));
+    // The database named by the settings is not there.
+    gFileIni().setSezione(QStringLiteral("BaseDati"));
+    gFileIni().Scrivi(QStringLiteral("Database"), inst.pf.file(QStringLiteral("manca.mdb")));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    controllo<QToolButton>(f, "cmdConfermaBak")->click();
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup fallito"));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    QCOMPARE(inst.fileBackup(), QString());
+    // The last good archive is still there.
+    QCOMPARE(inst.pf.read(QStringLiteral("KARVELOS.zip")), QStringLiteral("ultimo buono"));
+    QVERIFY(f->isVisible());
+    chiudi(f);
+
+    UiScript::clear();
+    f = apri();
+    QCOMPARE(controllo<QLineEdit>(f, "txtFileBak")->text(), QString());
+    chiudi(f);
+}
+
+void tst_Backup::backupNomeSenzaPunto()
+{
+    Installazione inst;
+    frmBackup *f = apri();
+    QVERIFY(f);
+    QPointer<frmBackup> p(f);
+    backupIn(f, inst.pf.file(QStringLiteral("senzapunto")));
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Errore 5\r\n") + RuntimeError::descriptionOf(5));
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Errore"));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    QTRY_VERIFY(p.isNull());
+    QVERIFY(CorsiDB.isOpen());
+    QCOMPARE(inst.fileBackup(), QString());
+}
+
+void tst_Backup::cambioScheda()
+{
+    Installazione inst;
+    frmBackup *f = apri();
+    QVERIFY(f);
+    auto *tab = controllo<QTabWidget>(f, "SSTab1");
+    auto *zipBox = controllo<QLineEdit>(f, "txtFileZip");
+    // Nothing chosen: the restore tab proposes nothing.
+    tab->setCurrentIndex(1);
+    QCOMPARE(zipBox->text(), QString());
+    QCOMPARE(f->CartellaIniziale(), inst.pf.path());
+    QVERIFY(controllo<QRadioButton>(f, "optSost")->isChecked());
+
+    UiScript::fileNext(inst.pf.file(QStringLiteral("altro.zip")));
+    controllo<QPushButton>(f, "cmdSfogliaZip")->click();
+    QCOMPARE(zipBox->text(), inst.pf.file(QStringLiteral("altro.zip")));
+    tab->setCurrentIndex(0);
+    UiScript::fileNext(inst.pf.file(QStringLiteral("Salva/dati.zip")));
+    controllo<QPushButton>(f, "cmdSfogliaBak")->click();
+    // A cancelled dialog leaves the box as it was.
+    UiScript::fileNext(QString());
+    controllo<QPushButton>(f, "cmdSfogliaBak")->click();
+    QCOMPARE(controllo<QLineEdit>(f, "txtFileBak")->text(), inst.pf.file(QStringLiteral("Salva/dati.zip")));
+    tab->setCurrentIndex(1);
+    // The backup path replaces the earlier restore choice; the file does not exist, so nothing is proposed.
+    QCOMPARE(zipBox->text(), inst.pf.file(QStringLiteral("Salva/dati.zip")));
+    QCOMPARE(f->CartellaIniziale(), inst.pf.file(QStringLiteral("Salva")));
+    QCOMPARE(f->FileProposto(), QString());
+    chiudi(f);
+}
+
+void tst_Backup::senzaFile()
+{
+    Installazione inst;
+    frmBackup *f = apri();
+    QVERIFY(f);
+    controllo<QToolButton>(f, "cmdConfermaBak")->click();
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Selezionare prima un nome per l'Archivio di Backup."));
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Errore"));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    controllo<QTabWidget>(f, "SSTab1")->setCurrentIndex(1);
+    controllo<QToolButton>(f, "cmdConfermaZip")->click();
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Nessun file da ripristinare selezionato."));
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Errore"));
+    QVERIFY(f->isVisible());
+    chiudi(f);
+}
+
+void tst_Backup::recupero_data()
+{
+    QTest::addColumn<bool>("conservaCopia");
+    QTest::newRow("optSost") << false;
+    QTest::newRow("optAll") << true;
+}
+
+void tst_Backup::recupero()
+{
+    QFETCH(bool, conservaCopia);
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    const QByteArray salvato = bytesOf(inst.db);
+    backupIn(f, archivio);
+    chiudi(f);
+
+    // Work done after the backup...
+    CorsiDB.execute(QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 7, 'ALTRO')"));
+    QCOMPARE(inst.operatori(), 2);
+    // ...and a leftover of an earlier run in DBUnzip.
+    QDir(inst.pf.path()).mkdir(QStringLiteral("DBUnzip"));
+    inst.pf.write(QStringLiteral("DBUnzip/KARVELOS.mdb"), QStringLiteral("rimasuglio"));
+
+    UiScript::clear();
+    f = apri();
+    QVERIFY(f);
+    const QByteArray sostituito = bytesOf(inst.db);
+    restoreFrom(f, archivio, conservaCopia);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero eseguito con successo"));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Information);
+    QCOMPARE(bytesOf(inst.db), salvato);
+    QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
+    QCOMPARE(QFile::exists(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"))), conservaCopia);
+    if (conservaCopia)
+        QCOMPARE(bytesOf(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"))), sostituito);
+    // No temporary file left beside the database.
+    QCOMPARE(QDir(inst.pf.path()).entryList({QStringLiteral("*.part"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+             QStringList());
+    QVERIFY(controllo<QToolButton>(f, "cmdConfermaZip")->isEnabled());
+    chiudi(f);
+    QCOMPARE(inst.operatori(), 1);
+}
+
+void tst_Backup::recuperoFallito_data()
+{
+    QTest::addColumn<QByteArray>("voce"); // "" = not an archive
+    QTest::newRow("non è uno zip") << QByteArray();
+    QTest::newRow("voce con ..") << QByteArray("../KARVELOS.mdb");
+    QTest::newRow("voce con cartella") << QByteArray("sub/KARVELOS.mdb");
+    QTest::newRow("altro nome") << QByteArray("Altro.mdb");
+}
+
+void tst_Backup::recuperoFallito()
+{
+    QFETCH(QByteArray, voce);
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("arrivato.zip"));
+    if (voce.isEmpty())
+        inst.pf.write(QStringLiteral("arrivato.zip"), QStringLiteral("PK non proprio"));
+    else
+        archivioGrezzo(archivio, voce, "contenuto estraneo");
+    frmBackup *f = apri();
+    QVERIFY(f);
+    const QByteArray prima = bytesOf(inst.db);
+    restoreFrom(f, archivio, true);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero fallito"));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    QCOMPARE(UiScript::lastBox().title, MessageBox::programTitle());
+    QCOMPARE(bytesOf(inst.db), prima);
+    QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("Altro.mdb"))));
+    QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"))));
+    QVERIFY(f->isVisible());
+    chiudi(f);
+    QCOMPARE(inst.operatori(), 1);
+}
+
+void tst_Backup::finestra()
+{
+    Installazione inst;
+    frmBackup *f = apri();
+    QVERIFY(f);
+    for (const char *nome : {"Label1(0)", "txtFileBak", "cmdSfogliaBak", "cmdConfermaBak", "cmdEsci(0)", "Label1(2)",
+                             "txtFileZip", "cmdSfogliaZip", "optSost", "optAll", "cmdConfermaZip", "cmdEsci(1)"})
+        QVERIFY2(f->findChild<QWidget *>(QString::fromLatin1(nome)), nome);
+    QCOMPARE(controllo<QRadioButton>(f, "optAll")->text(),
+             QStringLiteral("Sostituisci le basi dati correnti e conservane una copia nella cartella \"BackupDB\""));
+    QCOMPARE(controllo<QPushButton>(f, "cmdSfogliaZip")->toolTip(), QStringLiteral("Scegli il database"));
+    f->grab().save(QStringLiteral("/tmp/backup.png"));
+    controllo<QTabWidget>(f, "SSTab1")->setCurrentIndex(1);
+    f->grab().save(QStringLiteral("/tmp/backup-1.png"));
+    // Escape does not close it; the second exit button does.
+    QTest::keyClick(f, Qt::Key_Escape);
+    QVERIFY(f->isVisible());
+    QPointer<frmBackup> p(f);
+    controllo<QToolButton>(f, "cmdEsci(1)")->click();
+    QTRY_VERIFY(p.isNull());
+    QVERIFY(CorsiDB.isOpen());
+}
+
+int main(int argc, char **argv)
+{
+    ApplicazioneKarvelos app(argc, argv);
+    tst_Backup t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_backup.moc"
