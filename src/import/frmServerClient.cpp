@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "shell/Frm_Impostazioni.h"
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Main.h"
@@ -123,10 +124,7 @@ void frmServerClient::cmdOK_Click()
 
 void frmServerClient::cmdAnnulla_Click()
 {
-    if (MessageBox::show(QStringLiteral("Si è sicuri di voler interrompere l'installazione?"), MsgButtons::YesNo,
-                         MsgIcon::Information, QStringLiteral("Installazione"))
-        == MsgResult::Yes)
-        TerminaProgramma();
+    ChiediInterruzioneInstallazione();
 }
 
 void frmServerClient::keyPressEvent(QKeyEvent *event)
