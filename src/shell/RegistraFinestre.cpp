@@ -4,6 +4,7 @@
 #include "application/Operator.h"
 #include "application/Seldoma.h"
 #include "import/frmInstOper.h"
+#include "shell/Browser.h"
 #include "shell/frmBackup.h"
 #include "shell/frmOpzioni.h"
 
@@ -15,4 +16,5 @@ void RegistraFinestre()
     RegistraFrmInstOper();
     RegistraFrmOpzioni();
     RegistraFrmBackup();
+    RegistraBrowser();
 }

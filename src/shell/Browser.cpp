@@ -1,0 +1,317 @@
+#include "shell/Browser.h"
+
+#include "platform/Connection.h"
+#include "platform/Convert.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Zip.h"
+#include "shell/Avvio.h"
+#include "shell/ComandiPrincipali.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Immagini.h"
+#include "shell/Main.h"
+#include "shell/Terminazione.h"
+#include "shell/frmBackup.h"
+#include "transmission/ContestoServer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSysInfo>
+#include <QUrlQuery>
+
+QString gFileZipAssistenza;
+QString gParametriAssistenza;
+
+namespace {
+
+const QString aCapo = QStringLiteral("\r\n");
+const QString cinqueSpazi = QStringLiteral("     ");
+const QString PercorsoPagina = QStringLiteral("/cgi-bin/fp/upload/form_allegato_bin_upload.cgi");
+// The help desk's own mailbox, carried by key "h".
+const QString EmailAssistenza = QStringLiteral("assistenza.vuq@karvelos.invalid");
+
+// Twips of the original layout, in pixels (15 twips each).
+constexpr int AltezzaFascia = 1785 / 15;
+constexpr int AltezzaImmagine = 1170 / 15;
+constexpr int Larghezza = 10380 / 15;
+
+QString CartellaProgramma()
+{
+    QString cartella = gPathApp.isEmpty() ? ProgramFolder::path() : gPathApp;
+    while (cartella.endsWith(QLatin1Char('/')))
+        cartella.chop(1);
+    return cartella;
+}
+
+QString PercorsoDatabase()
+{
+    gFileIni().setSezione(QStringLiteral("BaseDati"));
+    const QString db = gFileIni().Leggi(QStringLiteral("Database"), QString());
+    if (db.isEmpty() || QFileInfo(db).isAbsolute())
+        return db;
+    return CartellaProgramma() + QLatin1Char('/') + db;
+}
+
+// Bytes to whole MB, halves to the even number.
+quint64 Megabyte(quint64 byte)
+{
+    constexpr quint64 mb = 1048576;
+    quint64 q = byte / mb;
+    const quint64 r = byte % mb;
+    if (r > mb / 2 || (r == mb / 2 && (q & 1)))
+        ++q;
+    return q;
+}
+
+void MostraErrore(int numero, const QString &descrizione, const QString &titolo)
+{
+    MessageBox::show(QStringLiteral("Errore ") + QString::number(numero) + aCapo + descrizione, MsgButtons::Ok,
+                     MsgIcon::Critical, titolo);
+}
+
+} // namespace
+
+QString NomeArchivioAssistenza(const QDate &data, const QString &grupOpe, const QString &operatore,
+                               qint32 numDoma)
+{
+    return QStringLiteral("KARVELOS_") + data.toString(QStringLiteral("dd-MM-yyyy")) + QLatin1Char('_') + grupOpe
+           + operatore + QLatin1Char('-') + RiempiCon(QString::number(numDoma).trimmed(), 4, QStringLiteral("0"))
+           + QStringLiteral(".zip");
+}
+
+QString CreaArchivioAssistenza(const QString &cartella, const QString &percorsoDB, const QDate &data)
+{
+    const QString archivio =
+        cartella + QLatin1Char('/') + NomeArchivioAssistenza(data, gGrupOpe, gOperatore, gNumDoma);
+    gFileZipAssistenza = archivio;
+    if (QFileInfo::exists(archivio) || QFileInfo(archivio).isSymLink()) {
+        QFile vecchio(archivio);
+        if (!vecchio.remove())
+            throw RuntimeError(RuntimeError::PermissionDenied);
+    }
+    Hourglass::set(true);
+    // Whether the zip was written does not stop the request (the page names the path all the same).
+    Zip::zipFiles({percorsoDB}, archivio, GrandezzaZip(cartella));
+    Hourglass::set(false);
+    return archivio;
+}
+
+QString DescrizioneSistema(const QString &nomeSistema, const QString &versione)
+{
+    const bool noto = !nomeSistema.trimmed().isEmpty();
+    return cinqueSpazi + (noto ? nomeSistema : QStringLiteral("?")) + aCapo + cinqueSpazi + QStringLiteral("Versione: ")
+           + (noto && !versione.isEmpty() ? versione : QStringLiteral("0.0.0"));
+}
+
+QString LeggiSistemaOperativo()
+{
+    QString nome = QSysInfo::prettyProductName().trimmed();
+    if (nome.isEmpty() || nome == QLatin1String("Unknown"))
+        nome.clear();
+    else
+        nome = QSysInfo::kernelType().toUpper() + QLatin1Char(' ') + nome;
+    return DescrizioneSistema(nome, QSysInfo::kernelVersion());
+}
+
+QString DescrizioneMemoria(quint64 ramTotale, quint64 ramDisponibile, quint64 virtualeTotale,
+                           quint64 virtualeDisponibile)
+{
+    const auto riga = [](const char *etichetta, quint64 byte) {
+        return cinqueSpazi + QLatin1String(etichetta) + QString::number(Megabyte(byte)) + QStringLiteral("MB");
+    };
+    return riga("Total RAM = ", ramTotale) + aCapo + riga("Available RAM = ", ramDisponibile) + aCapo
+           + riga("Total Virtual Memory = ", virtualeTotale) + aCapo
+           + riga("Available Virtual Memory = ", virtualeDisponibile);
+}
+
+QString LeggiMemoria(const QString &fileMeminfo)
+{
+    quint64 totale = 0, disponibile = 0, limite = 0, impegnata = 0;
+    QFile f(fileMeminfo);
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // "MemTotal:  16314116 kB"
+        const QList<QByteArray> righe = f.readAll().split('\n');
+        for (const QByteArray &riga : righe) {
+            const QList<QByteArray> parti = riga.simplified().split(' ');
+            if (parti.size() < 2)
+                continue;
+            const quint64 byte = parti.at(1).toULongLong() * (parti.value(2) == "kB" ? 1024 : 1);
+            if (parti.at(0) == "MemTotal:")
+                totale = byte;
+            else if (parti.at(0) == "MemAvailable:")
+                disponibile = byte;
+            else if (parti.at(0) == "CommitLimit:")
+                limite = byte;
+            else if (parti.at(0) == "Committed_AS:")
+                impegnata = byte;
+        }
+    }
+    return DescrizioneMemoria(totale, disponibile, limite, impegnata < limite ? limite - impegnata : 0);
+}
+
+QString LeggiVersioneBrowser()
+{
+    return QString();
+}
+
+QString ComponiParametriAssistenza(const DatiAssistenza &dati)
+{
+    const QList<QPair<QString, QString>> voci = {
+        {QStringLiteral("fr"), LeggiImpostazione(QStringLiteral("E-Mail"), QStringLiteral("Indirizzo e-mail..."))},
+        {QStringLiteral("su"), QStringLiteral("KARVELOS (ver. ") + VersioneProgramma() + QLatin1Char(')')},
+        {QStringLiteral("g"), dati.grupOpe},
+        {QStringLiteral("c"), dati.operatore},
+        {QStringLiteral("d"), dati.denominazione},
+        {QStringLiteral("cp"), QString()},
+        {QStringLiteral("so"), dati.sistemaOperativo},
+        {QStringLiteral("h"), EmailAssistenza},
+        {QStringLiteral("ie"), dati.versioneBrowser},
+        {QStringLiteral("mem"), dati.memoria},
+        {QStringLiteral("tel"), QString()},
+        {QStringLiteral("rif"), QString()},
+        {QStringLiteral("prb"), QString()},
+        {QStringLiteral("ap"), QStringLiteral("KARVELOS")},
+        {QStringLiteral("file"), dati.fileZip},
+    };
+    // Encoded here, so that "&", "=", "+", blanks and line breaks of the values reach the page as data.
+    QUrlQuery query;
+    for (const auto &voce : voci) {
+        // An empty, non-null value keeps its "=" ("cp=").
+        QString valore = QString::fromLatin1(QUrl::toPercentEncoding(voce.second));
+        if (valore.isNull())
+            valore = QLatin1String("");
+        query.addQueryItem(voce.first, valore);
+    }
+    return query.query(QUrl::FullyEncoded);
+}
+
+QUrl IndirizzoPaginaAssistenza(const QString &server, const QString &parametri)
+{
+    const QUrl origine(server);
+    QUrl indirizzo;
+    indirizzo.setScheme(origine.scheme());
+    indirizzo.setHost(origine.host());
+    indirizzo.setPort(origine.port());
+    indirizzo.setPath(PercorsoPagina);
+    indirizzo.setQuery(parametri, QUrl::StrictMode);
+    return indirizzo;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+Browser::Browser(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Browser"));
+    setWindowTitle(QStringLiteral("Richiesta Assistenza"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    Shape1 = new QFrame(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setAutoFillBackground(true);
+    Shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { background: #FFFFFF; }"));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFrameShape(QFrame::Box);
+    Image1->setScaledContents(true);
+    Image1->setPixmap(Immagini::Immagine(QStringLiteral("imgSfondoForm")));
+    Image1->setGeometry(0, 0, Larghezza - 4, AltezzaImmagine);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setStyleSheet(QStringLiteral("background: transparent; color: #800000; font-weight: bold;"));
+    Label1->setGeometry(8, AltezzaImmagine - 26, Larghezza - 20, 22);
+
+    Command2 = new QPushButton(QStringLiteral("Accedi"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(8, AltezzaImmagine + 6, 100, 30);
+    Command1 = new QPushButton(QStringLiteral("Esci"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(116, AltezzaImmagine + 6, 100, 30);
+
+    Shape1->lower();
+    resize(Larghezza, AltezzaFascia + 3);
+
+    connect(Command2, &QPushButton::clicked, this, &Browser::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+
+    if (!ProgramFolder::existsIgnoringCase(CartellaProgramma(), QStringLiteral("KARVELOS.INI"))) {
+        MessageBox::show(QStringLiteral("Impossibile trovare il file KARVELOS.INI.") + aCapo
+                             + QStringLiteral("La procedura verrà terminata."),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore di inizializzazione"));
+        TerminaProgramma();
+    }
+    m_testoSistemaOperativo = LeggiSistemaOperativo();
+    m_testoVersioneBrowser = LeggiVersioneBrowser();
+    Label1->setText(QStringLiteral("Verifica che la connessione a internet sia attiva e premi il pulsante LogIn"));
+}
+
+void Browser::resizeEvent(QResizeEvent *event)
+{
+    Shape1->setGeometry(0, 0, width(), AltezzaFascia);
+    QWidget::resizeEvent(event);
+}
+
+void Browser::RiapriBaseDati()
+{
+    if (CorsiDB.isOpen() || !CorsiDB.hasSettings())
+        return;
+    // Without its database the program cannot go on: it ends here rather than fail on every later step.
+    try {
+        CorsiDB.reopen();
+        RicollegaComandi();
+    } catch (const DbError &e) {
+        MostraErrore(e.number(), e.description(), QStringLiteral("Errore"));
+        TerminaProgramma();
+    }
+}
+
+void Browser::Command2_Click()
+{
+    CorsiDB.close();
+    Label1->setText(QStringLiteral("Creazione Backup base dati in corso........"));
+    try {
+        CreaArchivioAssistenza(CartellaProgramma(), PercorsoDatabase(), QDate::currentDate());
+    } catch (const RuntimeError &e) {
+        Hourglass::set(false);
+        MostraErrore(e.number(), e.description(), QStringLiteral("Errore"));
+        close();
+        RiapriBaseDati();
+        return;
+    }
+    RiapriBaseDati();
+    Label1->setText(QStringLiteral("Collegamento in corso........"));
+
+    DatiAssistenza dati;
+    dati.grupOpe = gGrupOpe;
+    dati.operatore = gOperatore;
+    dati.denominazione = gDenominazioneOP;
+    dati.sistemaOperativo = m_testoSistemaOperativo;
+    dati.versioneBrowser = m_testoVersioneBrowser;
+    dati.memoria = LeggiMemoria();
+    dati.fileZip = gFileZipAssistenza;
+    gParametriAssistenza = ComponiParametriAssistenza(dati);
+
+    Desktop::openUrl(IndirizzoPaginaAssistenza(gServer, gParametriAssistenza).toString(QUrl::FullyEncoded));
+    Label1->setText(QStringLiteral("Collegamento effettuato"));
+}
+
+void RegistraBrowser()
+{
+    FinestreComandi().Browser = [] {
+        static QPointer<Browser> aperta;
+        if (!aperta)
+            aperta = new Browser(Main::Istanza());
+        aperta->show();
+        aperta->raise();
+        aperta->activateWindow();
+    };
+}
