@@ -6,10 +6,17 @@
 #include "platform/Filter.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
+#include "shell/Immagini.h"
 #include "shell/Terminazione.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 void RiempiGrigliaDa(QTableWidget *griglia, Recordset &rs, const QStringList &colonne)
 {
@@ -63,4 +70,54 @@ bool IniziaCon(const QString &nome, const QString &prefisso)
 {
     // The same folding as the recordset's criteria (case and accents ignored), the text taken literally.
     return ItalianText::fold(nome).startsWith(ItalianText::fold(prefisso));
+}
+
+namespace {
+QToolButton *pulsantePicker(QWidget *padre, const char *nome, const QString &suggerimento)
+{
+    auto *b = new QToolButton(padre);
+    b->setObjectName(QLatin1String(nome));
+    b->setToolTip(suggerimento);
+    b->setIconSize(QSize(32, 32));
+    b->setAutoRaise(false);
+    return b;
+}
+}
+
+ControlliPicker CostruisciPicker(QDialog *finestra, const QString &etichetta, const QString &nomeRicerca,
+                                 const QString &titolo, const QString &nomeGriglia, const QStringList &intestazioni)
+{
+    ControlliPicker c;
+    auto *layout = new QVBoxLayout(finestra);
+    auto *riga = new QHBoxLayout;
+    riga->addWidget(new QLabel(etichetta, finestra));
+    c.ricerca = new QLineEdit(finestra);
+    c.ricerca->setObjectName(nomeRicerca);
+    riga->addWidget(c.ricerca, 1);
+    c.cerca = pulsantePicker(finestra, "cmdCerca2", QStringLiteral("Cerca"));
+    c.cerca->setIcon(Immagini::Icona(QStringLiteral("imgVai")));
+    riga->addWidget(c.cerca);
+    layout->addLayout(riga);
+
+    auto *lblTitolo = new QLabel(titolo, finestra);
+    lblTitolo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(lblTitolo);
+    c.griglia = new QTableWidget(0, intestazioni.size(), finestra);
+    c.griglia->setObjectName(nomeGriglia);
+    c.griglia->setHorizontalHeaderLabels(intestazioni);
+    c.griglia->setSelectionBehavior(QAbstractItemView::SelectRows);
+    c.griglia->setSelectionMode(QAbstractItemView::SingleSelection);
+    c.griglia->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    c.griglia->horizontalHeader()->setStretchLastSection(true);
+    c.griglia->verticalHeader()->setVisible(false);
+    layout->addWidget(c.griglia, 1);
+
+    auto *pulsanti = new QHBoxLayout;
+    pulsanti->addStretch(1);
+    c.conferma = pulsantePicker(finestra, "cmdSele2", QStringLiteral("Conferma"));
+    c.annulla = pulsantePicker(finestra, "cmdEsci2", QStringLiteral("Annulla"));
+    pulsanti->addWidget(c.conferma);
+    pulsanti->addWidget(c.annulla);
+    layout->addLayout(pulsanti);
+    return c;
 }

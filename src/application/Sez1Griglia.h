@@ -4,9 +4,25 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
+class QLineEdit;
 class QTableWidget;
+class QToolButton;
 class QWidget;
 class Recordset;
+
+// The controls both pickers are made of: a search line with its button, a titled grid of two
+// columns, Conferma and Annulla.
+struct ControlliPicker {
+    QLineEdit *ricerca = nullptr;
+    QToolButton *cerca = nullptr;
+    QTableWidget *griglia = nullptr;
+    QToolButton *conferma = nullptr;
+    QToolButton *annulla = nullptr;
+};
+// Lays the picker out in finestra. The search button is "cmdCerca2", the buttons "cmdSele2" and "cmdEsci2".
+ControlliPicker CostruisciPicker(QDialog *finestra, const QString &etichetta, const QString &nomeRicerca,
+                                 const QString &titolo, const QString &nomeGriglia, const QStringList &intestazioni);
 
 // Fills the grid with the columns of rs (all rows, in order) and selects the first row.
 void RiempiGrigliaDa(QTableWidget *griglia, Recordset &rs, const QStringList &colonne);

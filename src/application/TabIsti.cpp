@@ -16,17 +16,6 @@
 
 IstitutoScelto gIstitutoScelto;
 
-namespace {
-QToolButton *pulsante(QWidget *padre, const char *nome, const QString &suggerimento)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(suggerimento);
-    b->setIconSize(QSize(32, 32));
-    return b;
-}
-}
-
 TabIsti::TabIsti(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_rs(std::make_unique<Recordset>(QStringLiteral("Istituti")))
@@ -35,37 +24,14 @@ TabIsti::TabIsti(QWidget *parent)
     setWindowTitle(QStringLiteral("Tabella Istituti"));
     setModal(true);
 
-    auto *layout = new QVBoxLayout(this);
-    auto *ricerca = new QHBoxLayout;
-    ricerca->addWidget(new QLabel(QStringLiteral("Nome Istituto"), this));
-    txtRicComu = new QLineEdit(this);
-    txtRicComu->setObjectName(QStringLiteral("txtRicComu"));
-    ricerca->addWidget(txtRicComu, 1);
-    cmdCerca2 = pulsante(this, "cmdCerca2", QStringLiteral("Cerca"));
-    cmdCerca2->setIcon(Immagini::Icona(QStringLiteral("imgVai")));
-    ricerca->addWidget(cmdCerca2);
-    layout->addLayout(ricerca);
-
-    auto *titolo = new QLabel(QStringLiteral("ISTITUTI"), this);
-    titolo->setAlignment(Qt::AlignCenter);
-    layout->addWidget(titolo);
-    GrdComu = new QTableWidget(0, 2, this);
-    GrdComu->setObjectName(QStringLiteral("GrdComu"));
-    GrdComu->setHorizontalHeaderLabels({QStringLiteral("Cod. Istituto"), QStringLiteral("Denominazione")});
-    GrdComu->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GrdComu->setSelectionMode(QAbstractItemView::SingleSelection);
-    GrdComu->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GrdComu->horizontalHeader()->setStretchLastSection(true);
-    GrdComu->verticalHeader()->setVisible(false);
-    layout->addWidget(GrdComu, 1);
-
-    auto *pulsanti = new QHBoxLayout;
-    pulsanti->addStretch(1);
-    cmdSele2 = pulsante(this, "cmdSele2", QStringLiteral("Conferma"));
-    cmdEsci2 = pulsante(this, "cmdEsci2", QStringLiteral("Annulla"));
-    pulsanti->addWidget(cmdSele2);
-    pulsanti->addWidget(cmdEsci2);
-    layout->addLayout(pulsanti);
+    const ControlliPicker c = CostruisciPicker(this, QStringLiteral("Nome Istituto"), QStringLiteral("txtRicComu"),
+                                               QStringLiteral("ISTITUTI"), QStringLiteral("GrdComu"),
+                                               {QStringLiteral("Cod. Istituto"), QStringLiteral("Denominazione")});
+    txtRicComu = c.ricerca;
+    cmdCerca2 = c.cerca;
+    GrdComu = c.griglia;
+    cmdSele2 = c.conferma;
+    cmdEsci2 = c.annulla;
     resize(520, 420);
 
     InstallaFiltroTasti(txtRicComu, SoloMaiuscole);

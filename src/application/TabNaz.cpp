@@ -17,18 +17,6 @@
 
 StatoScelto gStatoScelto;
 
-namespace {
-QToolButton *pulsante(QWidget *padre, const char *nome, const QString &suggerimento)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(suggerimento);
-    b->setIconSize(QSize(32, 32));
-    b->setAutoRaise(false);
-    return b;
-}
-}
-
 TabNaz::TabNaz(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_rs(DE.rsStatiEsteri)
@@ -37,37 +25,14 @@ TabNaz::TabNaz(QWidget *parent)
     setWindowTitle(QStringLiteral("Tabella Stati esteri"));
     setModal(true);
 
-    auto *layout = new QVBoxLayout(this);
-    auto *ricerca = new QHBoxLayout;
-    ricerca->addWidget(new QLabel(QStringLiteral("Nome Stato"), this));
-    txtRicNaz = new QLineEdit(this);
-    txtRicNaz->setObjectName(QStringLiteral("txtRicNaz"));
-    ricerca->addWidget(txtRicNaz, 1);
-    cmdCerca2 = pulsante(this, "cmdCerca2", QStringLiteral("Cerca"));
-    cmdCerca2->setIcon(Immagini::Icona(QStringLiteral("imgVai")));
-    ricerca->addWidget(cmdCerca2);
-    layout->addLayout(ricerca);
-
-    auto *titolo = new QLabel(QStringLiteral("STATI ESTERI"), this);
-    titolo->setAlignment(Qt::AlignCenter);
-    layout->addWidget(titolo);
-    GrdNaz = new QTableWidget(0, 2, this);
-    GrdNaz->setObjectName(QStringLiteral("GrdNaz"));
-    GrdNaz->setHorizontalHeaderLabels({QStringLiteral("Codice"), QStringLiteral("Deniminazione")});
-    GrdNaz->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GrdNaz->setSelectionMode(QAbstractItemView::SingleSelection);
-    GrdNaz->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GrdNaz->horizontalHeader()->setStretchLastSection(true);
-    GrdNaz->verticalHeader()->setVisible(false);
-    layout->addWidget(GrdNaz, 1);
-
-    auto *pulsanti = new QHBoxLayout;
-    pulsanti->addStretch(1);
-    cmdSele2 = pulsante(this, "cmdSele2", QStringLiteral("Conferma"));
-    cmdEsci2 = pulsante(this, "cmdEsci2", QStringLiteral("Annulla"));
-    pulsanti->addWidget(cmdSele2);
-    pulsanti->addWidget(cmdEsci2);
-    layout->addLayout(pulsanti);
+    const ControlliPicker c = CostruisciPicker(this, QStringLiteral("Nome Stato"), QStringLiteral("txtRicNaz"),
+                                               QStringLiteral("STATI ESTERI"), QStringLiteral("GrdNaz"),
+                                               {QStringLiteral("Codice"), QStringLiteral("Deniminazione")});
+    txtRicNaz = c.ricerca;
+    cmdCerca2 = c.cerca;
+    GrdNaz = c.griglia;
+    cmdSele2 = c.conferma;
+    cmdEsci2 = c.annulla;
     resize(480, 420);
 
     InstallaFiltroTasti(txtRicNaz, SoloMaiuscole);
