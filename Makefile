@@ -19,7 +19,11 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --output-on-failure -j $(JOBS)
 
-run: build
+# The trial run needs only the program, the stand-in server and the database; `make test` builds the rest.
+RUN_TARGETS = karvelos region-server karvelos_database
+
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	@scripts/run-demo $(BUILD_DIR)
 
 # The same suite built with the address and undefined-behaviour sanitizers.

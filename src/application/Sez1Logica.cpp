@@ -23,7 +23,7 @@ bool leggiIntero(const QString &testo, qint64 &valore)
     double d = 0;
     if (!Convert::readNumber(testo, d))
         return false;
-    valore = static_cast<qint64>(std::nearbyint(d)); // the default rounding mode is half to even
+    valore = static_cast<qint64>(Convert::roundHalfEven(d));
     return true;
 }
 

@@ -228,7 +228,7 @@ QVariant columnValue(const QString &raw, const ColumnInfo &c)
         double d = 0;
         if (!Convert::readNumber(v, d))
             throw refuse(QStringLiteral("numero intero"));
-        const double r = std::nearbyint(d);  // half to even under the default rounding mode
+        const double r = Convert::roundHalfEven(d);
         if (!(r >= double(c.minimum) && r <= double(c.maximum)))
             throw refuse(QStringLiteral("numero fuori dall'intervallo della colonna"));
         return QVariant(qlonglong(r));

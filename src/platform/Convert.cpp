@@ -28,12 +28,13 @@ QString RuntimeError::descriptionOf(int number)
 
 namespace Convert {
 
-namespace {
 double roundHalfEven(double value)
 {
     // nearbyint follows the default rounding mode, which is to nearest, ties to even.
     return std::nearbyint(value);
 }
+
+namespace {
 
 QString shortest(double value)
 {

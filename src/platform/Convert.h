@@ -32,6 +32,8 @@ private:
 };
 
 namespace Convert {
+// The one rounding of every whole-number conversion: to nearest, ties to even (2.5 -> 2, 3.5 -> 4).
+double roundHalfEven(double value);
 // Integer conversion: rounds half to even (2.5 -> 2, 3.5 -> 4); outside -32768..32767 throws Overflow (6).
 qint16 toInteger(double value);
 // The same to 32 bits.

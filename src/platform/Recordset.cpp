@@ -1,4 +1,5 @@
 #include "platform/Recordset.h"
+#include "platform/Convert.h"
 #include "platform/Filter.h"
 
 #ifndef SQLITE_HAS_CODEC
@@ -605,7 +606,7 @@ QVariant Recordset::convertForColumn(int index, const QVariant &value) const
         }
         if (!ok || !std::isfinite(d))
             throw refuse();
-        return qlonglong(std::nearbyint(d)); // half to even, as the original's conversion
+        return qlonglong(Convert::roundHalfEven(d));
     }
     case Kind::Double: {
         bool ok = false;

@@ -113,7 +113,7 @@ qint32 NumeroDaTestoIni(const QString &testo)
     const double valore = testo.mid(inizio, i - inizio).toDouble(&ok);
     if (!ok)
         return 0;
-    const double arrotondato = std::nearbyint(valore); // half to even under the default rounding mode
+    const double arrotondato = Convert::roundHalfEven(valore);
     if (arrotondato < std::numeric_limits<qint32>::min() || arrotondato > std::numeric_limits<qint32>::max())
         return 0;
     return static_cast<qint32>(arrotondato);
