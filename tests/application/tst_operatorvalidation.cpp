@@ -75,10 +75,19 @@ private slots:
             << "anno60" << 8
             << "Data di nascita del legale\r\nrappresentante non valida: l'anno di nascita deve essere maggiore di 1900" << vd
             << "txtGGLeg" << 0;
+        QTest::newRow("8b birth year 1900")
+            << "leg1900" << 8
+            << "Data di nascita del legale\r\nrappresentante non valida: l'anno di nascita deve essere maggiore di 1900" << vd
+            << "txtGGLeg" << 0;
+        QTest::newRow("8b birth year 1901") << "leg1901" << 0 << "" << "" << "" << -1;
         QTest::newRow("9a previous date") << "prec31apr" << 9 << "Data domanda precedente non valida " << vd << "txtGGPrece" << 1;
         QTest::newRow("9b previous year") << "precanno" << 9
                                           << "Data domanda precedente non valida: l'anno deve essere maggiore di 1900" << vd
                                           << "txtAAAAPrece" << 1;
+        QTest::newRow("9b previous year 1900")
+            << "prec1900" << 9 << "Data domanda precedente non valida: l'anno deve essere maggiore di 1900" << vd
+            << "txtAAAAPrece" << 1;
+        QTest::newRow("9b previous year 1901") << "prec1901" << 0 << "" << "" << "" << -1;
         QTest::newRow("10 partial previous")
             << "solodirettiva" << 10
             << "Per i dati riguardanti l'eventuale domanda precedente è obbligatorio\r\ncompilare tutti i campi o non "
@@ -88,6 +97,7 @@ private slots:
                                            << "Anno Gestione della Direttiva su cui è stata presentata la domanda "
                                               "precedente non valido: deve essere maggiore di 1900"
                                            << vd << "txtAnnoDirettiva" << 1;
+        QTest::newRow("11 directive year 1901") << "direttiva1901" << 0 << "" << "" << "" << -1;
         QTest::newRow("previous complete") << "preccompleta" << 0 << "" << "" << "" << -1;
         QTest::newRow("hidden frame skips its rules") << "nascosto" << 0 << "" << "" << "" << -1;
     }
@@ -137,6 +147,11 @@ private slots:
             d.ggLeg.clear();
         } else if (caso == "anno60") {
             d.aaaaLeg = "60";
+        } else if (caso == "leg1900" || caso == "leg1901") {
+            d.aaaaLeg = caso.mid(3);
+        } else if (caso == "prec1900" || caso == "prec1901") {
+            precedente();
+            d.aaaaPrece = caso.mid(4);
         } else if (caso == "prec31apr") {
             precedente();
             d.ggPrece = "31";
@@ -146,9 +161,9 @@ private slots:
             d.aaaaPrece = "99";
         } else if (caso == "solodirettiva") {
             d.annoDirettiva = "1800";
-        } else if (caso == "direttiva1900") {
+        } else if (caso == "direttiva1900" || caso == "direttiva1901") {
             precedente();
-            d.annoDirettiva = "1900";
+            d.annoDirettiva = caso.mid(9);
         } else if (caso == "preccompleta") {
             precedente();
         } else if (caso == "nascosto") {

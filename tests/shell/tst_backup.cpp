@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
 #include <zip.h>
 
 namespace {
@@ -162,18 +164,28 @@ void tst_Backup::regoleNomi()
     QFETCH(QString, fileBak);
     QFETCH(QString, nome);
     QFETCH(QString, cartella);
-    try {
-        QCOMPARE(NomeArchivioBackup(fileBak), nome);
-    } catch (const RuntimeError &e) {
-        QVERIFY(nome.isEmpty());
-        QCOMPARE(e.number(), 5);
-    }
-    try {
-        QCOMPARE(CartellaDelPercorso(fileBak), cartella);
-    } catch (const RuntimeError &e) {
-        QVERIFY(cartella.isEmpty());
-        QCOMPARE(e.number(), 5);
-    }
+    // "" in the table means the routine must raise error 5, and nothing else will do.
+    const auto atteso = [](const std::function<QString()> &calcola, const QString &valore) {
+        int errore = 0;
+        QString ottenuto;
+        try {
+            ottenuto = calcola();
+        } catch (const RuntimeError &e) {
+            errore = e.number();
+        }
+        if (valore.isEmpty())
+            QCOMPARE(errore, 5);
+        else {
+            QCOMPARE(errore, 0);
+            QCOMPARE(ottenuto, valore);
+        }
+    };
+    atteso([&] { return NomeArchivioBackup(fileBak); }, nome);
+    if (QTest::currentTestFailed())
+        return;
+    atteso([&] { return CartellaDelPercorso(fileBak); }, cartella);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(GrandezzaZip(QStringLiteral("a:/dischetto")), qint64(1400000));
     QCOMPARE(GrandezzaZip(QStringLiteral("A:")), qint64(1400000));
     QCOMPARE(GrandezzaZip(QStringLiteral("B:/x")), qint64(0));

@@ -58,6 +58,8 @@ private slots:
         QTest::newRow("unclosed value") << "#A#,#B" << QStringList{"A", "B"} << 6;
         QTest::newRow("stray text after the last field") << "#A#,#B#xyz" << QStringList{"A", "B", "z"} << 6;
         QTest::newRow("too long a line") << "#" + QString(32767, 'x') + "#" << QStringList{} << 6;
+        QTest::newRow("line at the limit") << "#" + QString(32765, 'x') + "#" << QStringList{QString(32765, 'x')} << 0;
+        QTest::newRow("one past the limit") << "#" + QString(32766, 'x') + "#" << QStringList{} << 6;
     }
     void scomponiRecord()
     {
@@ -117,6 +119,10 @@ private slots:
         QTest::newRow("settings file not allowed")
             << "oper.tx1\r\n#1#\r\n\r\nKARVELOS.INI\r\n#2#\r\n"
             << QStringList{"oper.tx1", "compo.tx1", "sediocc.tx1", "sediutil.tx1"};
+        QTest::newRow("allowed name extended at the end")
+            << "oper.tx1\r\n#1#\r\n\r\noper.tx1x\r\n#2#\r\n" << QStringList{"oper.tx1", "compo.tx1"};
+        QTest::newRow("allowed name extended in front")
+            << "xoper.tx1\r\n#1#\r\n" << QStringList{"oper.tx1", "compo.tx1"};
     }
     void separaFileScaricatoRefuses()
     {

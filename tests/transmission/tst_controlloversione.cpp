@@ -61,6 +61,8 @@ void TestControlloVersione::confrontaVersioni_data()
     QTest::newRow("major 10 is newer than 2") << "2.0.3" << "10.0.0" << -1;
     QTest::newRow("older") << "2.0.5" << "2.0.3" << 1;
     QTest::newRow("missing numbers count as 0") << "2.0" << "2.0.0" << 0;
+    QTest::newRow("a third number makes it newer") << "2.0.1" << "2.0" << 1;
+    QTest::newRow("a missing third number makes it older") << "2.0" << "2.0.1" << -1;
     QTest::newRow("minor decides") << "2.1.0" << "2.0.99" << 1;
 }
 
