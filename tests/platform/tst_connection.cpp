@@ -202,8 +202,7 @@ private slots:
         QFETCH(QString, peerMode);
         QFETCH(int, ourMode);
         QFETCH(bool, weOpen);
-        if (!QFile::exists(peerPath()))
-            QSKIP("db-peer not built");
+        QVERIFY2(QFile::exists(peerPath()), "db-peer not built");
         TestProgramFolder folder;
         const QString db = makeDatabase(folder);
         Peer peer(db, peerMode);
@@ -228,8 +227,7 @@ private slots:
 
     void rowDeletedByAnotherProcess()
     {
-        if (!QFile::exists(peerPath()))
-            QSKIP("db-peer not built");
+        QVERIFY2(QFile::exists(peerPath()), "db-peer not built");
         TestProgramFolder folder;
         const QString db = makeDatabase(folder);
         Connection c;

@@ -259,6 +259,24 @@ private slots:
         QCOMPARE(ContaCorsiDomanda(), qint16(0));
         QCOMPARE(ContaSediDomanda(), qint16(0));
         QCOMPARE(TotaleSpesaDomanda(), 0.0);
+
+        // Only the current application's courses count; a course without an amount is an error, not 0.
+        base.domanda(346);
+        CorsiDB.execute(QStringLiteral("INSERT INTO CorsiProp(NumDoma, SedeInteressata, Corso, GrupOpe, Operatore, "
+                                       "TotaleSpesa) VALUES(345, 1, '0001', 'A', 12, 1000.5), "
+                                       "(345, 1, '0002', 'A', 12, 250), (346, 1, '0001', 'A', 12, 99)"));
+        QCOMPARE(ContaCorsiDomanda(), qint16(2));
+        QCOMPARE(TotaleSpesaDomanda(), 1250.5);
+        CorsiDB.execute(QStringLiteral("UPDATE CorsiProp SET TotaleSpesa = NULL WHERE NumDoma = 345 AND Corso = '0002'"));
+        int errore = 0;
+        try {
+            TotaleSpesaDomanda();
+        } catch (const RuntimeError &e) {
+            errore = e.number();
+        }
+        QCOMPARE(errore, 94);
+        gNumDoma = 346;
+        QCOMPARE(TotaleSpesaDomanda(), 99.0);
     }
 };
 

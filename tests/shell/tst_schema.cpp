@@ -2,6 +2,7 @@
 
 #include "platform/Connection.h"
 #include "platform/Recordset.h"
+#include "application/ModDomande.h"
 #include "shell/CorsiDB.h"
 #include "shell/Schema.h"
 
@@ -110,19 +111,24 @@ private slots:
             QVERIFY2(rs.hasField(c), qPrintable(query + QStringLiteral(": ") + c));
     }
 
-    void operatorColumnsLineUpWithApplications()
+    void operatorColumnsReachApplications()
     {
-        // The insertion copies CorsiOper column i into Domande column i + 3, for i = 2 .. count - 2.
+        // The insertion copies the registry's operator data by name: every pair must name real columns,
+        // and every registry column but the keys and the notes must be copied.
         const QStringList oper = m_db.columnsOf(QStringLiteral("CorsiOper"));
         const QStringList domande = m_db.columnsOf(QStringLiteral("Domande"));
-        QVERIFY(oper.size() > 20);
-        for (int i = 2; i <= oper.size() - 2; ++i) {
-            const QString expected = oper.at(i) == QLatin1String("Denominazione") ? QStringLiteral("DenominazioneOP") : oper.at(i);
-            QCOMPARE(domande.value(i + 3), expected);
+        QStringList copiate;
+        for (const auto &coppia : ColonneCopiaOperatore()) {
+            QVERIFY2(oper.contains(coppia.first), qPrintable(coppia.first));
+            QVERIFY2(domande.contains(coppia.second), qPrintable(coppia.second));
+            copiate << coppia.first;
         }
-        QVERIFY(oper.contains(QStringLiteral("ContIBAN")));
-        QVERIFY(oper.indexOf(QStringLiteral("ContIBAN")) <= oper.size() - 2); // IBAN is copied
-        QCOMPARE(domande.mid(0, 5), (QStringList{"NumDoma", "GrupOpe", "Operatore", "PROV", "Domanda"}));
+        QStringList attese = oper;
+        for (const char *esclusa : {"GrupOpe", "Operatore", "Note"})
+            attese.removeAll(QLatin1String(esclusa));
+        std::sort(attese.begin(), attese.end());
+        std::sort(copiate.begin(), copiate.end());
+        QCOMPARE(copiate, attese);
     }
 
     void parameterTablesComeFilled()
@@ -153,10 +159,8 @@ private slots:
     {
         const QString cli = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
         const QString built = binaryDir() + QStringLiteral("/KARVELOS.mdb");
-        if (cli.isEmpty())
-            QSKIP("sqlcipher command not installed");
-        if (!QFile::exists(built))
-            QSKIP("KARVELOS.mdb not built");
+        QVERIFY2(!cli.isEmpty(), "sqlcipher command not installed");
+        QVERIFY2(QFile::exists(built), "KARVELOS.mdb not built");
         auto run = [&](const QByteArray &script) {
             QProcess p;
             p.start(cli, {QStringLiteral("-batch"), built});
