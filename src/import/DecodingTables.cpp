@@ -592,16 +592,29 @@ void InstallaAggiornaTabelle(Connection &db, VarianteTabelle variante, DecodingT
                          MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Installa/Aggiorna tabelle di decodifica"));
         return;
     }
-    if (!conInstalla && !conAggiorna)
+    const QString inCorso = ProgramFolder::findIgnoringCase(folder, QStringLiteral("tabelle.incorso"));
+    if (!conInstalla && !conAggiorna) {
+        // A mark without its flag belongs to no run any more.
+        QFile::remove(inCorso);
         return;
+    }
 
     gModoInstalla = conInstalla;
     const QString flag = conInstalla ? installa : aggiorna;
-    QFile::remove(flag);
-    if (QFileInfo::exists(flag)) {
+    // The flag goes only once the last table is in, so that a run cut short is taken up again at the
+    // next start; here it is only checked that it can go.
+    if (!QFileInfo(flag).isFile() || !QFileInfo(folder).isWritable()) {
         MessageBox::show(QStringLiteral("Impossibile aggiornare le tabelle di decodifica (file flag non cancellabile)"),
                          MsgButtons::Ok, MsgIcon::Critical, MessageBox::programTitle());
         return;
+    }
+    if (QFileInfo(inCorso).isFile()) {
+        MessageBox::show(QStringLiteral("Il caricamento delle tabelle di decodifica non si è concluso. ")
+                             + QStringLiteral("\r\n")
+                             + QStringLiteral("Verranno caricate ora le tabelle rimaste."),
+                         MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Installa/Aggiorna tabelle di decodifica"));
+    } else {
+        Encoding::writeText(inCorso, QFileInfo(flag).fileName() + QStringLiteral("\r\n"));
     }
 
     if (progress)
@@ -615,4 +628,7 @@ void InstallaAggiornaTabelle(Connection &db, VarianteTabelle variante, DecodingT
             moveToCar(path, fileName);
     }
     Hourglass::set(false);
+    if (!QFile::remove(flag) && QFileInfo::exists(flag))
+        throw RuntimeError(RuntimeError::PermissionDenied);
+    QFile::remove(inCorso);
 }

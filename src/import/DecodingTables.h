@@ -84,8 +84,11 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
                    DecodingTableProgress *progress);
 
 // The decoding-table run. Looks for installa.tab / aggiorna.tab in the program folder (ignoring
-// case): neither, nothing happens; both, a warning and nothing happens; one, it is deleted and every
-// table file present is loaded in the variant's order and moved to the sub-folder "Car".
+// case): neither, nothing happens; both, a warning and nothing happens; one, every table file present
+// is loaded in the variant's order and moved to the sub-folder "Car", and the flag is deleted after
+// the last one. The mark "tabelle.incorso" stands in the program folder while a run is under way: a
+// run cut short leaves it with the flag and the files not yet loaded, and the next run says so and
+// loads those files.
 // A failure inside a table's load ends the program; a failure while deleting the flag or moving a
 // file throws RuntimeError to the caller.
 void InstallaAggiornaTabelle(Connection &db, VarianteTabelle variante, DecodingTableProgress *progress);

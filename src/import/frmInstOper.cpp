@@ -251,7 +251,7 @@ void frmInstOper::ScaricoAnagrafiche()
     }
     ControllaTerminazione();
 
-    if (!m_stato.riuscita() || m_stato.codiceErrore != 0) {
+    if ((!m_stato.riuscita() && !m_stato.erroreServer()) || m_stato.codiceErrore != 0) {
         // The transport box has said it all: nothing is written.
         m_stato.risposta.clear();
         Hourglass::set(false);
@@ -260,7 +260,7 @@ void frmInstOper::ScaricoAnagrafiche()
 
     QString risposta = m_stato.risposta;
     m_stato.risposta.clear();
-    if (!RispostaAnagraficheValida(risposta, Inet->httpStatus())) {
+    if (!RispostaAnagraficheValida(risposta, m_stato.statoHttp)) {
         StatoRichiesta rifiutata;
         rifiutata.risposta = risposta;
         rifiutata.successo = true;

@@ -142,6 +142,9 @@ QString HttpTransfer::describe(int code)
     case UnrecognizedScheme: return QStringLiteral("Protocollo dell'indirizzo non riconosciuto");
     case NameNotResolved: return QStringLiteral("Impossibile risolvere il nome del server");
     case OperationCancelled: return QStringLiteral("Operazione annullata");
+    case PostIsNonSecure:
+        return QStringLiteral("Le credenziali di accesso al server si inviano solo su una connessione sicura (https): "
+                              "l'indirizzo del servizio non è https, nulla è stato inviato");
     case CannotConnect: return QStringLiteral("Impossibile stabilire la connessione con il server");
     case ConnectionAborted: return QStringLiteral("Connessione con il server interrotta");
     case ConnectionReset: return QStringLiteral("Connessione con il server reimpostata");
@@ -211,6 +214,10 @@ bool HttpTransfer::execute(const QString &url, const QString &operation, const Q
         return true;
     }
 
+    if (!target.userInfo().isEmpty() && scheme != QLatin1String("https")) {
+        failLater(PostIsNonSecure);
+        return true;
+    }
     QByteArray authorization;
     if (!target.userInfo().isEmpty()) {
         const QString user = target.userName(QUrl::FullyDecoded);

@@ -122,6 +122,11 @@ QString keyOf(const QString &line)
 
 const int kMaxValue = 254;
 
+bool SpezzaRighe(const QString &testo)
+{
+    return testo.contains(QLatin1Char('\r')) || testo.contains(QLatin1Char('\n'));
+}
+
 std::unique_ptr<clsFileINI> &shared()
 {
     static std::unique_ptr<clsFileINI> instance;
@@ -173,6 +178,10 @@ QString clsFileINI::Leggi(const QString &strChiave, const QString &strDefault) c
 qint32 clsFileINI::Scrivi(const QString &strChiave, const QString &strValore)
 {
     if (m_nomeFile.isEmpty() || m_sezione.trimmed().isEmpty() || strChiave.trimmed().isEmpty())
+        return 0;
+    // A line break would start new lines in the file, sections and keys included: such a value is
+    // refused, never written.
+    if (SpezzaRighe(m_sezione) || SpezzaRighe(strChiave) || SpezzaRighe(strValore))
         return 0;
     const QString path = resolved(m_nomeFile);
     const QString newLine = strChiave.trimmed() + QLatin1Char('=') + strValore;

@@ -39,6 +39,7 @@ void avviaEAttendi(HttpTransfer &inet, StatoRichiesta &stato, const QString &ind
     // A request that ends without either state event must not keep the previous outcome.
     stato.successo = false;
     stato.codiceErrore = HttpTransfer::OperationCancelled;
+    stato.statoHttp = 0;
     if (!inet.execute(indirizzo, QStringLiteral("POST"), corpo, intestazione))
         return;   // the window's transfer is still busy with another request
     inet.waitIdle();
@@ -157,6 +158,9 @@ void GestioneStatoInet(HttpTransfer &inet, StatoRichiesta &stato, int nuovoStato
             if (pezzo.isEmpty())
                 stato.fineRisposta = true;
         }
+        stato.statoHttp = inet.httpStatus();
+        if (stato.erroreServer())
+            stato.successo = false;
     }
 }
 

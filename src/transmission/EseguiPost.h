@@ -16,9 +16,13 @@ struct StatoRichiesta {
     QString risposta;                 // the whole answer of the last request
     std::optional<bool> successo;     // unset until a request of the window has ended
     qint32 codiceErrore = 0;          // transport code of the last request, 0 after an answer
+    int statoHttp = 0;                // HTTP status of the last answer, 0 when none came
     bool fineRisposta = false;
 
     bool riuscita() const { return successo.value_or(false); }
+    // The server answered with a status other than 2xx: a failure of the server, whose page is the
+    // answer. Such an exchange never counts as successful (GestioneStatoInet).
+    bool erroreServer() const { return statoHttp != 0 && (statoHttp < 200 || statoHttp > 299); }
 };
 
 // The users of EseguiPost and what each takes from the request machinery.
@@ -59,7 +63,9 @@ void EseguiPost(HttpTransfer &inet, StatoRichiesta &stato, const ImpostazioniPos
 void EseguiPostIndirizzo(HttpTransfer &inet, StatoRichiesta &stato, const QString &indirizzo, const QString &corpo);
 
 // The common state-change handling: on 11 the transport message (title "Errore di trasmissione") and
-// the error code, on 12 the whole answer read in pieces of 1024 characters.
+// the error code, on 12 the whole answer read in pieces of 1024 characters and its HTTP status; an
+// answer with a status other than 2xx leaves the exchange failed (successo false, codiceErrore 0), so
+// that GestioneErroreServer shows it as the server's page.
 void GestioneStatoInet(HttpTransfer &inet, StatoRichiesta &stato, int nuovoStato, FormaMessaggio forma);
 // Connects inet's state events to GestioneStatoInet for the window's request state.
 void CollegaGestioneStato(HttpTransfer &inet, StatoRichiesta &stato, FormaMessaggio forma);

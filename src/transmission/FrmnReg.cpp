@@ -207,7 +207,7 @@ bool FrmnReg::RichiestaNumDoma()
         EseguiPost(*Inet, m_stato, ImpostazioniPost::NumeroRegistrazione(), corpo);
         ControllaTerminazione();
 
-        if (!m_stato.riuscita()) {
+        if (!m_stato.riuscita() && !m_stato.erroreServer()) {
             if (MessageBox::show(QStringLiteral("Si è verificato un errore in fase di connessione con il server ")
                                      + gServer + QStringLiteral(" (servizio: ") + gServizio
                                      + QStringLiteral("), è probabile che si tratti di un errore temporaneo, Riprovare?"),
@@ -218,7 +218,9 @@ bool FrmnReg::RichiestaNumDoma()
             TerminaProgramma();
         }
 
-        const std::optional<qint32> numero = NumeroDaRisposta(m_stato.risposta);
+        // An error status is the server's page, whatever number its body holds.
+        const std::optional<qint32> numero =
+            m_stato.erroreServer() ? std::nullopt : NumeroDaRisposta(m_stato.risposta);
         if (!numero) {
             MessageBox::show(QStringLiteral("Si è verificato un errore sul server ") + gServer
                                  + QStringLiteral(" (servizio: ") + gServizio
@@ -260,17 +262,8 @@ void FrmnReg::Inet_StateChanged(int stato)
         m_stato.codiceErrore = Inet->responseCode();
     } else if (stato == HttpTransfer::ResponseCompleted) {
         PgrBar->setValue(qMin(PgrBar->maximum(), PgrBar->value() + 9));
-        m_stato.successo = true;
-        m_stato.codiceErrore = 0;
-        m_stato.fineRisposta = false;
-        for (;;) {
-            const QString pezzo = Inet->getChunk(1024);
-            if (pezzo.isEmpty())
-                break;
-            m_stato.risposta += pezzo;
-            QCoreApplication::processEvents();
-        }
-        m_stato.fineRisposta = true;
+        // The answer and its HTTP status are taken as for every exchange.
+        GestioneStatoInet(*Inet, m_stato, stato, FormaMessaggio::Breve);
     }
 }
 

@@ -267,21 +267,26 @@ void TestInsertion::insertsWithServerNumberOperatorDataAndSites()
 void TestInsertion::refusedAnswersStoreNothing_data()
 {
     QTest::addColumn<QString>("risposta");
-    QTest::newRow("ERRORE") << "ERRORE: operatore non abilitato";
-    QTest::newRow("decimal") << "12,5";
-    QTest::newRow("negative") << "-3";
-    QTest::newRow("exponent") << "1e3";
-    QTest::newRow("html page") << "<html><body><h1>Errore interno del server</h1></body></html>";
+    QTest::addColumn<int>("status");
+    QTest::newRow("ERRORE") << "ERRORE: operatore non abilitato" << 200;
+    QTest::newRow("decimal") << "12,5" << 200;
+    QTest::newRow("negative") << "-3" << 200;
+    QTest::newRow("exponent") << "1e3" << 200;
+    QTest::newRow("html page") << "<html><body><h1>Errore interno del server</h1></body></html>" << 200;
+    // An error status is the server's failure, whatever number its body holds.
+    QTest::newRow("HTTP 500 with a number") << "4242" << 500;
+    QTest::newRow("HTTP 404 with a number") << "4242" << 404;
 }
 
 void TestInsertion::refusedAnswersStoreNothing()
 {
     QFETCH(QString, risposta);
+    QFETCH(int, status);
     Ambiente a;
     QVERIFY2(a.avvia(), qPrintable(a.server.errorString()));
     gNumDoma = 100;
     SalvaVarIni();
-    a.server.answerNext(nreg, risposta);
+    a.server.answerNext(nreg, risposta, status);
 
     Seldoma finestra;
     finestra.show();

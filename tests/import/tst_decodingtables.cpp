@@ -87,6 +87,7 @@ private slots:
     void flagFiles();
     void runMovesLoadedFilesToCar();
     void updateRunKeepsModeAcrossFiles();
+    void runCutShortIsTakenUpAgain();
     void lblContShowsProgress();
     void sampleSetLoads();
 
@@ -485,6 +486,54 @@ void TestDecodingTables::runMovesLoadedFilesToCar()
     InstallaAggiornaTabelle(*m_db, VarianteTabelle::Aggiornamento, nullptr);
     QCOMPARE(m_db->scalar(QStringLiteral("SELECT DesIsti FROM Istituti")).toString(), QStringLiteral("Liceo"));
     QVERIFY(QFileInfo::exists(m_folder->path() + QStringLiteral("/Car/Istituti.txt")));
+}
+
+void TestDecodingTables::runCutShortIsTakenUpAgain()
+{
+    m_folder->write(QStringLiteral("installa.tab"), QString());
+    m_folder->write(QStringLiteral("Asse.txt"), file({"INSTALLAZIONE", "#1#,#Occupazione#"}));
+    m_folder->write(QStringLiteral("Misura.txt"), file({"INSTALLAZIONE", "#1#,#8I#,#Accesso#"}));
+    // The third table fails: the program ends there, as after a kill.
+    m_folder->write(QStringLiteral("Azione.txt"), file({"INSTALLAZIONE", "#1#,#8I#,#senza chiusura"}));
+    m_folder->write(QStringLiteral("Destin.txt"), file({"INSTALLAZIONE", "#1#,#Disoccupati#"}));
+    bool ended = false;
+    try {
+        InstallaAggiornaTabelle(*m_db, VarianteTabelle::Avvio, nullptr);
+    } catch (const FineProgramma &) {
+        ended = true;
+    }
+    QVERIFY(ended);
+    QVERIFY(QFileInfo::exists(m_folder->file(QStringLiteral("installa.tab"))));
+    QVERIFY(QFileInfo::exists(m_folder->file(QStringLiteral("tabelle.incorso"))));
+    QVERIFY(QFileInfo::exists(m_folder->file(QStringLiteral("Destin.txt"))));
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM Destin")).toInt(), 0);
+
+    // The next start says so and loads what was left, and only that.
+    if (!m_db->isOpen())
+        m_db->reopen();
+    AzzeraTerminazione();
+    UiScript::clear();
+    m_db->execute(QStringLiteral("UPDATE Asse SET DesAsse = 'Cambiata dopo'"));
+    m_folder->write(QStringLiteral("Azione.txt"), file({"INSTALLAZIONE", "#1#,#8I#,#A1#,#Orientamento#"}));
+    Recorder progress;
+    InstallaAggiornaTabelle(*m_db, VarianteTabelle::Avvio, &progress);
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Information);
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Installa/Aggiorna tabelle di decodifica"));
+    QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Il caricamento delle tabelle di decodifica non si è concluso.")));
+    QCOMPARE(progress.started, QList<bool>{true});
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT DesAzione FROM Azione")).toString(), QStringLiteral("Orientamento"));
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT DesDest FROM Destin")).toString(), QStringLiteral("Disoccupati"));
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT DesAsse FROM Asse")).toString(), QStringLiteral("Cambiata dopo"));
+    QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("installa.tab"))));
+    QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("tabelle.incorso"))));
+
+    // A complete run afterwards says nothing of the kind.
+    UiScript::clear();
+    m_folder->write(QStringLiteral("aggiorna.tab"), QString());
+    InstallaAggiornaTabelle(*m_db, VarianteTabelle::Avvio, nullptr);
+    QCOMPARE(UiScript::boxes().size(), 0);
+    QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("aggiorna.tab"))));
 }
 
 void TestDecodingTables::updateRunKeepsModeAcrossFiles()

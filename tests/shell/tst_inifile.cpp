@@ -115,6 +115,45 @@ private slots:
         QCOMPARE(ini.Leggi("k", "d"), QString("1"));
     }
 
+    void lineBreaksAreNeverWritten_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        const QString injected = "C:/x.zip\r\n[CONNESSIONE]\r\nNREG=https://altrove.example/n\r\nCAFILE=mio.pem";
+        QTest::newRow("CR LF in a backup path") << "BaseDati" << "FileBackup" << injected;
+        QTest::newRow("bare LF") << "BaseDati" << "FileBackup" << "a.zip\nNumDoma=99";
+        QTest::newRow("bare CR") << "BaseDati" << "FileBackup" << "a.zip\r[Help]";
+        QTest::newRow("line break at the end") << "BaseDati" << "NumDoma" << "7\n";
+        QTest::newRow("in the key") << "BaseDati" << "NumDoma\r\nNREG" << "x";
+        QTest::newRow("in the section") << "BaseDati]\r\n[CONNESSIONE" << "NREG" << "x";
+    }
+    void lineBreaksAreNeverWritten()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        TestProgramFolder folder;
+        const QByteArray before = "[BaseDati]\r\nNumDoma=7\r\nFileBackup=\r\n[CONNESSIONE]\r\nNREG=https://127.0.0.1/n\r\n";
+        QFile f(folder.file("KARVELOS.INI"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+        f.close();
+        clsFileINI ini;
+        ini.setNomeFile("KARVELOS.INI");
+        ini.setSezione(section);
+        QCOMPARE(ini.Scrivi(key, value), 0);
+        QCOMPARE(rawBytes(folder.file("KARVELOS.INI")), before);
+        ini.setSezione("CONNESSIONE");
+        QCOMPARE(ini.Leggi("NREG", ""), QString("https://127.0.0.1/n"));
+        QCOMPARE(ini.Leggi("CAFILE", "none"), QString("none"));
+        // A file that does not exist yet is not created for such a value either.
+        ini.setNomeFile("nuovo.ini");
+        ini.setSezione(section);
+        QCOMPARE(ini.Scrivi(key, value), 0);
+        QVERIFY(!QFile::exists(folder.file("nuovo.ini")));
+    }
+
     void noCacheBetweenCalls()
     {
         TestProgramFolder folder;

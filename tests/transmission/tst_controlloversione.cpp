@@ -149,6 +149,11 @@ void TestControlloVersione::scambio_data()
     QTest::newRow("html page, full") << "<html><h1>500</h1></html>" << 500 << true << false << QStringList{"ERRORE"};
     QTest::newRow("html page, short") << "<html><h1>500</h1></html>" << 500 << false << false
                                       << QStringList{"Errore di connessione"};
+    // A plausible body does not make an error status a permission to transmit.
+    QTest::newRow("HTTP 500 with a plausible body, full") << "0.0.1#0.0.1#N#" << 500 << true << false
+                                                         << QStringList{"Errore restituito dal Server"};
+    QTest::newRow("HTTP 503 with a plausible body, short") << "0.0.1#0.0.1#N#" << 503 << false << false
+                                                          << QStringList{"Errore di connessione"};
     QTest::newRow("empty answer is refused") << "" << 200 << true << false << QStringList{"Errore restituito dal Server"};
     QTest::newRow("answer without its fields") << "OK" << 200 << false << false << QStringList{"Errore di connessione"};
 }

@@ -133,6 +133,9 @@ void TestEseguiPost::fullReport_data()
     QTest::newRow("html page with status 500") << "html" << QStringList{"ERRORE"} << true;
     QTest::newRow("html page holding ERRORE") << "htmlerrore" << QStringList{"ERRORE"} << true;
     QTest::newRow("server error text") << "errore" << QStringList{"Errore restituito dal Server"} << false;
+    QTest::newRow("plain text with status 500") << "500" << QStringList{"Errore restituito dal Server"} << false;
+    QTest::newRow("credentials to an http address")
+        << "http" << QStringList{"Errore di trasmissione", "Errore di connessione"} << false;
 }
 
 void TestEseguiPost::fullReport()
@@ -160,12 +163,23 @@ void TestEseguiPost::fullReport()
         server.answerNext(nreg, pagina, 500, "text/html");
     } else if (scenario == "errore") {
         server.answerNext(nreg, "ERRORE: operatore sconosciuto");
+    } else if (scenario == "500") {
+        server.answerNext(nreg, "4242", 500);
+    } else if (scenario == "http") {
+        clsFileINI ini;
+        ini.setNomeFile(folder.file("KARVELOS.INI"));
+        ini.setSezione("CONNESSIONE");
+        ini.Scrivi("NREG", QStringLiteral("http://127.0.0.1:%1%2").arg(server.port()).arg(nreg));
     }
 
     Finestra w(FormaMessaggio::Lunga);
     EseguiPost(w.inet, w.stato, ImpostazioniPost::NumeroRegistrazione(), "gruppo=A&codice=1&compo=&applicativo=KARVELOS&email=a@b.it");
-    const bool transport = scenario == "cert" || scenario == "host" || scenario == "hang";
-    QCOMPARE(w.stato.riuscita(), !transport);
+    const bool transport = scenario == "cert" || scenario == "host" || scenario == "hang" || scenario == "http";
+    // Any status but 2xx is a failure of the server, with its page as the answer.
+    const bool statoErrore = scenario.startsWith("html") || scenario == "500";
+    QCOMPARE(w.stato.riuscita(), !transport && !statoErrore);
+    QCOMPARE(w.stato.erroreServer(), statoErrore);
+    QCOMPARE(w.stato.codiceErrore == 0, !transport);
     if (!transport)
         QVERIFY(!w.stato.risposta.isEmpty());
     GestioneErroreServer(w.stato, FormaRapporto::Completa);
@@ -192,6 +206,12 @@ void TestEseguiPost::fullReport()
                        "servizio di assistenza VUQ riportando questo messaggio.");
     } else if (scenario == "hang") {
         QVERIFY(first.startsWith("Si è verificato un errore in trasmissione, 12002 : "));
+    } else if (scenario == "http") {
+        // Refused before anything left: the server saw no request.
+        QVERIFY(first.startsWith("Si è verificato un errore in trasmissione, 12043 : "));
+        QCOMPARE(server.received().size(), 0);
+    } else if (scenario == "500") {
+        QVERIFY(first.contains("\r\n\r\n4242\r\n\r\n"));
     } else if (scenario.startsWith("html")) {
         QCOMPARE(first, "Si è verificato un errore sul server " + gServer
                             + " (servizio: karvelos/nuovonumero.asp), cliccando su OK il sistema cercherà di visualizzare "

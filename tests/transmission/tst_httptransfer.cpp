@@ -60,6 +60,7 @@ private slots:
     void untrustedCertificateGives12045();
     void busyTransferRefusesASecondRequest();
     void cancelEndsQuietly();
+    void credentialsOnlyOverHttps();
 };
 
 void TestHttpTransfer::requestArrivesWithBodyHeadersAndCredentials()
@@ -252,6 +253,25 @@ void TestHttpTransfer::cancelEndsQuietly()
     const Esito e = esegui(t, server.url("/karvelos/autenticazione.asp"), {}, {}, "GET");
     QCOMPARE(e.stati.last(), int(HttpTransfer::ResponseCompleted));
     QVERIFY(e.risposta.contains("Risposta: OK;"));
+}
+
+void TestHttpTransfer::credentialsOnlyOverHttps()
+{
+    // A listener stands where the plain address points: it must see no connection at all.
+    QTcpServer ascolto;
+    QVERIFY(ascolto.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://karvelos:Prova2018@127.0.0.1:%1/karvelos/nuovonumero.asp")
+                            .arg(ascolto.serverPort());
+    HttpTransfer t;
+    const Esito e = esegui(t, url, QStringLiteral("gruppo=A"));
+    QCOMPARE(e.stati, QList<int>{int(HttpTransfer::Error)});
+    QCOMPARE(e.codice, int(HttpTransfer::PostIsNonSecure));
+    QCOMPARE(e.informazione, HttpTransfer::describe(HttpTransfer::PostIsNonSecure));
+    QVERIFY(e.informazione.contains(QStringLiteral("https")));
+    QVERIFY(!e.informazione.contains(QStringLiteral("Prova2018")));
+    QTest::qWait(200);
+    QVERIFY(!ascolto.hasPendingConnections());
+    QVERIFY(!t.stillExecuting());
 }
 
 QTEST_MAIN(TestHttpTransfer)
