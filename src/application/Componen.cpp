@@ -451,7 +451,14 @@ bool Componen::SalvaDati()
             QList<ScritturaSede> piano = PianoSalvataggioSede(riga, campi);
             if (reinserisci)
                 piano.prepend(ReinserimentoSede(riga, campi));
-            EseguiSalvataggioSede(CorsiDB, piano);
+            const QStringList mancanti = EseguiSalvataggioSede(CorsiDB, piano);
+            // A change that the registry could not take is said, never dropped in silence.
+            if (!mancanti.isEmpty() && !NessunaModificaSede(campi, m_mostrati.campi))
+                MessageBox::show(QStringLiteral("Le modifiche sono state salvate nella domanda, ma non nell'anagrafica "
+                                                "dell'operatore: la sede ")
+                                     + m_mostrati.componente + QStringLiteral(" non è presente in ")
+                                     + mancanti.join(QStringLiteral(", ")) + QLatin1Char('.'),
+                                 MsgButtons::Ok, MsgIcon::Exclamation, TitoloFinestra);
             RileggiSet();
             if (!DE.rsQrySediInteressate.eof())
                 m_riga = LeggiRigaSede(DE.rsQrySediInteressate);

@@ -216,8 +216,9 @@ ScritturaSede ReinserimentoSede(const RigaSedeInteressata &r, const CampiSede &c
     return s;
 }
 
-void EseguiSalvataggioSede(Connection &connessione, const QList<ScritturaSede> &scritture)
+QStringList EseguiSalvataggioSede(Connection &connessione, const QList<ScritturaSede> &scritture)
 {
+    QStringList mancanti;
     // Table and column names come from the plan above, never from outside; values are bound.
     Transaction transazione(connessione);
     for (const ScritturaSede &s : scritture) {
@@ -246,8 +247,11 @@ void EseguiSalvataggioSede(Connection &connessione, const QList<ScritturaSede> &
             throw DbError(DbErr::RowDeleted,
                           QStringLiteral("Impossibile trovare la riga per l'aggiornamento. Alcuni valori "
                                          "potrebbero essere stati modificati dall'ultima lettura."));
+        if (cambiate == 0)
+            mancanti << s.tabella;
     }
     transazione.commit();
+    return mancanti;
 }
 
 qint32 PrimaUltimaSede(Connection &connessione, const QString &grupOpe, const QString &operatore, qint32 numDoma,

@@ -101,7 +101,9 @@ QList<ScritturaSede> PianoSalvataggioSede(const RigaSedeInteressata &riga, const
 ScritturaSede ReinserimentoSede(const RigaSedeInteressata &riga, const CampiSede &campi);
 // Runs the writes in one transaction (all or none). A registry row that is missing is skipped; a
 // missing site row raises DbErr::RowDeleted. Errors reach the caller after the rollback.
-void EseguiSalvataggioSede(Connection &connessione, const QList<ScritturaSede> &scritture);
+// Returns the registry tables whose row was not found (nothing written there), so that the caller can
+// tell the user.
+QStringList EseguiSalvataggioSede(Connection &connessione, const QList<ScritturaSede> &scritture);
 
 // The lowest (ultima = false) or highest site code of the application outside the province "TO"
 // (a site without province does not count either); 0 when none.

@@ -215,6 +215,8 @@ void rigaSedeOcc(Recordset &rs)
     rs.setValue(QStringLiteral("Cap"), testo(4, 5));
     rs.setValue(QStringLiteral("Tel"), testo(6, 10));
     rs.setValue(QStringLiteral("Fax"), testo(8, 10));
+    // The sites editor and a new application know an occasional site by this type.
+    rs.setValue(QStringLiteral("TipoCompo"), QStringLiteral("UO"));
 }
 
 void rigaSedeOccUtil(Recordset &rs)

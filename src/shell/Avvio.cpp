@@ -10,6 +10,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Main.h"
+#include "shell/QueryHelpers.h"
 #include "shell/SplashScreen.h"
 #include "shell/Terminazione.h"
 #include "transmission/ContestoServer.h"
@@ -152,6 +153,7 @@ void Avvio::caricamento()
         StartWindowProgress progresso(this);
         InstallaAggiornaTabelle(CorsiDB, VarianteTabelle::Avvio, &progresso);
         InstallaBaseDati();
+        AggiornaTipoSediOccasionali();
 
         gDenominazioneOP.clear();
         CaricaVarIni();

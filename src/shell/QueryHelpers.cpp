@@ -263,6 +263,25 @@ void VerificaAggiornaStrutturaDB()
     }
 }
 
+void AggiornaTipoSediOccasionali()
+{
+    try {
+        Transaction tr(CorsiDB);
+        CorsiDB.execute(QStringLiteral("UPDATE CorsiSediOcc SET TipoCompo = 'UO' "
+                                       "WHERE TipoCompo IS NULL OR TRIM(TipoCompo) = ''"));
+        // A printed application stays as it was printed.
+        CorsiDB.execute(QStringLiteral(
+            "UPDATE CorsiSediInteressate SET TipoCompo = 'UO' "
+            "WHERE (TipoCompo IS NULL OR TRIM(TipoCompo) = '') "
+            "AND SedeInteressata IN (SELECT SedeOcc FROM CorsiSediOcc) "
+            "AND NumDoma IN (SELECT NumDoma FROM Domande WHERE DomandaStampata IS NULL OR DomandaStampata = 0)"));
+        tr.commit();
+    } catch (const DbError &e) {
+        MsgDebug(QStringLiteral("AggiornaTipoSediOccasionali: ") + QString::number(e.number()) + QStringLiteral(" - ")
+                 + e.description());
+    }
+}
+
 void SpostaCorsi()
 {
     try {

@@ -31,6 +31,11 @@ bool AddField(const QString &campo, const QString &tipo, const QString &dimensio
               const QString &tabella, const QString &predefinito);
 // Upgrade to structure 1.0.1 (CorsiProp.a1_ParamA2 and a1_ParamA3), when needed.
 void VerificaAggiornaStrutturaDB();
+// Gives the occasional sites that an older first installation left without a type their type "UO":
+// in CorsiSediOcc, and in the sites concerned of the applications not printed in final form. Run at
+// every start; it changes nothing once every occasional site has its type. A failure changes nothing
+// and is left to the next start.
+void AggiornaTipoSediOccasionali();
 // Rebuilds the stored query QryCorsi from its stored definition.
 void AggQryCorsi();
 // Warns about the applications whose courses belong to a component outside the application's province.

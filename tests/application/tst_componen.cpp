@@ -1,6 +1,8 @@
 #include "TestDatabase.h"
 #include "application/Componen.h"
+#include "application/ModDomande.h"
 #include "application/Sez2Logica.h"
+#include "import/Anagrafiche.h"
 #include "platform/MessageBox.h"
 #include "shell/ComandiPrincipali.h"
 #include "shell/ContestoDomanda.h"
@@ -167,6 +169,9 @@ private slots:
     void sedeCancellataDaAltraPostazione();
     void domandaSenzaSedi();
     void connessioneRiapertaEComandoPrincipale();
+    void sedeOccasionaleCaricataDalRegistro();
+    void rigaDiRegistroMancante_data();
+    void rigaDiRegistroMancante();
 };
 
 void TestComponen::navigazione_data()
@@ -725,6 +730,102 @@ void TestComponen::connessioneRiapertaEComandoPrincipale()
     QVERIFY(!Hourglass::isBusy());
     QCOMPARE(UiScript::boxes().size(), 0);
     QVERIFY(!DE.rsQrySediInteressate.isOpen());
+}
+
+void TestComponen::sedeOccasionaleCaricataDalRegistro()
+{
+    // The registry goes the real way: the region's sample files through the first-installation loader.
+    AzzeraTerminazione();
+    TestProgramFolder cartella;
+    TestDatabase::createAndOpen(cartella, QStringLiteral(
+        "INSERT INTO TipoCompo (TipoCompo, Descrizione) VALUES ('SL', 'SEDE LEGALE');"
+        "INSERT INTO TipoCompo (TipoCompo, Descrizione) VALUES ('UO', 'SEDE OCCASIONALE');"));
+    for (const char *nome : {"oper.tx1", "compo.tx1", "sediocc.tx1", "sediutil.tx1"})
+        QVERIFY(QFile::copy(resourcesDir() + QStringLiteral("/../tools/region-server/data/") + QLatin1String(nome),
+                            cartella.file(QLatin1String(nome))));
+    CaricaAnagrafiche(nullptr);
+    QCOMPARE(valore("SELECT COUNT(*) FROM CorsiSediOcc WHERE TipoCompo = 'UO'").toInt(),
+             valore("SELECT COUNT(*) FROM CorsiSediOcc").toInt());
+
+    // Two applications of operator A/123 in turn; the telephone of its occasional site 1003 is
+    // changed in the first one.
+    auto nuovaDomanda = [](qint32 numero) {
+        CorsiDB.execute(QStringLiteral("INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda) "
+                                       "VALUES (?, 'A', 123, '888', ?)"),
+                        {numero, numero - 499});
+        gNumDoma = numero;
+        gGrupOpe = QStringLiteral("A");
+        gOperatore = QStringLiteral("123");
+        gDomandaStampata = false;
+        // As the insertion does: the operator's filter while the application is completed.
+        gWhereDomanda = QStringLiteral("GrupOpe='A' AND Operatore=123");
+        DE.rsDomande.close();
+        CompletaNuovaDomanda();
+        DE.rsDomande.close();
+        gWhereDomanda = QStringLiteral("GrupOpe='A' AND Operatore=123 AND NumDoma=%1").arg(numero);
+    };
+    nuovaDomanda(500);
+    QCOMPARE(sito("TipoCompo", 1003, 500), QStringLiteral("UO"));
+    {
+        Componen f;
+        f.show();
+        f.Naviga(QStringLiteral("Ultimo"));
+        QCOMPARE(sedeMostrata(f), QStringLiteral("1003"));
+        QCOMPARE(figlio<QComboBox>(f, "cmbTipoCompo")->currentText(), QStringLiteral("UO  SEDE OCCASIONALE"));
+        scrivi(f, "txtTel", QStringLiteral("0464111"));
+        scrivi(f, "txtRiferimento", QStringLiteral("BIANCHI"));
+        premi(f, "cmdSalva");
+        QCOMPARE(UiScript::boxes().size(), 0);
+        premi(f, "cmdEsci");
+    }
+    QCOMPARE(valore("SELECT Tel FROM CorsiSediOcc WHERE SedeOcc = 1003").toString(), QStringLiteral("0464111"));
+    QCOMPARE(valore("SELECT Riferimento FROM CorsiSediOccUtil WHERE GrupOpe = 'A' AND Operatore = 123 "
+                    "AND SedeOcc = 1003").toString(),
+             QStringLiteral("BIANCHI"));
+    nuovaDomanda(501);
+    QCOMPARE(sito("Tel", 1003, 501), QStringLiteral("0464111"));
+    CorsiDB.close();
+}
+
+void TestComponen::rigaDiRegistroMancante_data()
+{
+    QTest::addColumn<QString>("direzione");
+    QTest::addColumn<QString>("cancella");
+    QTest::addColumn<QString>("tabella");
+    QTest::newRow("sede occasionale") << "Ultimo" << "DELETE FROM CorsiSediOcc WHERE SedeOcc = 1001" << "CorsiSediOcc";
+    QTest::newRow("utilizzo") << "Ultimo" << "DELETE FROM CorsiSediOccUtil" << "CorsiSediOccUtil";
+    QTest::newRow("componente") << "Successivo" << "DELETE FROM CorsiCompo WHERE Componente = 2" << "CorsiCompo";
+}
+
+void TestComponen::rigaDiRegistroMancante()
+{
+    QFETCH(QString, direzione);
+    QFETCH(QString, cancella);
+    QFETCH(QString, tabella);
+    Ambiente a;
+    QVERIFY(a.pronto);
+    CorsiDB.execute(cancella);
+    Componen f;
+    f.show();
+    f.Naviga(direzione);
+    const int sede = sedeMostrata(f).toInt();
+    // A move without changes says nothing.
+    f.Naviga(QStringLiteral("Primo"));
+    f.Naviga(direzione);
+    QCOMPARE(UiScript::boxes().size(), 0);
+
+    scrivi(f, "txtTel", QStringLiteral("0677"));
+    scrivi(f, "txtRiferimento", QStringLiteral("NUOVO"));
+    premi(f, "cmdSalva");
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Anagrafica Componenti"));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Exclamation);
+    QCOMPARE(UiScript::lastBox().text,
+             QStringLiteral("Le modifiche sono state salvate nella domanda, ma non nell'anagrafica dell'operatore: la "
+                            "sede %1 non è presente in %2.").arg(sede).arg(tabella));
+    // The application keeps the change.
+    QCOMPARE(sito("Tel", sede), QStringLiteral("0677"));
+    QCOMPARE(sito("Riferimento", sede), QStringLiteral("NUOVO"));
 }
 
 int main(int argc, char **argv)

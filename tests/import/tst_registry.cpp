@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(valore(QStringLiteral("SELECT Denominazione || '|' || Indirizzo || '|' || CodComune || '|' || Cap || '|' "
                                        "|| Tel || '|' || Fax FROM CorsiSediOcc WHERE SedeOcc = 1002")),
                  QStringLiteral("Sala convegni Bolzano|Via Museo 15|021008|39100|445566|445567"));
-        QCOMPARE(valore(QStringLiteral("SELECT TipoCompo FROM CorsiSediOcc WHERE SedeOcc = 1002")), QStringLiteral("<null>"));
+        QCOMPARE(valore(QStringLiteral("SELECT TipoCompo FROM CorsiSediOcc WHERE SedeOcc = 1002")), QStringLiteral("UO"));
         QCOMPARE(valore(QStringLiteral("SELECT COUNT(*) FROM CorsiSediOccUtil WHERE Email = '' AND Riferimento = ''")),
                  QStringLiteral("4"));
     }

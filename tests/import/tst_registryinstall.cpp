@@ -179,8 +179,11 @@ private slots:
                  attesi);
         attesi.clear();
         for (const QStringList &r : record(QStringLiteral("sediocc.tx1")))
-            attesi.append(QStringList{r[0], r[1], r[2], r[3], r[4], r.value(6), r.value(8)}.join(QLatin1Char('|')).toUpper());
-        QCOMPARE(righe(QStringLiteral("SedeOcc, Denominazione, Indirizzo, CodComune, Cap, Tel, Fax"),
+            attesi.append(QStringList{r[0], r[1], r[2], r[3], r[4], r.value(6), r.value(8), QStringLiteral("UO")}
+                              .join(QLatin1Char('|'))
+                              .toUpper());
+        // Every occasional site is known as one ("UO") from the first installation on.
+        QCOMPARE(righe(QStringLiteral("SedeOcc, Denominazione, Indirizzo, CodComune, Cap, Tel, Fax, TipoCompo"),
                        QStringLiteral("CorsiSediOcc"), QStringLiteral("SedeOcc")),
                  attesi);
         attesi.clear();

@@ -100,6 +100,8 @@ public:
                                      "VALUES('A', 12, 'ENTE DI PROVA')"));
         nuova.execute(QStringLiteral("INSERT INTO Domande(NumDoma, GrupOpe, Operatore, PROV, DenominazioneOP) "
                                      "VALUES(345, 'A', 12, '888', 'ENTE DI PROVA')"));
+        // An occasional site as an older first installation left it: without its type.
+        nuova.execute(QStringLiteral("INSERT INTO CorsiSediOcc(SedeOcc, Denominazione) VALUES(1001, 'AULA')"));
         nuova.close();
     }
 
@@ -232,6 +234,8 @@ private slots:
         QCOMPARE(gServer, QStringLiteral("https://127.0.0.1:8443"));
         QVERIFY(!gPrimaInstallazione);
         QVERIFY(!Hourglass::isBusy());
+        // The start-up gave it its type.
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT TipoCompo FROM CorsiSediOcc")).toString(), QStringLiteral("UO"));
     }
 
     void databaseMancante_data()

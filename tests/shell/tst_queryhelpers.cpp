@@ -171,6 +171,40 @@ private slots:
         QVERIFY(rs.hasField(QStringLiteral("a1_ParamA3")));
     }
 
+    void occasionalSitesOfAnOldDatabaseGetTheirType()
+    {
+        // As an older first installation left them: occasional sites without a type, copied into a
+        // printed application and into one still being filled.
+        CorsiDB.executeScript(QStringLiteral(
+            "INSERT INTO CorsiSediOcc (SedeOcc, TipoCompo, Denominazione) VALUES (1001, NULL, 'AULA');"
+            "INSERT INTO CorsiSediOcc (SedeOcc, TipoCompo, Denominazione) VALUES (1002, '', 'PALESTRA');"
+            "INSERT INTO CorsiSediOcc (SedeOcc, TipoCompo, Denominazione) VALUES (1003, 'UO', 'SALA');"
+            "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, DomandaStampata) VALUES (1, 'A', 12, '888', 0);"
+            "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, DomandaStampata) VALUES (2, 'A', 12, '888', 1);"
+            "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo) VALUES (1, 1001, 'A', 12, NULL);"
+            "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo) VALUES (1, 1002, 'A', 12, '');"
+            "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo) VALUES (1, 7, 'A', 12, '');"
+            "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo) VALUES (2, 1001, 'A', 12, NULL);"));
+        auto tipi = [] {
+            QStringList out;
+            Recordset rs;
+            rs.open(CorsiDB, QStringLiteral("SELECT 'O' || SedeOcc || '=' || IFNULL(TipoCompo, 'null') FROM CorsiSediOcc "
+                                            "UNION ALL SELECT NumDoma || '/' || SedeInteressata || '=' || "
+                                            "IFNULL(TipoCompo, 'null') FROM CorsiSediInteressate"));
+            for (; !rs.eof(); rs.MoveNext())
+                out << rs.Field(0).toString();
+            out.sort();
+            return out;
+        };
+        AggiornaTipoSediOccasionali();
+        const QStringList attesi{"1/1001=UO", "1/1002=UO", "1/7=", "2/1001=null", "O1001=UO", "O1002=UO", "O1003=UO"};
+        QCOMPARE(tipi(), attesi);
+        QVERIFY(UiScript::boxes().isEmpty());
+        // Once mended, a later start changes nothing.
+        AggiornaTipoSediOccasionali();
+        QCOMPARE(tipi(), attesi);
+    }
+
     void spostaCorsiWarnsOnlyWhenItApplies()
     {
         SpostaCorsi();

@@ -139,7 +139,8 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), before);
         QVERIFY(QDir(folder.path() + "/sub").entryList(QDir::Files).isEmpty());
         QCOMPARE(raw(folder.file("KARVELOS.INI")), QByteArray("[Help]\r\n"));
-        QVERIFY(!QFile::exists(QDir::cleanPath(folder.path() + "/../x")));
+        // Only a file could come from the bundle (the temporary folder's parent is shared with others).
+        QVERIFY(!QFileInfo(QDir::cleanPath(folder.path() + "/../x")).isFile());
     }
 
     void separaFileScaricatoReportsFailures()
