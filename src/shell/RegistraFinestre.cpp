@@ -7,6 +7,7 @@
 #include "shell/Browser.h"
 #include "shell/frmBackup.h"
 #include "shell/frmOpzioni.h"
+#include "transmission/Trasmis.h"
 
 void RegistraFinestre()
 {
@@ -17,4 +18,5 @@ void RegistraFinestre()
     RegistraFrmOpzioni();
     RegistraFrmBackup();
     RegistraBrowser();
+    RegistraInvia();
 }

@@ -159,7 +159,7 @@ void RegionServerFixture::writeSettings()
     file.Scrivi(QStringLiteral("PONTE"), url(QStringLiteral("/karvelos/ponte.asp")));
     file.Scrivi(QStringLiteral("SERVERCORSI"), url(QStringLiteral("/karvelos/corsiapprovati.asp")));
     file.Scrivi(QStringLiteral("TESMA"), url(QStringLiteral("/karvelos/autenticazione.asp")));
-    file.Scrivi(QStringLiteral("INVIO"), url(QStringLiteral("/karvelos/ricevi.asp")));
+    file.Scrivi(QStringLiteral("INVIO"), url(QStringLiteral("/cgi-bin/fp/upload/allegati_fp_upload")));
     file.Scrivi(QStringLiteral("CAFILE"), caFileName());
     gFileIni().setNomeFile(ini);
 }

@@ -61,7 +61,7 @@ public:
     void clear();
 
     // Every exchange received so far: objects with method, path, query, headers ([name, value] pairs),
-    // body (decoded from Windows-1252), user and authorized.
+    // body (decoded from Windows-1252), bodyBase64 (the bytes as received), user and authorized.
     QJsonArray received();
     QJsonObject lastReceived();
     // The value of header name (ignoring case) in one received request.

@@ -285,6 +285,8 @@ QJsonObject RegionServer::record(const Request &r) const
         headers.append(QJsonArray{QString::fromLatin1(h.first), fromWin1252(h.second)});
     o.insert(QStringLiteral("headers"), headers);
     o.insert(QStringLiteral("body"), fromWin1252(r.body));
+    // The bytes as they arrived, for exchanges whose encoding is part of what is checked.
+    o.insert(QStringLiteral("bodyBase64"), QString::fromLatin1(r.body.toBase64()));
     QString user;
     const bool ok = authorized(r, user);
     o.insert(QStringLiteral("user"), user);

@@ -1,0 +1,494 @@
+#include "transmission/Trasmis.h"
+
+#include "platform/Connection.h"
+#include "platform/Convert.h"
+#include "platform/HttpTransfer.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "shell/ComandiPrincipali.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Immagini.h"
+#include "shell/Main.h"
+#include "shell/ModEmail.h"
+#include "shell/Terminazione.h"
+#include "shell/UserSettings.h"
+#include "transmission/ControlloVersione.h"
+#include "transmission/frmInet.h"
+#include "transmission/frmMailAggInst.h"
+#include "transmission/mdCreaFileTrasm.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const int contestoAiuto = 9000;
+const QString crlf = QStringLiteral("\r\n");
+const QString cartellaCopie = QStringLiteral("Trasmissioni");
+
+std::function<bool()> &stampaDefinitiva()
+{
+    static std::function<bool()> stampa;
+    return stampa;
+}
+
+QToolButton *pulsante(QWidget *padre, const QString &nome, const QString &immagine, const QString &suggerimento = QString())
+{
+    auto *b = new QToolButton(padre);
+    b->setObjectName(nome);
+    b->setIcon(Immagini::Icona(immagine));
+    b->setIconSize(QSize(36, 36));
+    b->setAutoRaise(true);
+    b->setToolTip(suggerimento);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo = QString())
+{
+    auto *l = new QLabel(testo, padre);
+    l->setObjectName(nome);
+    return l;
+}
+
+// The frame "Domanda selezionata" with the four boxed labels of the current application.
+QGroupBox *riquadroDomanda(QWidget *padre, QLabel *&gruppo, QLabel *&operatore, QLabel *&denominazione, QLabel *&domanda)
+{
+    auto *riquadro = new QGroupBox(QStringLiteral("Domanda selezionata"), padre);
+    riquadro->setObjectName(QStringLiteral("frmOperPres"));
+    auto *riga = new QHBoxLayout(riquadro);
+    auto casella = [riquadro](const QString &nome, const QString &testo) {
+        auto *l = etichetta(riquadro, nome, testo);
+        l->setFrameShape(QFrame::Box);
+        l->setMargin(3);
+        return l;
+    };
+    gruppo = casella(QStringLiteral("lblGrOpePres"), gGrupOpe);
+    operatore = casella(QStringLiteral("lblOpePres"), gOperatore.trimmed());
+    denominazione = casella(QStringLiteral("lblDenOpePres"), gDenominazioneOP);
+    domanda = casella(QStringLiteral("lblProposta"), QString::number(gNumDoma));
+    denominazione->setMinimumWidth(260);
+    riga->addWidget(gruppo);
+    riga->addWidget(operatore);
+    riga->addWidget(denominazione, 1);
+    riga->addWidget(etichetta(riquadro, QStringLiteral("lblDomanda"), QStringLiteral("Domanda")));
+    riga->addWidget(domanda);
+    return riquadro;
+}
+
+void messaggioErrore(int numero, const QString &descrizione)
+{
+    MessageBox::show(QStringLiteral("Errore ") + QString::number(numero) + crlf + descrizione, MsgButtons::Ok,
+                     MsgIcon::Exclamation, QStringLiteral("Errore"));
+}
+
+}
+
+void ImpostaStampaDefinitiva(std::function<bool()> stampa)
+{
+    stampaDefinitiva() = std::move(stampa);
+}
+
+bool MarcaDomandaStampata()
+{
+    SegnaDomanda(QStringLiteral("DomandaStampata"));
+    return true;
+}
+
+bool CopiaInTrasmissioni(const QString &nomeFile)
+{
+    QFile origine(ProgramFolder::file(nomeFile));
+    if (!origine.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray dati = origine.readAll();
+    if (origine.error() != QFileDevice::NoError)
+        return false;
+    const QString cartella = ProgramFolder::findIgnoringCase(ProgramFolder::path(), cartellaCopie);
+    if (!QDir().mkpath(cartella))
+        return false;
+    // An older copy is replaced whole, never left half-written.
+    QSaveFile copia(cartella + QLatin1Char('/') + nomeFile);
+    if (!copia.open(QIODevice::WriteOnly))
+        return false;
+    copia.write(dati);
+    return copia.commit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trasmis
+
+Trasmis::Trasmis(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("Trasmis"));
+    setWindowTitle(QStringLiteral("Stampa Definitivo / Invio Domanda"));
+    setModal(true);
+    Immagini::ImpostaSfondo(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 14, 18, 12);
+    layout->addWidget(riquadroDomanda(this, lblGrOpePres, lblOpePres, lblDenOpePres, lblProposta));
+
+    cmdSalva = pulsante(this, QStringLiteral("cmdSalva"), QStringLiteral("imgSalva"));
+    lblSalva = etichetta(this, QStringLiteral("lblSalva"), QStringLiteral("Copia del file di trasmissione della domanda"));
+    cmdStampa = pulsante(this, QStringLiteral("cmdStampa"), QStringLiteral("imgStampa"));
+    lblStampa = etichetta(this, QStringLiteral("lblStampa"),
+                          QStringLiteral("Stampa del modulo di domanda originale e in copia  da consegnare agli uffici "
+                                         "preposti"));
+    cmdSend = pulsante(this, QStringLiteral("cmdSend"), QStringLiteral("imgSend"));
+    lblSend = etichetta(this, QStringLiteral("lblSend"), QStringLiteral("Invio della domanda tramite INTERNET"));
+    cmdEsci = pulsante(this, QStringLiteral("cmdEsci"), QStringLiteral("imgExit"));
+    lblEsci = etichetta(this, QStringLiteral("lblEsci"), QStringLiteral("Annulla Invio Domanda / Esci"));
+    cmdAiuto = pulsante(this, QStringLiteral("cmdAiuto"), QStringLiteral("imgHelp"), QStringLiteral("Aiuto"));
+    cmdDebug = new QPushButton(QStringLiteral("domanda stampata"), this);
+    cmdDebug->setObjectName(QStringLiteral("cmdDebug"));
+    cmdDebug->setAutoDefault(false);
+
+    auto *passi = new QGridLayout;
+    passi->setHorizontalSpacing(12);
+    int riga = 0;
+    for (auto [comando, testo] : {std::pair<QToolButton *, QLabel *>{cmdStampa, lblStampa}, {cmdSalva, lblSalva},
+                                  {cmdSend, lblSend}, {cmdEsci, lblEsci}}) {
+        passi->addWidget(comando, riga, 0);
+        passi->addWidget(testo, riga, 1);
+        ++riga;
+    }
+    passi->setColumnStretch(1, 1);
+    layout->addLayout(passi);
+    auto *basso = new QHBoxLayout;
+    basso->addWidget(cmdDebug);
+    basso->addStretch(1);
+    basso->addWidget(cmdAiuto);
+    layout->addLayout(basso);
+
+    Inet = new HttpTransfer(this);
+    Inet->setObjectName(QStringLiteral("Inet"));
+    CollegaGestioneStato(*Inet, m_stato, FormaMessaggio::Lunga);
+
+    connect(cmdStampa, &QToolButton::clicked, this, &Trasmis::cmdStampa_Click);
+    connect(cmdSalva, &QToolButton::clicked, this, &Trasmis::cmdSalva_Click);
+    connect(cmdSend, &QToolButton::clicked, this, &Trasmis::cmdSend_Click);
+    connect(cmdEsci, &QToolButton::clicked, this, &Trasmis::cmdEsci_Click);
+    connect(cmdDebug, &QPushButton::clicked, this, &Trasmis::cmdDebug_Click);
+    connect(cmdAiuto, &QToolButton::clicked, this, [] { MostraAiuto(contestoAiuto); });
+
+    AggiornaComandi();
+    Hourglass::set(false);
+    cmdDebug->setVisible(ModoDebug());
+    setFixedSize(sizeHint().expandedTo(QSize(620, 0)));
+}
+
+Trasmis::~Trasmis() = default;
+
+bool Trasmis::TrasDoma()
+{
+    try {
+        const QVariant stampata = CorsiDB.scalar(QStringLiteral("SELECT DomandaStampata FROM Domande WHERE NumDoma = ?"),
+                                                 {gNumDoma});
+        return !Convert::isNull(stampata) && stampata.toBool();
+    } catch (const DbError &e) {
+        if (e.number() == DbErr::NoCurrentRow)
+            return false;
+        throw;
+    }
+}
+
+void Trasmis::abilitaCopiaInvio(bool abilitati)
+{
+    cmdSend->setEnabled(abilitati);
+    cmdSalva->setEnabled(abilitati);
+    cmdSend->setIcon(Immagini::Icona(abilitati ? QStringLiteral("imgSend") : QStringLiteral("imgSendD")));
+    cmdSalva->setIcon(Immagini::Icona(abilitati ? QStringLiteral("imgSalva") : QStringLiteral("imgSalvaD")));
+    lblEsci->setText(abilitati ? QStringLiteral("Esci") : QStringLiteral("Annulla Invio Proposta"));
+}
+
+void Trasmis::AggiornaComandi()
+{
+    cmdStampa->setEnabled(true);
+    cmdEsci->setEnabled(true);
+    cmdAiuto->setEnabled(true);
+    abilitaCopiaInvio(TrasDoma());
+}
+
+void Trasmis::cmdStampa_Click()
+{
+    gRichiestaStampa = QStringLiteral("Stampa Definitivo");
+    if (!stampaDefinitiva()) {
+        MessageBox::show(QStringLiteral("Funzione non ancora disponibile in questa versione."), MsgButtons::Ok,
+                         MsgIcon::Information);
+        return;
+    }
+    // Only a written ORIGINALE makes the application printed: a failed run leaves it open to changes.
+    const bool originaleScritto = stampaDefinitiva()();
+    ControllaTerminazione();
+    if (!originaleScritto || gDomandaStampata)
+        return;
+    try {
+        gDomandaStampata = MarcaDomandaStampata();
+    } catch (const DbError &e) {
+        messaggioErrore(e.number(), e.description());
+        return;
+    }
+    abilitaCopiaInvio(true);
+}
+
+void Trasmis::cmdSalva_Click()
+{
+    const QString titoloVersione = QStringLiteral("Controllo Versione");
+    try {
+        if (MessageBox::show(QStringLiteral("Si desidera controllare se questa versione dell'applicativo è abilitata alla "
+                                            "trasmissione? Qualunque sia l'esito del controllo, sarà comunque possibile "
+                                            "effettuare la copia su dischetto. Per effettuare il controllo è necessario che "
+                                            "sia attiva la connessione ad Internet."),
+                             MsgButtons::YesNo, MsgIcon::None, titoloVersione)
+            == MsgResult::Yes) {
+            bool abilitata = false;
+            {
+                ComandiBloccati bloccati({cmdSalva, cmdStampa, cmdSend, cmdEsci, cmdDebug}, this);
+                abilitata = ControlloVersione(*Inet, m_stato, FormaRapporto::Completa);
+                ControllaTerminazione();
+            }
+            if (abilitata)
+                MessageBox::show(QStringLiteral("La presente versione dell'applicativo è abilitata alla trasmissione."),
+                                 MsgButtons::Ok, MsgIcon::Information, titoloVersione);
+            else if (MessageBox::show(QStringLiteral("La presente versione dell'applicativo non è abilitata alla "
+                                                     "trasmissione. Scaricare ed installare il più presto possibile la "
+                                                     "versione più recente. Continuare l'operazione di copia?"),
+                                      MsgButtons::YesNo, MsgIcon::Critical, titoloVersione)
+                     != MsgResult::Yes)
+                return;
+        }
+
+        gEmailValida = false;
+        {
+            frmMailAggInst prompt(this);
+            EseguiModale(prompt);
+        }
+        if (!gEmailValida) {
+            MessageBox::show(QStringLiteral("E' necessario specificare un indirizzo di posta") + crlf
+                                 + QStringLiteral("elettronica per poter procedere al salvataggio dei dati."),
+                             MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Salvataggio dati"));
+            return;
+        }
+        // Record A carries the address just confirmed, not that of an earlier upload.
+        gEmailMittente = LeggiImpostazione(QStringLiteral("E-Mail"), QString());
+
+        Hourglass::set(true);
+        if (!CreaFile(gNumDoma)) {
+            Hourglass::set(false);
+            MessageBox::show(QStringLiteral("Creazione file di trasmissione fallita."), MsgButtons::Ok, MsgIcon::Critical,
+                             QStringLiteral("Crea File di Trasmissione"));
+            return;
+        }
+        if (!CopiaInTrasmissioni(gNomeFileTrasm))
+            throw RuntimeError(RuntimeError::PathNotFound);
+        Hourglass::set(false);
+        MessageBox::show(QStringLiteral("Copia dei dati effettuata.") + crlf + QStringLiteral("Copiato file ") + crlf
+                             + gNomeFileTrasm + crlf + QStringLiteral("nella cartella ") + crlf
+                             + ProgramFolder::path() + QLatin1Char('/') + cartellaCopie,
+                         MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Copia su floppy disk"));
+    } catch (const RuntimeError &e) {
+        Hourglass::set(false);
+        messaggioErrore(e.number(), e.description());
+        chiudi();
+    } catch (const DbError &e) {
+        Hourglass::set(false);
+        messaggioErrore(e.number(), e.description());
+        chiudi();
+    }
+}
+
+void Trasmis::cmdSend_Click()
+{
+    if (MessageBox::show(QStringLiteral("Attivazione collegamento con Internet") + crlf
+                             + QStringLiteral("Procedere solo dopo aver aperto la connessione ") + crlf
+                             + QStringLiteral("con il vostro Provider"),
+                         MsgButtons::OkCancel, MsgIcon::Information, QStringLiteral("Trasmissione dati"))
+        != MsgResult::Ok)
+        return;
+    frmInet finestra(this);
+    EseguiModale(finestra);
+}
+
+void Trasmis::cmdEsci_Click()
+{
+    chiudi();
+}
+
+void Trasmis::cmdDebug_Click()
+{
+    const QString sql = cmdSend->isEnabled() ? QStringLiteral("UPDATE Domande SET DomandaStampata = 0 WHERE NumDoma = ?")
+                                             : QStringLiteral("UPDATE Domande SET DomandaStampata = 1 WHERE NumDoma = ?");
+    // Tried again after each failure, but not for ever.
+    for (int tentativo = 0; tentativo < 3; ++tentativo) {
+        try {
+            CorsiDB.execute(sql, {gNumDoma});
+            return;
+        } catch (const DbError &e) {
+            MessageBox::show(e.description());
+        }
+    }
+}
+
+void Trasmis::chiudi()
+{
+    m_chiusuraConsentita = true;
+    done(QDialog::Accepted);
+}
+
+void Trasmis::keyPressEvent(QKeyEvent *evento)
+{
+    if (evento->key() == Qt::Key_F1) {
+        MostraAiuto(contestoAiuto);
+        return;
+    }
+    if (evento->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(evento);
+}
+
+void Trasmis::closeEvent(QCloseEvent *evento)
+{
+    if (!m_chiusuraConsentita)
+        evento->ignore();
+    else
+        QDialog::closeEvent(evento);
+}
+
+void Trasmis::reject()
+{
+    if (m_chiusuraConsentita)
+        QDialog::reject();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Invia
+
+Invia::Invia(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("Invia"));
+    setWindowTitle(QStringLiteral("Invio domanda"));
+    setModal(true);
+    Immagini::ImpostaSfondo(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 14, 18, 12);
+    layout->addWidget(riquadroDomanda(this, lblGrOpePres, lblOpePres, lblDenOpePres, lblProposta));
+
+    auto *titolo = etichetta(this, QStringLiteral("lblTitolo"), QStringLiteral("INVIO ALLA REGIONE DELLA DOMANDA"));
+    QFont grande = titolo->font();
+    grande.setBold(true);
+    grande.setPointSizeF(grande.pointSizeF() * 1.3);
+    titolo->setFont(grande);
+    titolo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(titolo);
+    layout->addSpacing(6);
+    layout->addWidget(etichetta(this, QStringLiteral("lblOperazioni"), QStringLiteral("Operazioni che dovranno essere effettuate:")));
+    for (const QString &passo : {QStringLiteral("1.  Stampa del modulo di domanda originale "),
+                                 QStringLiteral("2.  Copia del file di trasmissione della domanda   (opzionale)"),
+                                 QStringLiteral("3.  Invio della domanda")}) {
+        auto *l = etichetta(this, QString(), passo);
+        l->setIndent(24);
+        layout->addWidget(l);
+    }
+    layout->addSpacing(8);
+    auto *attenzione = etichetta(this, QStringLiteral("lblAttenzione"), QStringLiteral("ATTENZIONE ! ! !"));
+    auto *avviso = etichetta(this, QStringLiteral("lblAvviso"),
+                             QStringLiteral("Dopo avere stampato la domanda in originale NON SARA' PIU' POSSIBILE "
+                                            "MODIFICARE NESSUN DATO"));
+    avviso->setWordWrap(true);
+    for (QLabel *rosso : {attenzione, avviso}) {
+        QFont f = rosso->font();
+        f.setBold(true);
+        rosso->setFont(f);
+        rosso->setStyleSheet(QStringLiteral("color: #C00000;"));
+        rosso->setAlignment(Qt::AlignCenter);
+        layout->addWidget(rosso);
+    }
+
+    cmdConf = new QPushButton(QStringLiteral("Conferma"), this);
+    cmdConf->setObjectName(QStringLiteral("cmdConf"));
+    cmdAnnul = new QPushButton(QStringLiteral("Annulla"), this);
+    cmdAnnul->setObjectName(QStringLiteral("cmdAnnul"));
+    for (QPushButton *b : {cmdConf, cmdAnnul})
+        b->setAutoDefault(false);
+    cmdAiuto = pulsante(this, QStringLiteral("cmdAiuto"), QStringLiteral("imgHelp"), QStringLiteral("Aiuto"));
+    auto *comandi = new QHBoxLayout;
+    comandi->addStretch(1);
+    comandi->addWidget(cmdConf);
+    comandi->addWidget(cmdAnnul);
+    comandi->addStretch(1);
+    comandi->addWidget(cmdAiuto);
+    layout->addSpacing(8);
+    layout->addLayout(comandi);
+
+    connect(cmdConf, &QPushButton::clicked, this, &Invia::cmdConf_Click);
+    connect(cmdAnnul, &QPushButton::clicked, this, &Invia::cmdAnnul_Click);
+    connect(cmdAiuto, &QToolButton::clicked, this, [] { MostraAiuto(contestoAiuto); });
+    setFixedSize(sizeHint().expandedTo(QSize(620, 0)));
+}
+
+void Invia::cmdConf_Click()
+{
+    Hourglass::set(true);
+    {
+        Trasmis finestra(this);
+        EseguiModale(finestra);
+    }
+    chiudi();
+}
+
+void Invia::cmdAnnul_Click()
+{
+    chiudi();
+}
+
+void Invia::chiudi()
+{
+    m_chiusuraConsentita = true;
+    done(QDialog::Accepted);
+}
+
+void Invia::keyPressEvent(QKeyEvent *evento)
+{
+    if (evento->key() == Qt::Key_F1) {
+        MostraAiuto(contestoAiuto);
+        return;
+    }
+    if (evento->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(evento);
+}
+
+void Invia::closeEvent(QCloseEvent *evento)
+{
+    if (!m_chiusuraConsentita)
+        evento->ignore();
+    else
+        QDialog::closeEvent(evento);
+}
+
+void Invia::reject()
+{
+    if (m_chiusuraConsentita)
+        QDialog::reject();
+}
+
+void RegistraInvia()
+{
+    FinestreComandi().Invia = [] {
+        Invia finestra(Main::Istanza());
+        EseguiModale(finestra);
+    };
+}

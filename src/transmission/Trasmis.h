@@ -1,0 +1,104 @@
+#pragma once
+// The hand-over of an application: "Invio domanda" lists the steps and leads to "Stampa Definitivo /
+// Invio Domanda", where the final print, the copy of the transmission file and the upload are made.
+#include "transmission/EseguiPost.h"
+
+#include <QDialog>
+#include <functional>
+
+class HttpTransfer;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+// The final print of the current application through the print request ("Stampa Definitivo": ORIGINALE,
+// then COPIA on request). True only when the ORIGINALE's PDF file was written. The printing subsystem
+// sets it; until then the command says that the function is not available.
+void ImpostaStampaDefinitiva(std::function<bool()> stampa);
+
+// Marks the current application (gNumDoma) as printed in final form in Domande; true. Throws DbError.
+bool MarcaDomandaStampata();
+
+// The copy of the transmission file nomeFile (in the program folder) into the sub-folder Trasmissioni,
+// created when missing, replacing an older copy through a temporary file. False when it fails.
+bool CopiaInTrasmissioni(const QString &nomeFile);
+
+class Trasmis : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Trasmis(QWidget *parent = nullptr);
+    ~Trasmis() override;
+
+    // The stored printed-final flag of the current application.
+    bool TrasDoma();
+    void AggiornaComandi();
+
+    QLabel *lblGrOpePres;
+    QLabel *lblOpePres;
+    QLabel *lblDenOpePres;
+    QLabel *lblProposta;
+    QToolButton *cmdSalva;
+    QLabel *lblSalva;
+    QToolButton *cmdStampa;
+    QLabel *lblStampa;
+    QToolButton *cmdSend;
+    QLabel *lblSend;
+    QToolButton *cmdEsci;
+    QLabel *lblEsci;
+    QToolButton *cmdAiuto;
+    QPushButton *cmdDebug;
+    HttpTransfer *Inet;
+
+public slots:
+    void cmdStampa_Click();
+    void cmdSalva_Click();
+    void cmdSend_Click();
+    void cmdEsci_Click();
+    void cmdDebug_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *evento) override;
+    void closeEvent(QCloseEvent *evento) override;
+    void reject() override;
+
+private:
+    void abilitaCopiaInvio(bool abilitati);
+    void chiudi();
+
+    StatoRichiesta m_stato;
+    bool m_chiusuraConsentita = false;
+};
+
+class Invia : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Invia(QWidget *parent = nullptr);
+
+    QLabel *lblGrOpePres;
+    QLabel *lblOpePres;
+    QLabel *lblDenOpePres;
+    QLabel *lblProposta;
+    QPushButton *cmdConf;
+    QPushButton *cmdAnnul;
+    QToolButton *cmdAiuto;
+
+public slots:
+    void cmdConf_Click();
+    void cmdAnnul_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *evento) override;
+    void closeEvent(QCloseEvent *evento) override;
+    void reject() override;
+
+private:
+    void chiudi();
+    bool m_chiusuraConsentita = false;
+};
+
+// Puts Invia into the main window's command table.
+void RegistraInvia();

@@ -1,0 +1,287 @@
+#include "transmission/frmInet.h"
+
+#include "platform/Connection.h"
+#include "platform/Convert.h"
+#include "platform/HttpTransfer.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "shell/Avvio.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Immagini.h"
+#include "shell/ModEmail.h"
+#include "shell/Terminazione.h"
+#include "shell/UserSettings.h"
+#include "transmission/ContestoServer.h"
+#include "transmission/ControlloVersione.h"
+#include "transmission/mdCreaFileTrasm.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const int contestoAiuto = 9100;
+const QString testoRicevuta = QStringLiteral("Trasmissione completata con successo");
+
+QToolButton *pulsante(QWidget *padre, const QString &nome, const QString &immagine, const QString &suggerimento)
+{
+    auto *b = new QToolButton(padre);
+    b->setObjectName(nome);
+    b->setIcon(Immagini::Icona(immagine));
+    b->setIconSize(QSize(32, 32));
+    b->setAutoRaise(true);
+    b->setToolTip(suggerimento);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+}
+
+QString IndirizzoInvioAllegato()
+{
+    gFileIni().setSezione(QStringLiteral("CONNESSIONE"));
+    const QString indirizzo = gFileIni().Leggi(QStringLiteral("INVIO"), QString()).trimmed();
+    QString credenziali = gFileIni().Leggi(QStringLiteral("PWDINVIO"), QString());
+    credenziali = XorStringa(credenziali, ChiaveIni);
+    return InserisciCredenziali(indirizzo, credenziali);
+}
+
+void SegnaDomanda(const QString &colonna)
+{
+    Recordset &rs = DE.rsDomande;
+    if (rs.isOpen())
+        rs.close();
+    rs.open();
+    try {
+        rs.setFilter(QStringLiteral("NumDoma=") + QString::number(gNumDoma));
+        rs.setValue(colonna, true);
+        rs.Update();
+    } catch (...) {
+        if (rs.editMode() != EditMode::None)
+            rs.CancelUpdate();
+        rs.clearFilter();
+        rs.close();
+        throw;
+    }
+    rs.clearFilter();
+    rs.close();
+}
+
+void MarcaDomandaTrasmessa()
+{
+    SegnaDomanda(QStringLiteral("DomandaTrasmessa"));
+}
+
+frmInet::frmInet(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmInet"));
+    setWindowTitle(QStringLiteral("Invio delle domande"));
+    setModal(true);
+    Immagini::ImpostaSfondo(this);
+
+    lblMittente = new QLabel(QStringLiteral("Mittente:"), this);
+    lblMittente->setObjectName(QStringLiteral("lblMittente"));
+    txFrom = new QLineEdit(this);
+    txFrom->setObjectName(QStringLiteral("txFrom"));
+    txFrom->setMaxLength(100);
+    txFrom->setMinimumWidth(340);
+    txFrom->setToolTip(QStringLiteral("Inserire il proprio indirizzo di posta elettronica, così da ottenere una conferma "
+                                      "della ricezione dei questionari compilati."));
+    txFrom->installEventFilter(this);
+
+    Cmd_Send = pulsante(this, QStringLiteral("Cmd_Send"), QStringLiteral("imgSend"), QStringLiteral("Invia"));
+    lblInvio = new QLabel(QStringLiteral("Cliccare il pulsante per l'invio della domanda"), this);
+    lblInvio->setObjectName(QStringLiteral("lblInvio"));
+    cmdAiuto = pulsante(this, QStringLiteral("cmdAiuto"), QStringLiteral("imgHelp"), QStringLiteral("Aiuto"));
+    Cmd_Esci = pulsante(this, QStringLiteral("Cmd_Esci"), QStringLiteral("imgExit"), QStringLiteral("Esci"));
+
+    // The register export and the proxy settings stay hidden: nothing shows them.
+    lblPercent = new QProgressBar(this);
+    lblPercent->setObjectName(QStringLiteral("lblPercent"));
+    lblPercent->hide();
+    CmdSINFOD = pulsante(this, QStringLiteral("CmdSINFOD"), QStringLiteral("ImgSINFOD"), QStringLiteral("Trasmissione SINFOD"));
+    CmdSINFOD->hide();
+    lblSINFOD = new QLabel(
+        QStringLiteral("Utilizzare questo tasto per ripetere la trasmissione SINFOD nel caso sia andata male."), this);
+    lblSINFOD->setObjectName(QStringLiteral("lblSINFOD"));
+    lblSINFOD->hide();
+    CmdProxy = pulsante(this, QStringLiteral("CmdProxy"), QStringLiteral("imgHelp"), QStringLiteral("Imposta Proxy"));
+    CmdProxy->hide();
+
+    Inet = new HttpTransfer(this);
+    Inet->setObjectName(QStringLiteral("Inet"));
+    // Once, when the window opens: the version check and the upload both use the configured time-out.
+    Inet->setRequestTimeout(0);
+    CollegaGestioneStato(*Inet, m_stato, FormaMessaggio::Breve);
+
+    auto *griglia = new QGridLayout;
+    griglia->addWidget(lblMittente, 0, 0);
+    griglia->addWidget(txFrom, 0, 1, 1, 2);
+    griglia->addWidget(Cmd_Send, 1, 0, Qt::AlignCenter);
+    griglia->addWidget(lblInvio, 1, 1, 1, 2);
+    griglia->addWidget(CmdSINFOD, 2, 0, Qt::AlignCenter);
+    griglia->addWidget(lblSINFOD, 2, 1, 1, 2);
+    griglia->addWidget(lblPercent, 3, 0, 1, 3);
+    auto *comandi = new QHBoxLayout;
+    comandi->addWidget(CmdProxy);
+    comandi->addStretch(1);
+    comandi->addWidget(cmdAiuto);
+    comandi->addWidget(Cmd_Esci);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 14, 18, 12);
+    layout->addLayout(griglia);
+    layout->addLayout(comandi);
+    setFixedSize(sizeHint().expandedTo(QSize(480, 170)));
+
+    connect(Cmd_Send, &QToolButton::clicked, this, &frmInet::InvioAllegato);
+    connect(Cmd_Esci, &QToolButton::clicked, this, &frmInet::Cmd_Esci_Click);
+    connect(cmdAiuto, &QToolButton::clicked, this, [] { MostraAiuto(contestoAiuto); });
+}
+
+frmInet::~frmInet() = default;
+
+void frmInet::InvioAllegato()
+{
+    ControllaEmail(txFrom);
+    if (!gEmailValida)
+        return;
+    const QString mittente = txFrom->text();
+    SalvaImpostazione(QStringLiteral("E-Mail"), mittente);
+    Hourglass::set(true);
+    bool chiudere = false;
+    {
+        // A request must not be started twice, nor its window closed under it.
+        ComandiBloccati bloccati({Cmd_Send, Cmd_Esci}, this);
+        const bool versioneAbilitata = ControlloVersione(*Inet, m_stato, FormaRapporto::Breve);
+        ControllaTerminazione();
+        if (!versioneAbilitata)
+            return;
+        gEmailMittente = mittente;
+        if (!CreaFile(gNumDoma)) {
+            Hourglass::set(false);
+            MessageBox::show(QStringLiteral("Creazione file di trasmissione fallita."), MsgButtons::Ok, MsgIcon::Critical,
+                             QStringLiteral("Crea File di Trasmissione"));
+            return;
+        }
+        QString corpo;
+        try {
+            corpo = LeggiFileTesto(gNomeFileTrasm);
+        } catch (const RuntimeError &e) {
+            Hourglass::set(false);
+            MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + QStringLiteral("\r\n") + e.description(),
+                             MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Errore"));
+            return;
+        }
+        EseguiPostIndirizzo(*Inet, m_stato, IndirizzoInvioAllegato(), corpo);
+        ControllaTerminazione();
+        chiudere = esitoInvio();
+    }
+    if (chiudere)
+        chiudi();
+}
+
+bool frmInet::esitoInvio()
+{
+    const QString file = ProgramFolder::file(gNomeFileTrasm);
+    if (m_stato.riuscita() && m_stato.risposta.contains(testoRicevuta)) {
+        // The mark comes first: a file deleted before a failed mark would leave no trace of the send.
+        try {
+            MarcaDomandaTrasmessa();
+        } catch (const DbError &e) {
+            Hourglass::set(false);
+            MessageBox::show(QStringLiteral("La domanda è stata ricevuta dalla Regione, ma non è stato possibile registrarne "
+                                            "l'invio nella base dati:\r\n")
+                                 + QStringLiteral("Errore ") + QString::number(e.number()) + QStringLiteral(" - ")
+                                 + e.description() + QStringLiteral("\r\nIl file di trasmissione ") + gNomeFileTrasm
+                                 + QStringLiteral(" è stato conservato."),
+                             MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TRASMISSIONE TERMINATA"));
+            return false;
+        }
+        MessageBox::show(QStringLiteral("Trasmissione alla Regione completata con successo"), MsgButtons::Ok,
+                         MsgIcon::Information, QStringLiteral("TRASMISSIONE TERMINATA"));
+        Hourglass::set(false);
+        QFile::remove(file);
+        return true;
+    }
+    Hourglass::set(false);
+    if (m_stato.codiceErrore == HttpTransfer::InvalidCa) {
+        // The certificate advice has been shown by the state handler.
+        QFile::remove(file);
+        return true;
+    }
+    if (m_stato.codiceErrore != 0)
+        MessageBox::show(QStringLiteral("Errore di connessione al server. Si consiglia di riprovare in un secondo momento."),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore di connessione"));
+    return false;
+}
+
+void frmInet::Cmd_Esci_Click()
+{
+    chiudi();
+}
+
+void frmInet::chiudi()
+{
+    m_chiusuraConsentita = true;
+    done(QDialog::Accepted);
+}
+
+bool frmInet::eventFilter(QObject *oggetto, QEvent *evento)
+{
+    if (oggetto == txFrom && evento->type() == QEvent::FocusIn) {
+        txFrom->setText(LeggiImpostazione(QStringLiteral("E-Mail"), QString()));
+        txFrom->selectAll();
+    }
+    return QDialog::eventFilter(oggetto, evento);
+}
+
+void frmInet::showEvent(QShowEvent *evento)
+{
+    QDialog::showEvent(evento);
+    txFrom->setFocus(Qt::OtherFocusReason);
+    if (!txFrom->hasFocus()) {
+        // Offscreen the window may not get the focus: the box still shows the stored address.
+        txFrom->setText(LeggiImpostazione(QStringLiteral("E-Mail"), QString()));
+        txFrom->selectAll();
+    }
+}
+
+void frmInet::changeEvent(QEvent *evento)
+{
+    QDialog::changeEvent(evento);
+    if (evento->type() == QEvent::ActivationChange && isActiveWindow())
+        txFrom->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void frmInet::keyPressEvent(QKeyEvent *evento)
+{
+    if (evento->key() == Qt::Key_F1) {
+        MostraAiuto(contestoAiuto);
+        return;
+    }
+    if (evento->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(evento);
+}
+
+void frmInet::closeEvent(QCloseEvent *evento)
+{
+    if (!m_chiusuraConsentita)
+        evento->ignore();
+    else
+        QDialog::closeEvent(evento);
+}
+
+void frmInet::reject()
+{
+    if (m_chiusuraConsentita)
+        QDialog::reject();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// "Invio delle domande": checks the sender's address and the program version, writes the transmission
+// file of the current application and uploads it; a confirmed receipt marks the application as sent.
+#include "transmission/EseguiPost.h"
+
+#include <QDialog>
+#include <QString>
+
+class HttpTransfer;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QToolButton;
+
+// The upload address ([CONNESSIONE]INVIO) with the credentials of [CONNESSIONE]PWDINVIO (scrambled like
+// PWD) inserted after "//". The transfer sends them in a header, never in the address. Never shown.
+QString IndirizzoInvioAllegato();
+// Sets the yes/no column colonna of the current application's Domande row (gNumDoma) to true, through
+// rsDomande, which it leaves closed. Throws DbError.
+void SegnaDomanda(const QString &colonna);
+// Marks the current application (gNumDoma) as sent in Domande. Throws DbError on failure.
+void MarcaDomandaTrasmessa();
+
+class frmInet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmInet(QWidget *parent = nullptr);
+    ~frmInet() override;
+
+    QLabel *lblMittente;
+    QLineEdit *txFrom;
+    QToolButton *Cmd_Send;
+    QLabel *lblInvio;
+    QToolButton *cmdAiuto;
+    QToolButton *Cmd_Esci;
+    QProgressBar *lblPercent;
+    QToolButton *CmdSINFOD;
+    QLabel *lblSINFOD;
+    QToolButton *CmdProxy;
+    HttpTransfer *Inet;
+
+public slots:
+    void InvioAllegato();
+    void Cmd_Esci_Click();
+
+protected:
+    bool eventFilter(QObject *oggetto, QEvent *evento) override;
+    void showEvent(QShowEvent *evento) override;
+    void changeEvent(QEvent *evento) override;
+    void keyPressEvent(QKeyEvent *evento) override;
+    void closeEvent(QCloseEvent *evento) override;
+    void reject() override;
+
+private:
+    // Steps after the answer: true when the window must close.
+    bool esitoInvio();
+    void chiudi();
+
+    StatoRichiesta m_stato;
+    bool m_chiusuraConsentita = false;
+};

@@ -1,0 +1,378 @@
+#include "RegionServerFixture.h"
+#include "TestDatabase.h"
+#include "TestSupport.h"
+#include "platform/MessageBox.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Terminazione.h"
+#include "shell/UserSettings.h"
+#include "transmission/ContestoServer.h"
+#include "transmission/Trasmis.h"
+#include "transmission/frmInet.h"
+#include "transmission/frmMailAggInst.h"
+#include "transmission/mdCreaFileTrasm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Application 1234 of operator A/12, printed in final form, with an accented course name.
+const char *const domanda = R"SQL(
+INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP, Corrispondenza, AttEcono,
+  DomandaStampata)
+VALUES (1234, 'A', 12, '888', 1, 'FORMAZIONE ROSSI SRL', 1, 85321, 1);
+INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo, Denominazione)
+VALUES (1234, 1, 'A', 12, 'SL', 'Sede di Bologna');
+INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore, DenCorso, TipoFormazione,
+  NumeroGiornate, NumeroOrePerGiorn, Parametro, TotaleSpesa)
+VALUES (1234, 1, '0001', 'A', 12, 'Cuoco di città', 'FF', 3, 7.5, 12.5, 1234.5);
+)SQL";
+
+const QString percorsoInvio = QStringLiteral("/cgi-bin/fp/upload/allegati_fp_upload");
+const QString nomeFile = QStringLiteral("KARVELOS_888_1234.A12");
+
+QList<QJsonObject> ricevuti(RegionServerFixture &server, const QString &percorso)
+{
+    QList<QJsonObject> trovati;
+    for (const QJsonValue &v : server.received())
+        if (v.toObject().value(QStringLiteral("path")).toString() == percorso)
+            trovati.append(v.toObject());
+    return trovati;
+}
+
+bool flag(const char *colonna)
+{
+    return CorsiDB.scalar(QStringLiteral("SELECT %1 FROM Domande WHERE NumDoma = 1234").arg(QLatin1String(colonna))).toBool();
+}
+
+QStringList titoli()
+{
+    QStringList t;
+    for (const ShownBox &b : UiScript::boxes())
+        t.append(b.title);
+    return t;
+}
+
+}
+
+class TestInvio : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void invio_data();
+    void invio();
+    void indirizzoRifiutato();
+    void versioneRifiutata();
+    void certificatoNonAttendibile();
+    void marcaNonRiuscita();
+    void comandiBloccatiDuranteInvio();
+    void trasmisStati();
+    void stampaDefinitiva_data();
+    void stampaDefinitiva();
+    void copia_data();
+    void copia();
+
+private:
+    // Opens frmInet over the current application, types the sender and presses Invia.
+    int inviaCon(const QString &mittente, frmInet **aperta = nullptr);
+
+    std::unique_ptr<TestProgramFolder> m_cartella;
+    std::unique_ptr<RegionServerFixture> m_server;
+};
+
+void TestInvio::init()
+{
+    m_cartella = std::make_unique<TestProgramFolder>();
+    m_server = std::make_unique<RegionServerFixture>(m_cartella->path());
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    gServer = m_server->baseUrl();
+    gCredenziali = QStringLiteral("karvelos:Prova2018@");
+    TestDatabase::createAndOpen(*m_cartella, TestDatabase::sampleOperator() + QString::fromUtf8(domanda));
+    TestDatabase::setApplication(1234, true);
+    ImpostaOrologioTrasmissione([] { return QDate(2026, 3, 15); });
+    ImpostaRigaComando({});
+    gEmailMittente.clear();
+    SalvaImpostazione(QStringLiteral("E-Mail"), QStringLiteral("vecchio@rossi.it"));
+}
+
+void TestInvio::cleanup()
+{
+    CorsiDB.close();
+    ImpostaOrologioTrasmissione({});
+    ImpostaStampaDefinitiva({});
+    UiScript::setBoxObserver({});
+    m_server.reset();
+    m_cartella.reset();
+}
+
+int TestInvio::inviaCon(const QString &mittente, frmInet **aperta)
+{
+    auto *finestra = new frmInet;
+    finestra->setAttribute(Qt::WA_DeleteOnClose, false);
+    finestra->show();
+    finestra->txFrom->setText(mittente);
+    finestra->Cmd_Send->click();
+    const int esito = finestra->isVisible() ? -1 : finestra->result();
+    if (aperta)
+        *aperta = finestra;
+    else
+        delete finestra;
+    return esito;
+}
+
+void TestInvio::invio_data()
+{
+    QTest::addColumn<QString>("risposta");
+    QTest::addColumn<bool>("ricevuta");
+
+    QTest::newRow("receipt confirmed") << "Trasmissione completata con successo (file " + nomeFile + ")" << true;
+    QTest::newRow("answer without the confirmation") << "ERRORE: archivio non disponibile" << false;
+    QTest::newRow("confirmation in other letters") << "trasmissione completata con successo" << false;
+}
+
+void TestInvio::invio()
+{
+    QFETCH(QString, risposta);
+    QFETCH(bool, ricevuta);
+    // The bytes the upload must deliver: the file as written, its name first, LF line ends.
+    gEmailMittente = QStringLiteral("mario@rossi.it");
+    QVERIFY(CreaFile(1234));
+    QFile scritto(m_cartella->file(nomeFile));
+    QVERIFY(scritto.open(QIODevice::ReadOnly));
+    QByteArray attesi = scritto.readAll();
+    scritto.close();
+    attesi.replace("\r\n", "\n");
+    attesi.prepend(nomeFile.toLatin1() + '\n');
+    QVERIFY(attesi.contains("Cuoco di citt\xE0"));
+    QFile::remove(m_cartella->file(nomeFile));
+    UiScript::clear();
+    m_server->answerNext(percorsoInvio, risposta);
+
+    frmInet *finestra = nullptr;
+    const int esito = inviaCon(QStringLiteral("mario@rossi.it"), &finestra);
+    std::unique_ptr<frmInet> custode(finestra);
+
+    const QList<QJsonObject> invii = ricevuti(*m_server, percorsoInvio);
+    QCOMPARE(invii.size(), 1);
+    QCOMPARE(QByteArray::fromBase64(invii.at(0).value(QStringLiteral("bodyBase64")).toString().toLatin1()), attesi);
+    QVERIFY(invii.at(0).value(QStringLiteral("authorized")).toBool());
+    // The credentials never travel in the address.
+    QVERIFY(!invii.at(0).value(QStringLiteral("query")).toString().contains(QStringLiteral("Prova")));
+    QCOMPARE(LeggiImpostazione(QStringLiteral("E-Mail")), QStringLiteral("mario@rossi.it"));
+    QCOMPARE(flag("DomandaTrasmessa"), ricevuta);
+    QCOMPARE(QFile::exists(m_cartella->file(nomeFile)), !ricevuta);
+    QCOMPARE(esito != -1, ricevuta);
+    if (ricevuta) {
+        QCOMPARE(titoli(), QStringList{QStringLiteral("TRASMISSIONE TERMINATA")});
+        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Trasmissione alla Regione completata con successo"));
+        QCOMPARE(UiScript::lastBox().icon, MsgIcon::Information);
+    } else {
+        QVERIFY(UiScript::boxes().isEmpty());
+    }
+    QVERIFY(!Hourglass::isBusy());
+}
+
+void TestInvio::indirizzoRifiutato()
+{
+    QCOMPARE(inviaCon(QStringLiteral("mario rossi@rossi.it")), -1);
+    QCOMPARE(titoli(), QStringList{QStringLiteral("Indirizzo e-mail")});
+    QVERIFY(m_server->received().isEmpty());
+    QCOMPARE(LeggiImpostazione(QStringLiteral("E-Mail")), QStringLiteral("vecchio@rossi.it"));
+}
+
+void TestInvio::versioneRifiutata()
+{
+    m_server->answerNext(QStringLiteral("/karvelos/versione.asp"), QStringLiteral("2.0.5#2.0.5#X#"));
+    QCOMPARE(inviaCon(QStringLiteral("mario@rossi.it")), -1);
+    QCOMPARE(titoli(), QStringList{QStringLiteral("Controllo Versione")});
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    // Nothing was written or sent; the address stays stored.
+    QVERIFY(ricevuti(*m_server, percorsoInvio).isEmpty());
+    QVERIFY(!QFile::exists(m_cartella->file(nomeFile)));
+    QCOMPARE(LeggiImpostazione(QStringLiteral("E-Mail")), QStringLiteral("mario@rossi.it"));
+    QVERIFY(!flag("DomandaTrasmessa"));
+}
+
+void TestInvio::certificatoNonAttendibile()
+{
+    // The upload server shows a certificate of an authority the program does not know.
+    RegionServerFixture estraneo(m_cartella->path());
+    QVERIFY2(estraneo.start(RegionServerFixture::Trust::Untrusted), qPrintable(estraneo.errorString()));
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    gServer = m_server->baseUrl();
+    gFileIni().setSezione(QStringLiteral("CONNESSIONE"));
+    gFileIni().Scrivi(QStringLiteral("INVIO"), estraneo.url(percorsoInvio));
+
+    QVERIFY(inviaCon(QStringLiteral("mario@rossi.it")) != -1);
+    QCOMPARE(titoli(), QStringList{QStringLiteral("Errore di trasmissione")});
+    QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Si è verificato un errore in trasmissione, 12045 : ")));
+    QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("CA_ROOT.DER")));
+    QVERIFY(!QFile::exists(m_cartella->file(nomeFile)));
+    QVERIFY(!flag("DomandaTrasmessa"));
+    QVERIFY(estraneo.received().isEmpty());
+}
+
+void TestInvio::marcaNonRiuscita()
+{
+    CorsiDB.execute(QStringLiteral("CREATE TRIGGER blocca BEFORE UPDATE OF DomandaTrasmessa ON Domande "
+                                   "BEGIN SELECT RAISE(ABORT, 'base dati bloccata'); END"));
+    QCOMPARE(inviaCon(QStringLiteral("mario@rossi.it")), -1);
+    QCOMPARE(ricevuti(*m_server, percorsoInvio).size(), 1);
+    QCOMPARE(titoli(), QStringList{QStringLiteral("TRASMISSIONE TERMINATA")});
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    QVERIFY(UiScript::lastBox().text.contains(nomeFile));
+    QVERIFY(QFile::exists(m_cartella->file(nomeFile)));
+    QVERIFY(!flag("DomandaTrasmessa"));
+}
+
+void TestInvio::comandiBloccatiDuranteInvio()
+{
+    m_server->slowNext(percorsoInvio, 1500, QStringLiteral("Trasmissione completata con successo"));
+    auto *finestra = new frmInet;
+    std::unique_ptr<frmInet> custode(finestra);
+    finestra->show();
+    finestra->txFrom->setText(QStringLiteral("mario@rossi.it"));
+    QList<bool> abilitati;
+    bool chiusa = true;
+    QTimer::singleShot(700, finestra, [&] {
+        abilitati = {finestra->Cmd_Send->isEnabled(), finestra->Cmd_Esci->isEnabled()};
+        finestra->close();
+        chiusa = !finestra->isVisible();
+    });
+    finestra->Cmd_Send->click();
+    QCOMPARE(abilitati, (QList<bool>{false, false}));
+    QVERIFY(!chiusa);
+    QVERIFY(flag("DomandaTrasmessa"));
+}
+
+void TestInvio::trasmisStati()
+{
+    CorsiDB.execute(QStringLiteral("UPDATE Domande SET DomandaStampata = 0"));
+    TestDatabase::setApplication(1234, false);
+    Trasmis finestra;
+    QVERIFY(!finestra.cmdSend->isEnabled());
+    QVERIFY(!finestra.cmdSalva->isEnabled());
+    QVERIFY(finestra.cmdStampa->isEnabled());
+    QCOMPARE(finestra.lblEsci->text(), QStringLiteral("Annulla Invio Proposta"));
+    QVERIFY(finestra.cmdDebug->isHidden());
+    QCOMPARE(finestra.lblProposta->text(), QStringLiteral("1234"));
+
+    // The upload asks first; Annulla opens nothing.
+    CorsiDB.execute(QStringLiteral("UPDATE Domande SET DomandaStampata = 1"));
+    Trasmis stampata;
+    QVERIFY(stampata.cmdSend->isEnabled());
+    QCOMPARE(stampata.lblEsci->text(), QStringLiteral("Esci"));
+    UiScript::answerNext(MsgResult::Cancel);
+    stampata.cmdSend->click();
+    QCOMPARE(titoli(), QStringList{QStringLiteral("Trasmissione dati")});
+    QVERIFY(m_server->received().isEmpty());
+}
+
+void TestInvio::stampaDefinitiva_data()
+{
+    QTest::addColumn<bool>("originaleScritto");
+    QTest::newRow("ORIGINALE written") << true;
+    QTest::newRow("no ORIGINALE") << false;
+}
+
+void TestInvio::stampaDefinitiva()
+{
+    QFETCH(bool, originaleScritto);
+    CorsiDB.execute(QStringLiteral("UPDATE Domande SET DomandaStampata = 0"));
+    TestDatabase::setApplication(1234, false);
+    int stampe = 0;
+    ImpostaStampaDefinitiva([&] {
+        ++stampe;
+        return originaleScritto;
+    });
+    Trasmis finestra;
+    finestra.cmdStampa->click();
+    QCOMPARE(stampe, 1);
+    QCOMPARE(flag("DomandaStampata"), originaleScritto);
+    QCOMPARE(gDomandaStampata, originaleScritto);
+    QCOMPARE(finestra.cmdSend->isEnabled(), originaleScritto);
+    QCOMPARE(finestra.cmdSalva->isEnabled(), originaleScritto);
+    QCOMPARE(finestra.lblEsci->text(), originaleScritto ? QStringLiteral("Esci") : QStringLiteral("Annulla Invio Proposta"));
+
+    // Printing again changes nothing more.
+    CorsiDB.execute(QStringLiteral("UPDATE Domande SET DomandaStampata = 0"));
+    finestra.cmdStampa->click();
+    QCOMPARE(flag("DomandaStampata"), false);
+}
+
+void TestInvio::copia_data()
+{
+    QTest::addColumn<QList<MsgResult>>("risposte");
+    QTest::addColumn<QString>("versione");
+    QTest::addColumn<bool>("confermaEmail");
+    QTest::addColumn<bool>("copiato");
+    QTest::addColumn<QStringList>("attesi");
+
+    QTest::newRow("without the version check") << QList<MsgResult>{MsgResult::No} << QString() << true << true
+                                               << QStringList{"Controllo Versione", "Copia su floppy disk"};
+    QTest::newRow("version allowed") << QList<MsgResult>{MsgResult::Yes} << QString() << true << true
+                                     << QStringList{"Controllo Versione", "Controllo Versione", "Copia su floppy disk"};
+    QTest::newRow("refused version, copy all the same")
+        << QList<MsgResult>{MsgResult::Yes, MsgResult::Ok, MsgResult::Yes} << "2.0.5#2.0.5#X#" << true << true
+        << QStringList{"Controllo Versione", "Controllo Versione", "Controllo Versione", "Copia su floppy disk"};
+    QTest::newRow("refused version, no copy") << QList<MsgResult>{MsgResult::Yes, MsgResult::Ok, MsgResult::No}
+                                              << "2.0.5#2.0.5#X#" << true << false
+                                              << QStringList{"Controllo Versione", "Controllo Versione", "Controllo Versione"};
+    QTest::newRow("e-mail prompt cancelled") << QList<MsgResult>{MsgResult::No} << QString() << false << false
+                                             << QStringList{"Controllo Versione", "Salvataggio dati"};
+}
+
+void TestInvio::copia()
+{
+    QFETCH(QList<MsgResult>, risposte);
+    QFETCH(QString, versione);
+    QFETCH(bool, confermaEmail);
+    QFETCH(bool, copiato);
+    QFETCH(QStringList, attesi);
+    if (!versione.isEmpty())
+        m_server->answerNext(QStringLiteral("/karvelos/versione.asp"), versione);
+    // An older copy of the same application is replaced.
+    QDir(m_cartella->path()).mkdir(QStringLiteral("Trasmissioni"));
+    m_cartella->write(QStringLiteral("Trasmissioni/") + nomeFile, QStringLiteral("vecchia copia"));
+    for (MsgResult r : risposte)
+        UiScript::answerNext(r);
+    // The prompt opens unless the copy stopped before it.
+    if (copiato || !confermaEmail)
+        allApertura<frmMailAggInst>([confermaEmail](frmMailAggInst *prompt) {
+        prompt->txtEMail->setText(QStringLiteral("copia@rossi.it"));
+        (confermaEmail ? prompt->imgConferma : prompt->imgAnnulla)->click();
+    });
+    Trasmis finestra;
+    finestra.cmdSalva->click();
+    QCOMPARE(titoli(), attesi);
+    const QString copia = m_cartella->read(QStringLiteral("Trasmissioni/") + nomeFile);
+    if (copiato) {
+        QCOMPARE(copia, m_cartella->read(nomeFile));
+        // Record A carries the address just confirmed.
+        QVERIFY(copia.contains(QStringLiteral("#,#copia@rossi.it#,#")));
+        QCOMPARE(UiScript::lastBox().text,
+                 QStringLiteral("Copia dei dati effettuata.\r\nCopiato file \r\n") + nomeFile
+                     + QStringLiteral("\r\nnella cartella \r\n") + m_cartella->path() + QStringLiteral("/Trasmissioni"));
+    } else {
+        QCOMPARE(copia, QStringLiteral("vecchia copia"));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    ApplicazioneKarvelos app(argc, argv);
+    TestInvio test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_invio.moc"
