@@ -85,6 +85,20 @@ QString NomeArchivioAssistenza(const QDate &data, const QString &grupOpe, const 
            + QStringLiteral(".zip");
 }
 
+namespace {
+QDate giornoFissato;
+}
+
+QDate GiornoRichiesta()
+{
+    return giornoFissato.isValid() ? giornoFissato : QDate::currentDate();
+}
+
+void FissaGiornoRichiesta(const QDate &giorno)
+{
+    giornoFissato = giorno;
+}
+
 QString CreaArchivioAssistenza(const QString &cartella, const QString &percorsoDB, const QDate &data)
 {
     const QString archivio =
@@ -279,7 +293,7 @@ void Browser::Command2_Click()
     CorsiDB.close();
     Label1->setText(QStringLiteral("Creazione Backup base dati in corso........"));
     try {
-        CreaArchivioAssistenza(CartellaProgramma(), PercorsoDatabase(), QDate::currentDate());
+        CreaArchivioAssistenza(CartellaProgramma(), PercorsoDatabase(), GiornoRichiesta());
     } catch (const RuntimeError &e) {
         Hourglass::set(false);
         MostraErrore(e.number(), e.description(), QStringLiteral("Errore"));

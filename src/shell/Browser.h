@@ -15,6 +15,11 @@ class QPushButton;
 extern QString gFileZipAssistenza;
 extern QString gParametriAssistenza;
 
+// The day a request's archive is named after: today, unless a test fixed it (an invalid date = today again),
+// so that a request made across midnight is checked against the name it really got.
+QDate GiornoRichiesta();
+void FissaGiornoRichiesta(const QDate &giorno);
+
 // KARVELOS_<dd-mm-yyyy>_<group><operator>-<application, at least four digits>.zip
 QString NomeArchivioAssistenza(const QDate &data, const QString &grupOpe, const QString &operatore,
                                qint32 numDoma);

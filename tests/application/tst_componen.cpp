@@ -330,8 +330,13 @@ void TestComponen::controllo()
         QCOMPARE(e.messaggio, QStringLiteral("Inserire la persona di riferimento."));
         QCOMPARE(e.titolo, QStringLiteral("Controllo dati"));
     }
-    if (regola == 1)
-        QCOMPARE(e.messaggio, VerificaEmail(email));
+    if (regola == 1) {
+        // The e-mail rules' own texts, pinned here as the user reads them.
+        const QString atteso = email.contains(QLatin1Char(','))
+                                   ? QStringLiteral("L'indirizzo e-mail non può contenere virgole.")
+                                   : QStringLiteral("L'indirizzo e-mail deve contenere il carattere '@'.");
+        QCOMPARE(e.messaggio, atteso);
+    }
 }
 
 void TestComponen::pianoSalvataggio_data()
@@ -448,7 +453,7 @@ void TestComponen::salvaControlla_data()
     QTest::addColumn<QString>("riferimento");
     QTest::addColumn<QString>("messaggio"); // "" = saved
 
-    QTest::newRow("e-mail errata") << "rossi.it" << "MARIO" << VerificaEmail("rossi.it");
+    QTest::newRow("e-mail errata") << "rossi.it" << "MARIO" << "L'indirizzo e-mail deve contenere il carattere '@'.";
     QTest::newRow("riferimento vuoto") << "a@b.it" << "" << "Inserire la persona di riferimento.";
     QTest::newRow("e-mail di spazi salvata com'è") << "   " << "MARIO" << "";
     QTest::newRow("riferimento di spazi") << "a@b.it" << "   " << "";
@@ -718,13 +723,12 @@ void TestComponen::connessioneRiapertaEComandoPrincipale()
     QVERIFY(FinestreComandi().Componen);
     Hourglass::set(true);
     bool vista = false;
-    QTimer::singleShot(50, qApp, [&vista] {
-        auto *f = qobject_cast<Componen *>(QApplication::activeModalWidget());
-        if (!f)
-            return;
-        vista = sedeMostrata(*f) == QLatin1String("1");
-        premi(*f, "cmdEsci");
-    });
+    QuandoModale([](QWidget *w) { return qobject_cast<Componen *>(w) != nullptr; },
+                 [&vista](QWidget *w) {
+                     auto *f = qobject_cast<Componen *>(w);
+                     vista = sedeMostrata(*f) == QLatin1String("1");
+                     premi(*f, "cmdEsci");
+                 });
     FinestreComandi().Componen();
     QVERIFY(vista);
     QVERIFY(!Hourglass::isBusy());

@@ -51,10 +51,8 @@ private slots:
         TestProgramFolder folder;
         UiScript::enable(false);
         QStringList seen;
-        QTimer::singleShot(100, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
+        QuandoModale([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }, [&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
             for (QAbstractButton *b : box->buttons())
                 seen.append(b->text());
             for (QAbstractButton *b : box->buttons())

@@ -45,11 +45,16 @@ struct Installazione {
         TestDatabase::setApplication(57);
         gServer = QStringLiteral("https://127.0.0.1:8443");
         gCredenziali = QStringLiteral("karvelos:Prova2018@");
+        FissaGiornoRichiesta(QDate::currentDate());
     }
-    ~Installazione() { CorsiDB.close(); }
+    ~Installazione()
+    {
+        FissaGiornoRichiesta(QDate());
+        CorsiDB.close();
+    }
     QString archivioDiOggi() const
     {
-        return pf.file(NomeArchivioAssistenza(QDate::currentDate(), gGrupOpe, gOperatore, gNumDoma));
+        return pf.file(NomeArchivioAssistenza(GiornoRichiesta(), gGrupOpe, gOperatore, gNumDoma));
     }
 };
 

@@ -463,9 +463,7 @@ void tst_Backup::finestra()
     QCOMPARE(controllo<QRadioButton>(f, "optAll")->text(),
              QStringLiteral("Sostituisci le basi dati correnti e conservane una copia nella cartella \"BackupDB\""));
     QCOMPARE(controllo<QPushButton>(f, "cmdSfogliaZip")->toolTip(), QStringLiteral("Scegli il database"));
-    f->grab().save(QStringLiteral("/tmp/backup.png"));
     controllo<QTabWidget>(f, "SSTab1")->setCurrentIndex(1);
-    f->grab().save(QStringLiteral("/tmp/backup-1.png"));
     // Escape does not close it; the second exit button does.
     QTest::keyClick(f, Qt::Key_Escape);
     QVERIFY(f->isVisible());

@@ -134,15 +134,22 @@ void TestHttpTransfer::transportFailuresGiveTheirCodes_data()
 {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("informazione");
 
-    QTest::newRow("host not found") << "host" << int(HttpTransfer::NameNotResolved);
-    QTest::newRow("nobody listening") << "refused" << int(HttpTransfer::CannotConnect);
-    QTest::newRow("server never answers") << "hang" << int(HttpTransfer::Timeout);
-    QTest::newRow("answer slower than the time-out") << "slow" << int(HttpTransfer::Timeout);
-    QTest::newRow("connection cut in the middle") << "cut" << int(HttpTransfer::ConnectionAborted);
-    QTest::newRow("malformed address") << "malformed" << int(HttpTransfer::InvalidUrl);
-    QTest::newRow("empty address") << "empty" << int(HttpTransfer::InvalidUrl);
-    QTest::newRow("other scheme") << "scheme" << int(HttpTransfer::UnrecognizedScheme);
+    const QString tempo = QStringLiteral("Il server non ha risposto entro il tempo massimo di attesa");
+    const QString indirizzo = QStringLiteral("Indirizzo del server non valido");
+    QTest::newRow("host not found") << "host" << int(HttpTransfer::NameNotResolved)
+                                    << "Impossibile risolvere il nome del server";
+    QTest::newRow("nobody listening") << "refused" << int(HttpTransfer::CannotConnect)
+                                      << "Impossibile stabilire la connessione con il server";
+    QTest::newRow("server never answers") << "hang" << int(HttpTransfer::Timeout) << tempo;
+    QTest::newRow("answer slower than the time-out") << "slow" << int(HttpTransfer::Timeout) << tempo;
+    QTest::newRow("connection cut in the middle") << "cut" << int(HttpTransfer::ConnectionAborted)
+                                                  << "Connessione con il server interrotta";
+    QTest::newRow("malformed address") << "malformed" << int(HttpTransfer::InvalidUrl) << indirizzo;
+    QTest::newRow("empty address") << "empty" << int(HttpTransfer::InvalidUrl) << indirizzo;
+    QTest::newRow("other scheme") << "scheme" << int(HttpTransfer::UnrecognizedScheme)
+                                  << "Protocollo dell'indirizzo non riconosciuto";
 }
 
 void TestHttpTransfer::transportFailuresGiveTheirCodes()
@@ -184,7 +191,7 @@ void TestHttpTransfer::transportFailuresGiveTheirCodes()
     QCOMPARE(e.stati.count(HttpTransfer::Error), 1);
     QVERIFY(!e.stati.contains(HttpTransfer::ResponseCompleted));
     QCOMPARE(e.codice, code);
-    QCOMPARE(e.informazione, HttpTransfer::describe(code));
+    QTEST(e.informazione, "informazione");
     QVERIFY(!e.informazione.contains("Prova2018"));
     QVERIFY(!t.stillExecuting());
     if (code == HttpTransfer::Timeout)
