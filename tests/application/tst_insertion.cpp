@@ -250,9 +250,13 @@ void TestInsertion::insertsWithServerNumberOperatorDataAndSites()
     QCOMPARE(CorsiDB.scalar("SELECT Denominazione FROM CorsiSediInteressate WHERE NumDoma = 777 "
                             "AND SedeInteressata = 1001").toString(),
              QStringLiteral("AULA ESTERNA"));
-    QCOMPARE(CorsiDB.scalar("SELECT Email FROM CorsiSediInteressate WHERE NumDoma = 777 AND SedeInteressata = 1001")
-                 .toString(),
-             QString(""));
+    // The occasional site's own texts start as "", never as Null.
+    for (const char *colonna : {"StatoEstero", "CittaEstero", "Email", "Riferimento"}) {
+        const QVariant v = CorsiDB.scalar(QStringLiteral("SELECT %1 FROM CorsiSediInteressate WHERE NumDoma = 777 "
+                                                         "AND SedeInteressata = 1001").arg(QLatin1String(colonna)));
+        QVERIFY2(v.isValid() && !v.isNull(), colonna);
+        QCOMPARE(v.toString(), QString(""));
+    }
 
     // Current at once, written to the settings, shown in the grid.
     QCOMPARE(gNumDoma, 777);

@@ -204,7 +204,10 @@ private slots:
             QCOMPARE(valore(sql.arg("LegGGNasc")).toString(), QString("05"));
             QCOMPARE(valore(sql.arg("AttEcono")).toInt(), 0);
             QCOMPARE(valore(sql.arg("Corrispondenza")).toInt(), 2);
-            QCOMPARE(valore(sql.arg("ContNumCC")).toString(), QString("")); // empty box: "", never Null
+            // An empty box is stored as "", never as Null (toString() alone cannot tell them apart).
+            const QVariant vuoto = valore(sql.arg("ContNumCC"));
+            QVERIFY2(!vuoto.isNull() && vuoto.isValid(), qPrintable(sql.arg("ContNumCC")));
+            QCOMPARE(vuoto.toString(), QString(""));
         }
         // The previous application stays as stored, and reaches the application row only.
         QCOMPARE(valore(dom.arg("Direttiva")).toString(), QString("DIRETTIVA X"));
