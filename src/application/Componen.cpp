@@ -10,6 +10,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,53 +33,6 @@ constexpr int ContestoAiuto = 4000;
 const QString TitoloFinestra = QStringLiteral("Anagrafica Componenti");
 const QString TitoloConcorrente = QStringLiteral("Accesso concorrente");
 const QString OrdineSedi = QStringLiteral("GrupOpe, operatore, sedeinteressata");
-
-void Grigio(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, QColor(0xE0, 0xE0, 0xE0));
-    w->setPalette(p);
-}
-
-// Read-only boxes are disabled and locked, with a light grey background.
-QLineEdit *Casella(QWidget *padre, const char *nome, int massimo, bool modificabile,
-                   Qt::Alignment allineamento = Qt::AlignLeft)
-{
-    auto *c = new QLineEdit(padre);
-    c->setObjectName(QLatin1String(nome));
-    if (massimo > 0)
-        c->setMaxLength(massimo);
-    c->setAlignment(allineamento | Qt::AlignVCenter);
-    if (!modificabile) {
-        c->setReadOnly(true);
-        c->setEnabled(false);
-        Grigio(c);
-    } else {
-        QPalette p = c->palette();
-        p.setColor(QPalette::Base, Qt::white);
-        c->setPalette(p);
-    }
-    return c;
-}
-
-QLabel *Etichetta(QWidget *padre, const char *nome)
-{
-    auto *l = new QLabel(padre);
-    l->setObjectName(QLatin1String(nome));
-    l->setFrameShape(QFrame::Box);
-    return l;
-}
-
-QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento, const QString &immagine)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(suggerimento);
-    b->setIconSize(QSize(32, 32));
-    b->setAutoRaise(false);
-    b->setIcon(Immagini::Icona(immagine));
-    return b;
-}
 
 qint32 Numero(const QVariant &valore)
 {
@@ -112,18 +66,8 @@ void Componen::CostruisciFinestra()
     setModal(true);
     auto *layout = new QVBoxLayout(this);
 
-    auto *fraDomanda = new QGroupBox(QStringLiteral(" Domanda selezionata"), this);
-    auto *hd = new QHBoxLayout(fraDomanda);
-    lblGrOpePres = Etichetta(fraDomanda, "lblGrOpePres");
-    lblOpePres = Etichetta(fraDomanda, "lblOpePres");
-    lblDenOpePres = Etichetta(fraDomanda, "lblDenOpePres");
-    lblProposta = Etichetta(fraDomanda, "lblProposta");
-    hd->addWidget(lblGrOpePres);
-    hd->addWidget(lblOpePres);
-    hd->addWidget(lblDenOpePres, 1);
-    hd->addWidget(new QLabel(QStringLiteral("Domanda"), fraDomanda));
-    hd->addWidget(lblProposta);
-    layout->addWidget(fraDomanda);
+    fraDomanda = Kit::FrameDomanda(this);
+    layout->addWidget(fraDomanda.frame);
 
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
@@ -136,29 +80,23 @@ void Componen::CostruisciFinestra()
 
     auto *g = new QGridLayout(fra);
     int riga = 0;
-    lblComponente = Etichetta(fra, "lblComponente");
-    auto *didascaliaComponente =
-        new QLabel(QStringLiteral("Progressivo  anagrafico regionale della sede interessata"), fra);
-    didascaliaComponente->setWordWrap(true);
-    g->addWidget(didascaliaComponente, riga, 0);
-    g->addWidget(lblComponente, riga++, 1);
+    lblComponente = Kit::Etichetta(fra, "lblComponente");
+    Kit::Riga(g, riga, QStringLiteral("Progressivo  anagrafico regionale della sede interessata"), lblComponente, 1)
+        ->setWordWrap(true);
     cmbTipoCompo = new QComboBox(fra);
     cmbTipoCompo->setObjectName(QStringLiteral("cmbTipoCompo"));
     cmbTipoCompo->setEditable(false);
     cmbTipoCompo->setEnabled(false);
-    g->addWidget(new QLabel(QStringLiteral("Tipo Componente"), fra), riga, 0);
-    g->addWidget(cmbTipoCompo, riga++, 1, 1, 3);
+    Kit::Riga(g, riga, QStringLiteral("Tipo Componente"), cmbTipoCompo);
     txtDenominazione = new QPlainTextEdit(fra);
     txtDenominazione->setObjectName(QStringLiteral("txtDenominazione"));
-    txtDenominazione->setReadOnly(true);
-    txtDenominazione->setEnabled(false);
     txtDenominazione->setMaximumHeight(48);
-    Grigio(txtDenominazione);
-    g->addWidget(new QLabel(QStringLiteral("Denominazione"), fra), riga, 0);
-    g->addWidget(txtDenominazione, riga++, 1, 1, 3);
-    txtComDes = Casella(fra, "txtComDes", 30, false);
-    lblCodComune = Etichetta(fra, "lblCodComune");
-    lblProv = Etichetta(fra, "lblProv");
+    Kit::Spegni(txtDenominazione);
+    Kit::Riga(g, riga, QStringLiteral("Denominazione"), txtDenominazione);
+    txtComDes = Kit::Casella(fra, "txtComDes", 30);
+    Kit::Spegni(txtComDes);
+    lblCodComune = Kit::Etichetta(fra, "lblCodComune");
+    lblProv = Kit::Etichetta(fra, "lblProv");
     g->addWidget(new QLabel(QStringLiteral("Comune"), fra), riga, 0);
     g->addWidget(txtComDes, riga, 1);
     auto *codici = new QHBoxLayout;
@@ -167,47 +105,40 @@ void Componen::CostruisciFinestra()
     codici->addWidget(new QLabel(QStringLiteral("Prov."), fra));
     codici->addWidget(lblProv);
     g->addLayout(codici, riga++, 2, 1, 2);
-    txtCap = Casella(fra, "txtCap", 5, true);
-    TxtBacino = Casella(fra, "TxtBacino", 0, false);
-    g->addWidget(new QLabel(QStringLiteral("C.A.P."), fra), riga, 0);
-    g->addWidget(txtCap, riga, 1);
-    g->addWidget(new QLabel(QStringLiteral("Bacino di cui alla L.R. 41/98"), fra), riga, 2);
-    g->addWidget(TxtBacino, riga++, 3);
-    txtIndirizzo = Casella(fra, "txtIndirizzo", 50, false);
-    g->addWidget(new QLabel(QStringLiteral("Indirizzo"), fra), riga, 0);
-    g->addWidget(txtIndirizzo, riga++, 1, 1, 3);
-    txtStatoEstero = Casella(fra, "txtStatoEstero", 30, false);
-    txtCittaEstero = Casella(fra, "txtCittaEstero", 30, false);
-    g->addWidget(new QLabel(QStringLiteral("Stato Estero"), fra), riga, 0);
-    g->addWidget(txtStatoEstero, riga, 1);
-    g->addWidget(new QLabel(QStringLiteral("Città Estera"), fra), riga, 2);
-    g->addWidget(txtCittaEstero, riga++, 3);
-    txtTel = Casella(fra, "txtTel", 20, true, Qt::AlignRight);
-    txtFax = Casella(fra, "txtFax", 20, true, Qt::AlignRight);
-    g->addWidget(new QLabel(QStringLiteral("Telefono"), fra), riga, 0);
-    g->addWidget(txtTel, riga, 1);
-    g->addWidget(new QLabel(QStringLiteral("Fax"), fra), riga, 2);
-    g->addWidget(txtFax, riga++, 3);
-    txtRiferimento = Casella(fra, "txtRiferimento", 30, true);
-    g->addWidget(new QLabel(QStringLiteral("Persone di riferimento"), fra), riga, 0);
-    g->addWidget(txtRiferimento, riga++, 1, 1, 3);
-    txtPostaElettronica = Casella(fra, "txtPostaElettronica", 80, true);
-    g->addWidget(new QLabel(QStringLiteral("Indirizzo di posta elettronica"), fra), riga, 0);
-    g->addWidget(txtPostaElettronica, riga++, 1, 1, 3);
+    txtCap = Kit::Casella(fra, "txtCap", 5);
+    TxtBacino = Kit::Casella(fra, "TxtBacino");
+    Kit::Spegni(TxtBacino);
+    Kit::RigaDoppia(g, riga, QStringLiteral("C.A.P."), txtCap, QStringLiteral("Bacino di cui alla L.R. 41/98"), TxtBacino);
+    txtIndirizzo = Kit::Casella(fra, "txtIndirizzo", 50);
+    Kit::Spegni(txtIndirizzo);
+    Kit::Riga(g, riga, QStringLiteral("Indirizzo"), txtIndirizzo);
+    txtStatoEstero = Kit::Casella(fra, "txtStatoEstero", 30);
+    Kit::Spegni(txtStatoEstero);
+    txtCittaEstero = Kit::Casella(fra, "txtCittaEstero", 30);
+    Kit::Spegni(txtCittaEstero);
+    Kit::RigaDoppia(g, riga, QStringLiteral("Stato Estero"), txtStatoEstero, QStringLiteral("Città Estera"),
+                    txtCittaEstero);
+    txtTel = Kit::Casella(fra, "txtTel", 20, Qt::AlignRight);
+    txtFax = Kit::Casella(fra, "txtFax", 20, Qt::AlignRight);
+    Kit::RigaDoppia(g, riga, QStringLiteral("Telefono"), txtTel, QStringLiteral("Fax"), txtFax);
+    txtRiferimento = Kit::Casella(fra, "txtRiferimento", 30);
+    Kit::Riga(g, riga, QStringLiteral("Persone di riferimento"), txtRiferimento);
+    txtPostaElettronica = Kit::Casella(fra, "txtPostaElettronica", 80);
+    Kit::Riga(g, riga, QStringLiteral("Indirizzo di posta elettronica"), txtPostaElettronica);
     // The boxes share the width; spare height stays below the fields instead of stretching the labels.
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     g->setRowStretch(riga, 1);
 
     auto *pulsanti = new QHBoxLayout;
-    cmdFirst = Pulsante(this, "cmdFirst", QString(), QStringLiteral("imgPrimo"));
-    cmdPrevious = Pulsante(this, "cmdPrevious", QString(), QStringLiteral("imgDietro"));
-    cmdNext = Pulsante(this, "cmdNext", QString(), QStringLiteral("imgAvanti"));
-    cmdLast = Pulsante(this, "cmdLast", QString(), QStringLiteral("imgUltimo"));
-    cmdVai = Pulsante(this, "cmdVai", QStringLiteral("Vai al Modulo"), QStringLiteral("imgVai"));
-    cmdAiuto = Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"), QStringLiteral("imgHelp"));
-    cmdSalva = Pulsante(this, "cmdSalva", QStringLiteral("Salva"), QStringLiteral("imgSalva"));
-    cmdEsci = Pulsante(this, "cmdEsci", QStringLiteral("Esci"), QStringLiteral("imgExit"));
+    cmdFirst = Kit::Pulsante(this, "cmdFirst", QString(), QStringLiteral("imgPrimo"));
+    cmdPrevious = Kit::Pulsante(this, "cmdPrevious", QString(), QStringLiteral("imgDietro"));
+    cmdNext = Kit::Pulsante(this, "cmdNext", QString(), QStringLiteral("imgAvanti"));
+    cmdLast = Kit::Pulsante(this, "cmdLast", QString(), QStringLiteral("imgUltimo"));
+    cmdVai = Kit::Pulsante(this, "cmdVai", QStringLiteral("Vai al Modulo"), QStringLiteral("imgVai"));
+    cmdAiuto = Kit::Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"), QStringLiteral("imgHelp"));
+    cmdSalva = Kit::Pulsante(this, "cmdSalva", QStringLiteral("Salva"), QStringLiteral("imgSalva"));
+    cmdEsci = Kit::Pulsante(this, "cmdEsci", QStringLiteral("Esci"), QStringLiteral("imgExit"));
     for (QToolButton *b : {cmdFirst, cmdPrevious, cmdNext, cmdLast, cmdVai})
         pulsanti->addWidget(b);
     pulsanti->addStretch(1);
@@ -263,10 +194,7 @@ void Componen::PassoLoad(const std::function<void()> &passo)
 void Componen::Form_Load()
 {
     PassoLoad([this] { Immagini::ImpostaSfondo(this); });
-    lblGrOpePres->setText(gGrupOpe);
-    lblOpePres->setText(gOperatore.trimmed());
-    lblDenOpePres->setText(gDenominazioneOP);
-    lblProposta->setText(QString::number(gNumDoma));
+    fraDomanda.Riempi();
     CaricaTipoCompo();
     m_nessunaSede = false;
     SSTab1->setCurrentIndex(0);
@@ -701,11 +629,6 @@ void RegistraComponen()
 
 void Componen::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        MostraAiuto(ContestoAiuto);
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
+    if (!Kit::TastoSenzaChiusura(event, ContestoAiuto))
+        QDialog::keyPressEvent(event);
 }

@@ -3,6 +3,7 @@
 // data read-only; CAP, telephone, fax, reference person and e-mail saved into the site row and into
 // the operator registry. Every move to another site saves the shown one first, without validation.
 #include "application/Sez2Logica.h"
+#include "shell/WindowKit.h"
 
 #include <QDialog>
 #include <functional>
@@ -66,7 +67,7 @@ private:
     void ChiudiSet();
     void Chiudi();
 
-    QLabel *lblGrOpePres, *lblOpePres, *lblDenOpePres, *lblProposta;
+    Kit::Testata fraDomanda;
     QTabWidget *SSTab1;
     QLabel *lblComponente, *lblCodComune, *lblProv;
     QComboBox *cmbTipoCompo;

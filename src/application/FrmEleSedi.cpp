@@ -10,6 +10,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -24,20 +25,6 @@
 
 QString gSedeScelta;
 bool gSedeSceltaOk = false;
-
-namespace {
-
-QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento, const QString &immagine)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(suggerimento);
-    b->setIconSize(QSize(32, 32));
-    b->setIcon(Immagini::Icona(immagine));
-    return b;
-}
-
-}
 
 FrmEleSedi::FrmEleSedi(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -57,8 +44,8 @@ FrmEleSedi::FrmEleSedi(QWidget *parent)
     layout->addWidget(lstSedi, 1);
     auto *pulsanti = new QHBoxLayout;
     pulsanti->addStretch(1);
-    cmdSele2 = Pulsante(this, "cmdSele2", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
-    cmdEsci2 = Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
+    cmdSele2 = Kit::Pulsante(this, "cmdSele2", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
+    cmdEsci2 = Kit::Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
     pulsanti->addWidget(cmdSele2);
     pulsanti->addWidget(cmdEsci2);
     layout->addLayout(pulsanti);

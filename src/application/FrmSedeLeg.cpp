@@ -8,6 +8,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -29,38 +30,6 @@ const QStringList &ColonneSedeLeg()
                                      "QryComuniProv.Denominazione", "SigProv", "Cap", "Indirizzo", "Tel", "Fax",
                                      "StatoEstero", "CittaEstero", "Riferimento", "Email"};
     return colonne;
-}
-
-QLineEdit *Casella(QWidget *padre, const char *nome, int massimo, bool bloccata,
-                   Qt::Alignment allineamento = Qt::AlignLeft)
-{
-    auto *c = new QLineEdit(padre);
-    c->setObjectName(QLatin1String(nome));
-    c->setMaxLength(massimo);
-    c->setAlignment(allineamento | Qt::AlignVCenter);
-    if (bloccata) {
-        c->setReadOnly(true);
-        QPalette p = c->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Window));
-        c->setPalette(p);
-    }
-    return c;
-}
-
-QLabel *Etichetta(QWidget *padre, const char *nome)
-{
-    auto *l = new QLabel(padre);
-    l->setObjectName(QLatin1String(nome));
-    return l;
-}
-
-QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(suggerimento);
-    b->setIconSize(QSize(32, 32));
-    return b;
 }
 
 QString Testo(const RigaSez1 &r, const char *colonna)
@@ -86,37 +55,29 @@ void FrmSedeLeg::CostruisciFinestra()
     setModal(true);
     auto *layout = new QVBoxLayout(this);
 
-    auto *fraOpe = new QGroupBox(QStringLiteral(" Operatore selezionato"), this);
-    auto *ho = new QHBoxLayout(fraOpe);
-    lblGrOpe = Etichetta(fraOpe, "lblGrOpe");
-    lblOpe = Etichetta(fraOpe, "lblOpe");
-    lblDenOpe = Etichetta(fraOpe, "lblDenOpe");
-    ho->addWidget(lblGrOpe);
-    ho->addWidget(lblOpe);
-    ho->addWidget(lblDenOpe, 1);
-    fraOpe->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    layout->addWidget(fraOpe);
+    fraOpe = Kit::FrameDomanda(this, Kit::ModelloOperatore());
+    fraOpe.frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    layout->addWidget(fraOpe.frame);
 
     auto *fra = new QGroupBox(QStringLiteral(" Dati anagrafici riferiti alla sede legale"), this);
     auto *g = new QGridLayout(fra);
     int riga = 0;
-    lblComponente = Etichetta(fra, "lblComponente");
-    g->addWidget(new QLabel(QStringLiteral("Progressivo  anagrafico regionale della sede interessata"), fra), riga, 0);
-    g->addWidget(lblComponente, riga++, 1, 1, 3);
-    lblSedeOcc = Etichetta(fra, "lblSedeOcc");
+    lblComponente = Kit::Etichetta(fra, "lblComponente", false);
+    Kit::Riga(g, riga, QStringLiteral("Progressivo  anagrafico regionale della sede interessata"), lblComponente);
+    lblSedeOcc = Kit::Etichetta(fra, "lblSedeOcc", false);
     lblSedeOcc->setText(QStringLiteral("SEDE LEGALE"));
-    g->addWidget(new QLabel(QStringLiteral("Tipo di sede interessata"), fra), riga, 0);
-    g->addWidget(lblSedeOcc, riga++, 1, 1, 3);
-    txtDenominazione = Casella(fra, "txtDenominazione", 100, true);
-    g->addWidget(new QLabel(QStringLiteral("Denominazione"), fra), riga, 0);
-    g->addWidget(txtDenominazione, riga++, 1, 1, 3);
+    Kit::Riga(g, riga, QStringLiteral("Tipo di sede interessata"), lblSedeOcc);
+    txtDenominazione = Kit::Casella(fra, "txtDenominazione", 100);
+    Kit::Blocca(txtDenominazione);
+    Kit::Riga(g, riga, QStringLiteral("Denominazione"), txtDenominazione);
     cmdComu = new QPushButton(QStringLiteral("Comune"), fra);
     cmdComu->setObjectName(QStringLiteral("cmdComu"));
     cmdComu->setEnabled(false);
     cmdComu->setAutoDefault(false);
-    txtComDes = Casella(fra, "txtComDes", 30, true);
-    lblCodComune = Etichetta(fra, "lblCodComune");
-    lblSigProv = Etichetta(fra, "lblSigProv");
+    txtComDes = Kit::Casella(fra, "txtComDes", 30);
+    Kit::Blocca(txtComDes);
+    lblCodComune = Kit::Etichetta(fra, "lblCodComune", false);
+    lblSigProv = Kit::Etichetta(fra, "lblSigProv", false);
     g->addWidget(cmdComu, riga, 0);
     g->addWidget(txtComDes, riga, 1);
     auto *codici = new QHBoxLayout;
@@ -125,39 +86,35 @@ void FrmSedeLeg::CostruisciFinestra()
     codici->addWidget(new QLabel(QStringLiteral("Prov."), fra));
     codici->addWidget(lblSigProv);
     g->addLayout(codici, riga++, 2, 1, 2);
-    txtCap = Casella(fra, "txtCap", 5, false);
-    g->addWidget(new QLabel(QStringLiteral("C.A.P."), fra), riga, 0);
-    g->addWidget(txtCap, riga++, 1);
-    txtIndirizzo = Casella(fra, "txtIndirizzo", 50, true);
-    g->addWidget(new QLabel(QStringLiteral("Indirizzo"), fra), riga, 0);
-    g->addWidget(txtIndirizzo, riga++, 1, 1, 3);
-    txtStatoEstero = Casella(fra, "txtStatoEstero", 30, true);
-    txtCittaEstero = Casella(fra, "txtCittaEstero", 30, true);
+    txtCap = Kit::Casella(fra, "txtCap", 5);
+    Kit::Riga(g, riga, QStringLiteral("C.A.P."), txtCap, 1);
+    txtIndirizzo = Kit::Casella(fra, "txtIndirizzo", 50);
+    Kit::Blocca(txtIndirizzo);
+    Kit::Riga(g, riga, QStringLiteral("Indirizzo"), txtIndirizzo);
+    txtStatoEstero = Kit::Casella(fra, "txtStatoEstero", 30);
+    txtCittaEstero = Kit::Casella(fra, "txtCittaEstero", 30);
+    Kit::Blocca(txtStatoEstero);
+    Kit::Blocca(txtCittaEstero);
     lblStatoEstero = new QLabel(QStringLiteral("Stato Estero"), fra);
     lblCittaEstero = new QLabel(QStringLiteral("Città Estera"), fra);
     g->addWidget(lblStatoEstero, riga, 0);
     g->addWidget(txtStatoEstero, riga, 1);
     g->addWidget(lblCittaEstero, riga, 2);
     g->addWidget(txtCittaEstero, riga++, 3);
-    txtTel = Casella(fra, "txtTel", 20, false, Qt::AlignRight);
-    txtFax = Casella(fra, "txtFax", 20, false, Qt::AlignRight);
-    g->addWidget(new QLabel(QStringLiteral("Telefono"), fra), riga, 0);
-    g->addWidget(txtTel, riga, 1);
-    g->addWidget(new QLabel(QStringLiteral("Fax"), fra), riga, 2);
-    g->addWidget(txtFax, riga++, 3);
-    txtRiferimento = Casella(fra, "txtRiferimento", 30, false);
-    g->addWidget(new QLabel(QStringLiteral("Persone di riferimento"), fra), riga, 0);
-    g->addWidget(txtRiferimento, riga++, 1, 1, 3);
-    txtPostaElettronica = Casella(fra, "txtPostaElettronica", 80, false);
-    g->addWidget(new QLabel(QStringLiteral("Indirizzo di posta elettronica"), fra), riga, 0);
-    g->addWidget(txtPostaElettronica, riga++, 1, 1, 3);
+    txtTel = Kit::Casella(fra, "txtTel", 20, Qt::AlignRight);
+    txtFax = Kit::Casella(fra, "txtFax", 20, Qt::AlignRight);
+    Kit::RigaDoppia(g, riga, QStringLiteral("Telefono"), txtTel, QStringLiteral("Fax"), txtFax);
+    txtRiferimento = Kit::Casella(fra, "txtRiferimento", 30);
+    Kit::Riga(g, riga, QStringLiteral("Persone di riferimento"), txtRiferimento);
+    txtPostaElettronica = Kit::Casella(fra, "txtPostaElettronica", 80);
+    Kit::Riga(g, riga, QStringLiteral("Indirizzo di posta elettronica"), txtPostaElettronica);
     g->setRowStretch(riga, 1);
     layout->addWidget(fra);
 
     auto *pulsanti = new QHBoxLayout;
-    cmdAiuto = Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto "));
-    cmdSalva = Pulsante(this, "cmdSalva", QStringLiteral("Salva Modifiche "));
-    cmdEsci = Pulsante(this, "cmdEsci", QStringLiteral("Esci "));
+    cmdAiuto = Kit::Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto "));
+    cmdSalva = Kit::Pulsante(this, "cmdSalva", QStringLiteral("Salva Modifiche "));
+    cmdEsci = Kit::Pulsante(this, "cmdEsci", QStringLiteral("Esci "));
     pulsanti->addWidget(cmdAiuto);
     pulsanti->addStretch(1);
     pulsanti->addWidget(cmdSalva);
@@ -180,9 +137,7 @@ void FrmSedeLeg::CostruisciFinestra()
 void FrmSedeLeg::Form_Load()
 {
     m_contestoAiuto = 2000;
-    lblGrOpe->setText(gGrupOpe);
-    lblOpe->setText(gOperatore);
-    lblDenOpe->setText(gDenominazioneOP);
+    fraOpe.Riempi();
 
     Recordset &rs = DE.rsQryDomandeSedLeg;
     rs.close();

@@ -3,6 +3,7 @@
 // postcode, telephone, fax, contact persons and e-mail editable, saved into the application's site row
 // and into the operator's component row.
 #include "application/Sez1Logica.h"
+#include "shell/WindowKit.h"
 
 #include <QDialog>
 
@@ -49,7 +50,8 @@ private:
     void RileggiSede();
     RigaSez1 RigaCaricata() const;
 
-    QLabel *lblGrOpe, *lblOpe, *lblDenOpe, *lblComponente, *lblSedeOcc, *lblCodComune, *lblSigProv;
+    Kit::Testata fraOpe;
+    QLabel *lblComponente, *lblSedeOcc, *lblCodComune, *lblSigProv;
     QLabel *lblStatoEstero, *lblCittaEstero;
     QLineEdit *txtDenominazione, *txtComDes, *txtCap, *txtIndirizzo, *txtStatoEstero, *txtCittaEstero, *txtTel, *txtFax,
         *txtRiferimento, *txtPostaElettronica;

@@ -1,0 +1,143 @@
+#include "shell/WindowKit.h"
+
+#include "shell/ContestoDomanda.h"
+#include "shell/General.h"
+#include "shell/Immagini.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace Kit {
+
+QLabel *Etichetta(QWidget *padre, const char *nome, bool riquadro)
+{
+    auto *l = new QLabel(padre);
+    l->setObjectName(QLatin1String(nome));
+    if (riquadro)
+        l->setFrameShape(QFrame::Box);
+    return l;
+}
+
+QLineEdit *Casella(QWidget *padre, const char *nome, int massimo, Qt::Alignment allineamento)
+{
+    auto *c = new QLineEdit(padre);
+    c->setObjectName(QLatin1String(nome));
+    if (massimo > 0)
+        c->setMaxLength(massimo);
+    c->setAlignment(allineamento | Qt::AlignVCenter);
+    return c;
+}
+
+void Blocca(QLineEdit *casella, bool bloccata)
+{
+    casella->setReadOnly(bloccata);
+    QPalette p = casella->parentWidget() ? casella->parentWidget()->palette() : QPalette();
+    if (bloccata)
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+    casella->setPalette(p);
+}
+
+void Spegni(QWidget *casella)
+{
+    if (auto *riga = qobject_cast<QLineEdit *>(casella))
+        riga->setReadOnly(true);
+    else if (auto *testo = qobject_cast<QPlainTextEdit *>(casella))
+        testo->setReadOnly(true);
+    casella->setEnabled(false);
+    QPalette p = casella->palette();
+    p.setColor(QPalette::Base, QColor(0xE0, 0xE0, 0xE0));
+    casella->setPalette(p);
+}
+
+QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento, const QString &immagine)
+{
+    auto *b = new QToolButton(padre);
+    b->setObjectName(QLatin1String(nome));
+    b->setToolTip(suggerimento);
+    b->setIconSize(QSize(32, 32));
+    if (!immagine.isEmpty())
+        b->setIcon(Immagini::Icona(immagine));
+    return b;
+}
+
+ModelloTestata ModelloDomanda()
+{
+    return {QStringLiteral(" Domanda selezionata"), {"lblGrOpePres", "lblOpePres", "lblDenOpePres", "lblProposta"},
+            QStringLiteral("Domanda"), true};
+}
+
+ModelloTestata ModelloOperatore()
+{
+    return {QStringLiteral(" Operatore selezionato"), {"lblGrOpe", "lblOpe", "lblDenOpe", nullptr}, QString(), false};
+}
+
+Testata FrameDomanda(QWidget *padre, const ModelloTestata &modello)
+{
+    Testata t;
+    t.frame = new QGroupBox(modello.titolo, padre);
+    auto *riga = new QHBoxLayout(t.frame);
+    t.grupOpe = Etichetta(t.frame, modello.nomi[0], modello.riquadri);
+    t.operatore = Etichetta(t.frame, modello.nomi[1], modello.riquadri);
+    t.denominazione = Etichetta(t.frame, modello.nomi[2], modello.riquadri);
+    riga->addWidget(t.grupOpe);
+    riga->addWidget(t.operatore);
+    riga->addWidget(t.denominazione, 1);
+    if (modello.nomi[3]) {
+        t.proposta = Etichetta(t.frame, modello.nomi[3], modello.riquadri);
+        riga->addWidget(new QLabel(modello.didascaliaNumero, t.frame));
+        riga->addWidget(t.proposta);
+    }
+    return t;
+}
+
+void Testata::Riempi() const
+{
+    grupOpe->setText(gGrupOpe);
+    operatore->setText(gOperatore.trimmed());
+    denominazione->setText(gDenominazioneOP);
+    if (proposta)
+        proposta->setText(QString::number(gNumDoma));
+}
+
+QLabel *Riga(QGridLayout *griglia, int &riga, const QString &didascalia, QWidget *campo, int colonne)
+{
+    auto *l = new QLabel(didascalia, griglia->parentWidget());
+    griglia->addWidget(l, riga, 0);
+    griglia->addWidget(campo, riga++, 1, 1, colonne);
+    return l;
+}
+
+QLabel *Riga(QGridLayout *griglia, int &riga, const QString &didascalia, QLayout *campo, int colonne)
+{
+    auto *l = new QLabel(didascalia, griglia->parentWidget());
+    griglia->addWidget(l, riga, 0);
+    griglia->addLayout(campo, riga++, 1, 1, colonne);
+    return l;
+}
+
+void RigaDoppia(QGridLayout *griglia, int &riga, const QString &didascalia1, QWidget *campo1,
+                const QString &didascalia2, QWidget *campo2)
+{
+    QWidget *padre = griglia->parentWidget();
+    griglia->addWidget(new QLabel(didascalia1, padre), riga, 0);
+    griglia->addWidget(campo1, riga, 1);
+    griglia->addWidget(new QLabel(didascalia2, padre), riga, 2);
+    griglia->addWidget(campo2, riga++, 3);
+}
+
+bool TastoSenzaChiusura(QKeyEvent *evento, int contestoAiuto)
+{
+    if (evento->key() == Qt::Key_F1) {
+        MostraAiuto(contestoAiuto);
+        return true;
+    }
+    return evento->key() == Qt::Key_Escape;
+}
+
+} // namespace Kit

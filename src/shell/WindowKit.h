@@ -1,0 +1,87 @@
+#pragma once
+// The pieces every window builds the same way. A window takes them from here rather than growing helpers
+// of its own, so that boxes, buttons and the header of the current application look and behave alike in
+// every window:
+//
+//   txtCap = Kit::Casella(fra, "txtCap", 5);
+//   Kit::Riga(griglia, riga, QStringLiteral("C.A.P."), txtCap, 1);
+//   cmdSalva = Kit::Pulsante(this, "cmdSalva", QStringLiteral("Salva"), QStringLiteral("imgSalva"));
+//   m_testata = Kit::FrameDomanda(this);   // then m_testata.Riempi() when the window loads
+#include <QString>
+#include <Qt>
+
+class QGridLayout;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QToolButton;
+class QWidget;
+
+namespace Kit {
+
+// A label that shows a value the window fills (a code, a number, a name), never typed into. Boxed where
+// the window shows the value in a box of its own; plain where it reads as part of the text around it.
+QLabel *Etichetta(QWidget *padre, const char *nome, bool riquadro = true);
+
+// A one-line text box for a field of a record: the most characters it takes (the column's width; 0 leaves
+// it unbounded) and the alignment of its text (numbers to the right, day and month centred).
+QLineEdit *Casella(QWidget *padre, const char *nome, int massimo = 0, Qt::Alignment allineamento = Qt::AlignLeft);
+
+// The locked look of a box the user may not change now but that keeps its value and its focus (a value
+// taken from a picker, a province filled from the town): grey like the window, no typing. Unlocking gives
+// the box back the look of its window.
+void Blocca(QLineEdit *casella, bool bloccata = true);
+
+// A box (one line or several) that only ever shows what the window fills: read-only, disabled, on a
+// light grey background.
+void Spegni(QWidget *casella);
+
+// A picture button of a command row: square 32-pixel picture, the tool tip that names the command. Its
+// disabled look is the picture's disabled mode (the "...D" picture where one exists). Without a picture
+// name the window sets the icon itself, when its pictures are loaded.
+QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento,
+                      const QString &immagine = QString());
+
+// The header frame that tells which application (or which operator) a window works on: group, operator
+// code and name, and the application number after its caption. Build it with one of the two models below
+// (or one of them changed where a window's header differs), then call Riempi() when the window loads.
+struct ModelloTestata
+{
+    QString titolo;
+    const char *nomi[4]; // objectNames: group, operator, name, application number (nullptr: no number)
+    QString didascaliaNumero;
+    bool riquadri;
+};
+
+// " Domanda selezionata" with four boxed labels lblGrOpePres, lblOpePres, lblDenOpePres and, after
+// "Domanda", lblProposta: the header of the windows that work on the current application.
+ModelloTestata ModelloDomanda();
+// " Operatore selezionato" with lblGrOpe, lblOpe and lblDenOpe, plain: windows about the operator only.
+ModelloTestata ModelloOperatore();
+
+struct Testata
+{
+    QGroupBox *frame = nullptr;
+    QLabel *grupOpe = nullptr, *operatore = nullptr, *denominazione = nullptr, *proposta = nullptr;
+
+    // Shows the current application: gGrupOpe, gOperatore without blanks, gDenominazioneOP, gNumDoma.
+    void Riempi() const;
+};
+
+Testata FrameDomanda(QWidget *padre, const ModelloTestata &modello = ModelloDomanda());
+
+// A row of a form in a grid: the caption in column 0, the field from column 1 across colonne columns;
+// riga moves to the next row. Returns the caption, for windows that hide or rename it.
+QLabel *Riga(QGridLayout *griglia, int &riga, const QString &didascalia, QWidget *campo, int colonne = 3);
+QLabel *Riga(QGridLayout *griglia, int &riga, const QString &didascalia, QLayout *campo, int colonne = 3);
+// Two captioned fields side by side on one row (columns 0-1 and 2-3), as Telefono and Fax.
+void RigaDoppia(QGridLayout *griglia, int &riga, const QString &didascalia1, QWidget *campo1,
+                const QString &didascalia2, QWidget *campo2);
+
+// The keys of a window without a control box: F1 shows its help topic and Esc does nothing. Returns true
+// when the key was handled, so keyPressEvent passes the others on.
+bool TastoSenzaChiusura(QKeyEvent *evento, int contestoAiuto);
+
+} // namespace Kit
