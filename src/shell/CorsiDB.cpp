@@ -140,6 +140,20 @@ bool ApriBaseDatiEsclusiva()
     }
 }
 
+void RiapriBaseDatiNormale()
+{
+    try {
+        ApriBaseDati();
+    } catch (const DbError &e) {
+        CorsiDB.close();
+        MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + QLatin1Char('\n') + e.description()
+                             + QStringLiteral("\n\nNon è stato possibile riaprire la base dati in modalità condivisa.")
+                             + QStringLiteral("\n\nIl programma verrà chiuso: riavviare l'applicativo."),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Proposta Corsi Direttiva PERVOLANZA 2002"));
+        TerminaProgramma();
+    }
+}
+
 void CorsiDB_InfoMessage(const QList<DbError> &errori)
 {
     for (const DbError &e : errori)

@@ -70,6 +70,9 @@ void RicollegaComandi();
 // Reopens CorsiDB exclusively. On failure: the critical box "Errore <n>..." titled
 // "Proposta Corsi Direttiva PERVOLANZA 2002", the connection left closed, false.
 bool ApriBaseDatiEsclusiva();
+// Back to the installation's own share mode after an exclusive reopen (ApriBaseDati). When that fails:
+// the critical box "Errore <n>..." with the advice to restart, then the program ends.
+void RiapriBaseDatiNormale();
 
 // Handler of the connection's information event: one box per reported error ("Errore di connessione"),
 // then the program ends (TerminaProgramma).

@@ -1005,8 +1005,17 @@ void Main::cmdSpostaCorsi_Click()
         return;
     if (!ApriBaseDatiEsclusiva())
         TerminaProgramma();
-    FinestreComandi().Riass();
-    ControllaTerminazione();
+    // Whatever the window did, the clients get the database back: normal share mode again.
+    try {
+        FinestreComandi().Riass();
+        ControllaTerminazione();
+    } catch (const FineProgramma &) {
+        throw;
+    } catch (...) {
+        RiapriBaseDatiNormale();
+        throw;
+    }
+    RiapriBaseDatiNormale();
     Hourglass::set(false);
     dopoFinestra();
 }

@@ -3,6 +3,7 @@
 #include "application/Componen.h"
 #include "application/Operator.h"
 #include "application/Seldoma.h"
+#include "courses/Riass.h"
 #include "import/frmInstOper.h"
 #include "shell/Browser.h"
 #include "shell/frmBackup.h"
@@ -19,4 +20,5 @@ void RegistraFinestre()
     RegistraFrmBackup();
     RegistraBrowser();
     RegistraInvia();
+    RegistraRiass();
 }

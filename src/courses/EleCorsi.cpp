@@ -1,0 +1,164 @@
+#include "courses/EleCorsi.h"
+
+#include "application/ModDomande.h"
+#include "courses/ContestoCorso.h"
+#include "platform/Convert.h"
+#include "platform/MessageBox.h"
+#include "platform/Recordset.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Immagini.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ContestoAiuto = 22000;
+
+QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento, const QString &immagine)
+{
+    auto *b = new QToolButton(padre);
+    b->setObjectName(QLatin1String(nome));
+    b->setToolTip(suggerimento);
+    b->setIconSize(QSize(32, 32));
+    b->setIcon(Immagini::Icona(immagine));
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+EleCorsi::EleCorsi(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("EleCorsi"));
+    setWindowTitle(QStringLiteral("Elenco Corsi inseriti"));
+    setModal(true);
+    Immagini::ImpostaSfondo(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 20, 12);
+    auto *Label1 = new QLabel(QStringLiteral("Selezionare il corso che si vuole gestire"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont grassetto = Label1->font();
+    grassetto.setBold(true);
+    Label1->setFont(grassetto);
+    layout->addWidget(Label1);
+
+    lstAllCorsi = new QListWidget(this);
+    lstAllCorsi->setObjectName(QStringLiteral("lstAllCorsi"));
+    // The list's shadow: a dark grey block just below and to the right of it.
+    auto *Shape1 = new QGraphicsDropShadowEffect(lstAllCorsi);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setColor(QColor(0x40, 0x40, 0x40));
+    Shape1->setOffset(5, 5);
+    Shape1->setBlurRadius(0);
+    lstAllCorsi->setGraphicsEffect(Shape1);
+    layout->addWidget(lstAllCorsi, 1);
+
+    auto *pulsanti = new QHBoxLayout;
+    pulsanti->setContentsMargins(0, 6, 0, 0);
+    pulsanti->addStretch(1);
+    cmdSele2 = Pulsante(this, "cmdSele2", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
+    cmdEsci2 = Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
+    pulsanti->addWidget(cmdSele2);
+    pulsanti->addWidget(cmdEsci2);
+    layout->addLayout(pulsanti);
+    resize(560, 360);
+
+    connect(cmdSele2, &QToolButton::clicked, this, &EleCorsi::cmdSele2_Click);
+    connect(cmdEsci2, &QToolButton::clicked, this, &EleCorsi::cmdEsci2_Click);
+    connect(lstAllCorsi, &QListWidget::itemDoubleClicked, this, [this] { cmdSele2->click(); });
+
+    Form_Load();
+}
+
+EleCorsi::~EleCorsi() = default;
+
+void EleCorsi::Form_Load()
+{
+    Hourglass::set(false);
+    Recordset &rs = DE.rsCorsiProp;
+    int scelta = -1;
+    // Every step under the program's own unexpected-error box: Retry repeats it, Cancel ends the program.
+    PassoProtetto([&] {
+        if (rs.isOpen())
+            rs.close();
+        rs.open();
+    });
+    PassoProtetto([&] {
+        rs.setFilter(gWhereSede);
+        rs.setSort(QStringLiteral("Corso"));
+    });
+    PassoProtetto([&] {
+        lstAllCorsi->clear();
+        scelta = -1;
+        if (!rs.eof())
+            rs.MoveFirst();
+        while (!rs.eof()) {
+            const QString corso = Convert::toText(rs.Field(QStringLiteral("Corso")));
+            lstAllCorsi->addItem(corso + QLatin1Char(' ') + NonNull_Str(rs.Field(QStringLiteral("DenCorso"))));
+            if (corso == gCorsoCorrente)
+                scelta = lstAllCorsi->count() - 1;
+            rs.MoveNext();
+        }
+    });
+    PassoProtetto([&] {
+        rs.clearFilter();
+        rs.setSort(QString());
+        rs.close();
+    });
+    if (lstAllCorsi->count() > 0)
+        lstAllCorsi->setCurrentRow(scelta >= 0 ? scelta : 0);
+}
+
+void EleCorsi::cmdSele2_Click()
+{
+    // An empty list offers nothing to choose: the caller keeps its course.
+    if (QListWidgetItem *voce = lstAllCorsi->currentItem())
+        gCorsoScelto = voce->text().left(4);
+    Chiudi();
+}
+
+void EleCorsi::cmdEsci2_Click()
+{
+    Chiudi();
+}
+
+void EleCorsi::Chiudi()
+{
+    m_chiusa = true;
+    done(QDialog::Rejected);
+}
+
+void EleCorsi::reject()
+{
+}
+
+void EleCorsi::closeEvent(QCloseEvent *event)
+{
+    if (!m_chiusa)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void EleCorsi::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        MostraAiuto(ContestoAiuto);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
+}
