@@ -141,20 +141,21 @@ void Riass::IniSedeDa()
 
 void Riass::IniCorsiDa()
 {
-    QStringList voci;
-    const std::optional<SedeRiass> da = SedeDaVoce(cmbSedeDa->currentText());
-    if (da)
-        PassoProtetto([&] { voci = VociCorsiSede(da->codice); }, QStringLiteral("IniCorsiDa"));
-    Riempi(cmbCorso, voci);
+    RiempiPerSorgente(cmbCorso, &VociCorsiSede, QStringLiteral("IniCorsiDa"));
 }
 
 void Riass::IniSedeA()
 {
+    RiempiPerSorgente(cmbSedeA, &VociSediDestinazione, QStringLiteral("IniSedeA"));
+}
+
+void Riass::RiempiPerSorgente(QComboBox *elenco, QStringList (*lettura)(qint32), const QString &procedura)
+{
+    // Without a source the list holds only its empty item.
     QStringList voci;
-    const std::optional<SedeRiass> da = SedeDaVoce(cmbSedeDa->currentText());
-    if (da)
-        PassoProtetto([&] { voci = VociSediDestinazione(da->codice); }, QStringLiteral("IniSedeA"));
-    Riempi(cmbSedeA, voci);
+    if (const std::optional<SedeRiass> da = SedeDaVoce(cmbSedeDa->currentText()))
+        PassoProtetto([&] { voci = lettura(da->codice); }, procedura);
+    Riempi(elenco, voci);
 }
 
 void Riass::ScegliSedeDaVuota()

@@ -30,6 +30,7 @@ private:
     void IniSedeDa();
     void IniCorsiDa();
     void IniSedeA();
+    void RiempiPerSorgente(QComboBox *elenco, QStringList (*lettura)(qint32), const QString &procedura);
     void RiassegnaCorsi(const QString &modo); // "Uno" or "Tutti"
     void ScegliSedeDaVuota();
 
