@@ -81,6 +81,7 @@ private slots:
     void stampaDefinitiva();
     void copia_data();
     void copia();
+    void stradaCompleta();
 
 private:
     // Opens frmInet over the current application, types the sender and presses Invia.
@@ -366,6 +367,41 @@ void TestInvio::copia()
     } else {
         QCOMPARE(copia, QStringLiteral("vecchia copia"));
     }
+}
+
+void TestInvio::stradaCompleta()
+{
+    // Not yet printed: Invia, then Trasmis, the final print, the upload, back out.
+    CorsiDB.execute(QStringLiteral("UPDATE Domande SET DomandaStampata = 0"));
+    TestDatabase::setApplication(1234, false);
+    ImpostaStampaDefinitiva([] { return true; });
+    QStringList statiInvio;
+    allApertura<Trasmis>([&](Trasmis *hub) {
+        statiInvio.append(hub->cmdSend->isEnabled() ? "abilitato" : "disabilitato");
+        hub->cmdStampa->click();
+        statiInvio.append(hub->cmdSend->isEnabled() ? "abilitato" : "disabilitato");
+        allApertura<frmInet>([](frmInet *invio) {
+            invio->txFrom->setText(QStringLiteral("mario@rossi.it"));
+            invio->Cmd_Send->click();
+        });
+        UiScript::answerNext(MsgResult::Ok);
+        hub->cmdSend->click();
+        hub->cmdEsci->click();
+    });
+    Invia passi;
+    QCOMPARE(passi.lblDenOpePres->text(), QStringLiteral("FORMAZIONE ROSSI SRL"));
+    passi.cmdConf->click();
+
+    QCOMPARE(statiInvio, (QStringList{"disabilitato", "abilitato"}));
+    QCOMPARE(titoli(), (QStringList{"Trasmissione dati", "TRASMISSIONE TERMINATA"}));
+    QVERIFY(flag("DomandaStampata"));
+    QVERIFY(flag("DomandaTrasmessa"));
+    QVERIFY(gDomandaStampata);
+    QVERIFY(!QFile::exists(m_cartella->file(nomeFile)));
+    const QList<QJsonObject> invii = ricevuti(*m_server, percorsoInvio);
+    QCOMPARE(invii.size(), 1);
+    QVERIFY(invii.at(0).value(QStringLiteral("body")).toString().startsWith(nomeFile + QStringLiteral("\n#Z#,#")));
+    QVERIFY(!Hourglass::isBusy());
 }
 
 int main(int argc, char **argv)
