@@ -82,6 +82,7 @@ private slots:
     void copia_data();
     void copia();
     void stradaCompleta();
+    void comandoDebug();
 
 private:
     // Opens frmInet over the current application, types the sender and presses Invia.
@@ -402,6 +403,19 @@ void TestInvio::stradaCompleta()
     QCOMPARE(invii.size(), 1);
     QVERIFY(invii.at(0).value(QStringLiteral("body")).toString().startsWith(nomeFile + QStringLiteral("\n#Z#,#")));
     QVERIFY(!Hourglass::isBusy());
+}
+
+void TestInvio::comandoDebug()
+{
+    ImpostaRigaComando({QStringLiteral("DEBUG")});
+    Trasmis finestra;
+    QVERIFY(!finestra.cmdDebug->isHidden());
+    finestra.cmdDebug->click();
+    // The stored flag switches; the window keeps offering copy and upload.
+    QVERIFY(!flag("DomandaStampata"));
+    QVERIFY(finestra.cmdSend->isEnabled());
+    QVERIFY(!Trasmis().cmdSend->isEnabled());
+    ImpostaRigaComando({});
 }
 
 int main(int argc, char **argv)
