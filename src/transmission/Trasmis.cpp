@@ -14,6 +14,7 @@
 #include "shell/ModEmail.h"
 #include "shell/Terminazione.h"
 #include "shell/UserSettings.h"
+#include "shell/WindowKit.h"
 #include "transmission/ControlloVersione.h"
 #include "transmission/frmInet.h"
 #include "transmission/frmMailAggInst.h"
@@ -44,18 +45,6 @@ std::function<bool()> &stampaDefinitiva()
     return stampa;
 }
 
-QToolButton *pulsante(QWidget *padre, const QString &nome, const QString &immagine, const QString &suggerimento = QString())
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(nome);
-    b->setIcon(Immagini::Icona(immagine));
-    b->setIconSize(QSize(36, 36));
-    b->setAutoRaise(true);
-    b->setToolTip(suggerimento);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo = QString())
 {
     auto *l = new QLabel(testo, padre);
@@ -63,29 +52,16 @@ QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo = QS
     return l;
 }
 
-// The frame "Domanda selezionata" with the four boxed labels of the current application.
-QGroupBox *riquadroDomanda(QWidget *padre, QLabel *&gruppo, QLabel *&operatore, QLabel *&denominazione, QLabel *&domanda)
+// The header of the application, filled at once.
+QGroupBox *testata(QWidget *padre, QLabel *&gruppo, QLabel *&operatore, QLabel *&denominazione, QLabel *&domanda)
 {
-    auto *riquadro = new QGroupBox(QStringLiteral("Domanda selezionata"), padre);
-    riquadro->setObjectName(QStringLiteral("frmOperPres"));
-    auto *riga = new QHBoxLayout(riquadro);
-    auto casella = [riquadro](const QString &nome, const QString &testo) {
-        auto *l = etichetta(riquadro, nome, testo);
-        l->setFrameShape(QFrame::Box);
-        l->setMargin(3);
-        return l;
-    };
-    gruppo = casella(QStringLiteral("lblGrOpePres"), gGrupOpe);
-    operatore = casella(QStringLiteral("lblOpePres"), gOperatore.trimmed());
-    denominazione = casella(QStringLiteral("lblDenOpePres"), gDenominazioneOP);
-    domanda = casella(QStringLiteral("lblProposta"), QString::number(gNumDoma));
-    denominazione->setMinimumWidth(260);
-    riga->addWidget(gruppo);
-    riga->addWidget(operatore);
-    riga->addWidget(denominazione, 1);
-    riga->addWidget(etichetta(riquadro, QStringLiteral("lblDomanda"), QStringLiteral("Domanda")));
-    riga->addWidget(domanda);
-    return riquadro;
+    const Kit::Testata t = Kit::FrameDomanda(padre);
+    t.Riempi();
+    gruppo = t.grupOpe;
+    operatore = t.operatore;
+    denominazione = t.denominazione;
+    domanda = t.proposta;
+    return t.frame;
 }
 
 void messaggioErrore(int numero, const QString &descrizione)
@@ -138,19 +114,19 @@ Trasmis::Trasmis(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWi
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 12);
-    layout->addWidget(riquadroDomanda(this, lblGrOpePres, lblOpePres, lblDenOpePres, lblProposta));
+    layout->addWidget(testata(this, lblGrOpePres, lblOpePres, lblDenOpePres, lblProposta));
 
-    cmdSalva = pulsante(this, QStringLiteral("cmdSalva"), QStringLiteral("imgSalva"));
+    cmdSalva = Kit::Pulsante(this, "cmdSalva", QString(), QStringLiteral("imgSalva"));
     lblSalva = etichetta(this, QStringLiteral("lblSalva"), QStringLiteral("Copia del file di trasmissione della domanda"));
-    cmdStampa = pulsante(this, QStringLiteral("cmdStampa"), QStringLiteral("imgStampa"));
+    cmdStampa = Kit::Pulsante(this, "cmdStampa", QString(), QStringLiteral("imgStampa"));
     lblStampa = etichetta(this, QStringLiteral("lblStampa"),
                           QStringLiteral("Stampa del modulo di domanda originale e in copia  da consegnare agli uffici "
                                          "preposti"));
-    cmdSend = pulsante(this, QStringLiteral("cmdSend"), QStringLiteral("imgSend"));
+    cmdSend = Kit::Pulsante(this, "cmdSend", QString(), QStringLiteral("imgSend"));
     lblSend = etichetta(this, QStringLiteral("lblSend"), QStringLiteral("Invio della domanda tramite INTERNET"));
-    cmdEsci = pulsante(this, QStringLiteral("cmdEsci"), QStringLiteral("imgExit"));
+    cmdEsci = Kit::Pulsante(this, "cmdEsci", QString(), QStringLiteral("imgExit"));
     lblEsci = etichetta(this, QStringLiteral("lblEsci"), QStringLiteral("Annulla Invio Domanda / Esci"));
-    cmdAiuto = pulsante(this, QStringLiteral("cmdAiuto"), QStringLiteral("imgHelp"), QStringLiteral("Aiuto"));
+    cmdAiuto = Kit::Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"), QStringLiteral("imgHelp"));
     cmdDebug = new QPushButton(QStringLiteral("domanda stampata"), this);
     cmdDebug->setObjectName(QStringLiteral("cmdDebug"));
     cmdDebug->setAutoDefault(false);
@@ -349,13 +325,8 @@ void Trasmis::chiudi()
 
 void Trasmis::keyPressEvent(QKeyEvent *evento)
 {
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(contestoAiuto);
-        return;
-    }
-    if (evento->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(evento);
+    if (!Kit::TastoSenzaChiusura(evento, contestoAiuto))
+        QDialog::keyPressEvent(evento);
 }
 
 void Trasmis::closeEvent(QCloseEvent *evento)
@@ -384,7 +355,7 @@ Invia::Invia(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindow
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 12);
-    layout->addWidget(riquadroDomanda(this, lblGrOpePres, lblOpePres, lblDenOpePres, lblProposta));
+    layout->addWidget(testata(this, lblGrOpePres, lblOpePres, lblDenOpePres, lblProposta));
 
     auto *titolo = etichetta(this, QStringLiteral("lblTitolo"), QStringLiteral("INVIO ALLA REGIONE DELLA DOMANDA"));
     QFont grande = titolo->font();
@@ -423,7 +394,7 @@ Invia::Invia(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindow
     cmdAnnul->setObjectName(QStringLiteral("cmdAnnul"));
     for (QPushButton *b : {cmdConf, cmdAnnul})
         b->setAutoDefault(false);
-    cmdAiuto = pulsante(this, QStringLiteral("cmdAiuto"), QStringLiteral("imgHelp"), QStringLiteral("Aiuto"));
+    cmdAiuto = Kit::Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"), QStringLiteral("imgHelp"));
     auto *comandi = new QHBoxLayout;
     comandi->addStretch(1);
     comandi->addWidget(cmdConf);
@@ -462,13 +433,8 @@ void Invia::chiudi()
 
 void Invia::keyPressEvent(QKeyEvent *evento)
 {
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(contestoAiuto);
-        return;
-    }
-    if (evento->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(evento);
+    if (!Kit::TastoSenzaChiusura(evento, contestoAiuto))
+        QDialog::keyPressEvent(evento);
 }
 
 void Invia::closeEvent(QCloseEvent *evento)

@@ -13,6 +13,7 @@
 #include "shell/ModEmail.h"
 #include "shell/Terminazione.h"
 #include "shell/UserSettings.h"
+#include "shell/WindowKit.h"
 #include "transmission/ContestoServer.h"
 #include "transmission/ControlloVersione.h"
 #include "transmission/mdCreaFileTrasm.h"
@@ -31,18 +32,6 @@
 namespace {
 const int contestoAiuto = 9100;
 const QString testoRicevuta = QStringLiteral("Trasmissione completata con successo");
-
-QToolButton *pulsante(QWidget *padre, const QString &nome, const QString &immagine, const QString &suggerimento)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(nome);
-    b->setIcon(Immagini::Icona(immagine));
-    b->setIconSize(QSize(32, 32));
-    b->setAutoRaise(true);
-    b->setToolTip(suggerimento);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
 }
 
 QString IndirizzoInvioAllegato()
@@ -97,23 +86,23 @@ frmInet::frmInet(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWi
                                       "della ricezione dei questionari compilati."));
     txFrom->installEventFilter(this);
 
-    Cmd_Send = pulsante(this, QStringLiteral("Cmd_Send"), QStringLiteral("imgSend"), QStringLiteral("Invia"));
+    Cmd_Send = Kit::Pulsante(this, "Cmd_Send", QStringLiteral("Invia"), QStringLiteral("imgSend"));
     lblInvio = new QLabel(QStringLiteral("Cliccare il pulsante per l'invio della domanda"), this);
     lblInvio->setObjectName(QStringLiteral("lblInvio"));
-    cmdAiuto = pulsante(this, QStringLiteral("cmdAiuto"), QStringLiteral("imgHelp"), QStringLiteral("Aiuto"));
-    Cmd_Esci = pulsante(this, QStringLiteral("Cmd_Esci"), QStringLiteral("imgExit"), QStringLiteral("Esci"));
+    cmdAiuto = Kit::Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"), QStringLiteral("imgHelp"));
+    Cmd_Esci = Kit::Pulsante(this, "Cmd_Esci", QStringLiteral("Esci"), QStringLiteral("imgExit"));
 
     // The register export and the proxy settings stay hidden: nothing shows them.
     lblPercent = new QProgressBar(this);
     lblPercent->setObjectName(QStringLiteral("lblPercent"));
     lblPercent->hide();
-    CmdSINFOD = pulsante(this, QStringLiteral("CmdSINFOD"), QStringLiteral("ImgSINFOD"), QStringLiteral("Trasmissione SINFOD"));
+    CmdSINFOD = Kit::Pulsante(this, "CmdSINFOD", QStringLiteral("Trasmissione SINFOD"), QStringLiteral("ImgSINFOD"));
     CmdSINFOD->hide();
     lblSINFOD = new QLabel(
         QStringLiteral("Utilizzare questo tasto per ripetere la trasmissione SINFOD nel caso sia andata male."), this);
     lblSINFOD->setObjectName(QStringLiteral("lblSINFOD"));
     lblSINFOD->hide();
-    CmdProxy = pulsante(this, QStringLiteral("CmdProxy"), QStringLiteral("imgHelp"), QStringLiteral("Imposta Proxy"));
+    CmdProxy = Kit::Pulsante(this, "CmdProxy", QStringLiteral("Imposta Proxy"));
     CmdProxy->hide();
 
     Inet = new HttpTransfer(this);
@@ -263,13 +252,8 @@ void frmInet::changeEvent(QEvent *evento)
 
 void frmInet::keyPressEvent(QKeyEvent *evento)
 {
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(contestoAiuto);
-        return;
-    }
-    if (evento->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(evento);
+    if (!Kit::TastoSenzaChiusura(evento, contestoAiuto))
+        QDialog::keyPressEvent(evento);
 }
 
 void frmInet::closeEvent(QCloseEvent *evento)
