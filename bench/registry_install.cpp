@@ -1,6 +1,9 @@
 // Installs a generated operator registry (1,500 operators, 8,000 components, 3,000 occasional sites,
-// 6,000 uses) through the first-installation loaders, in one transaction, and prints the time.
+// 6,000 uses) through the first-installation loaders, in one transaction, and prints the time; then
+// merges a registry of the same size with changed values over it, as the database update does, and
+// carries it into 600 applications (one in ten printed in final form).
 #include "import/Anagrafiche.h"
+#include "import/mdAggiornaDB.h"
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "shell/CorsiDB.h"
@@ -18,6 +21,7 @@ const int operatori = 1500;
 const int componenti = 8000;
 const int sediOcc = 3000;
 const int usi = 6000;
+const int domande = 600;
 
 QString riga(const QStringList &valori)
 {
@@ -88,12 +92,52 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 ms = tempo.elapsed();
-    const int righe = CorsiDB.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM CorsiOper) + (SELECT COUNT(*) FROM "
-                                                    "CorsiCompo) + (SELECT COUNT(*) FROM CorsiSediOcc) + (SELECT "
-                                                    "COUNT(*) FROM CorsiSediOccUtil)"))
-                          .toInt();
+    const QString conteggio = QStringLiteral("SELECT (SELECT COUNT(*) FROM CorsiOper) + (SELECT COUNT(*) FROM "
+                                             "CorsiCompo) + (SELECT COUNT(*) FROM CorsiSediOcc) + (SELECT "
+                                             "COUNT(*) FROM CorsiSediOccUtil)");
+    const int righe = CorsiDB.scalar(conteggio).toInt();
     std::printf("registry install: %d operators, %d components, %d occasional sites, %d uses (%d rows) in %lld ms\n",
                 operatori, componenti, sediOcc, usi, righe, static_cast<long long>(ms));
+
+    // The update: every record found again, with new names, plus the applications to carry them into.
+    Transaction inserimento(CorsiDB);
+    for (int d = 0; d < domande; ++d) {
+        const int i = d * (operatori / domande);
+        CorsiDB.execute(QStringLiteral("INSERT INTO Domande (NumDoma, GrupOpe, Operatore, DenominazioneOP, LegNome, "
+                                       "DomandaStampata) VALUES (?, ?, ?, ?, ?, ?)"),
+                        {d + 1, gruppo(i), i + 1, QStringLiteral("VECCHIO NOME"), QStringLiteral("BIANCHI"), d % 10 == 0});
+    }
+    inserimento.commit();
+    for (QStringList *file : {&oper, &compo, &occ})
+        for (QString &r : *file)
+            r.replace(QStringLiteral("#SEDE "), QStringLiteral("#NUOVA SEDE ")).replace(QStringLiteral("#OPERATORE DI"),
+                                                                                      QStringLiteral("#ENTE DI"));
+    Encoding::writeLines(cartella.filePath(QStringLiteral("oper.tx1")), oper);
+    Encoding::writeLines(cartella.filePath(QStringLiteral("compo.tx1")), compo);
+    Encoding::writeLines(cartella.filePath(QStringLiteral("sediocc.tx1")), occ);
+    const QString log = cartella.filePath(QStringLiteral("AggiornaDB.LOG"));
+    auto file = [&cartella](const char *nome) { return cartella.filePath(QLatin1String(nome)); };
+    tempo.restart();
+    bool riuscito = false;
+    {
+        Transaction transazione(CorsiDB);
+        riuscito = AggCorsiOper(file("oper.tx1"), QStringLiteral("CorsiOper"), log)
+                   && AggCorsiCompo(file("compo.tx1"), QStringLiteral("CorsiCompo"), log)
+                   && AggCorsiOperCorrisp(file("oper.tx1"), QStringLiteral("CorsiOper"), log)
+                   && AggCorsiSediOcc(file("sediocc.tx1"), QStringLiteral("CorsiSediOcc"), log)
+                   && AggCorsiSediOccUtil(file("sediutil.tx1"), QStringLiteral("CorsiSediOccUtil"), log)
+                   && AggDomandeOper(log) && AggiornaSediInteressate();
+        if (riuscito)
+            transazione.commit();
+    }
+    if (!riuscito) {
+        std::fprintf(stderr, "update failed: %s\n", qPrintable(UiScript::lastBox().text));
+        return 1;
+    }
+    const qint64 msAgg = tempo.elapsed();
+    const int sedi = CorsiDB.scalar(QStringLiteral("SELECT COUNT(*) FROM CorsiSediInteressate")).toInt();
+    std::printf("registry update: %d rows merged, %d applications (%d site rows) in %lld ms\n",
+                CorsiDB.scalar(conteggio).toInt(), domande, sedi, static_cast<long long>(msAgg));
     CorsiDB.close();
     return 0;
 }

@@ -88,12 +88,7 @@ struct Caricamento {
 // Reads the file and writes one row per line; returns the rows written.
 int caricaRighe(const Caricamento &c, Recordset &rs, DecodingTableProgress *progresso)
 {
-    const QString file = risolvi(c.percorso);
-    if (!QFileInfo(file).isFile())
-        throw RuntimeError(RuntimeError::FileNotFound);
-    QStringList righe;
-    if (!Encoding::readLines(file, righe))
-        throw RuntimeError(RuntimeError::PermissionDenied);
+    const QStringList righe = RigheAnagrafica(c.percorso);
     if (progresso)
         progresso->progress(c.percorso, c.tabella, 0);
     int conta = 0;
@@ -394,11 +389,11 @@ void CaricaAnagrafiche(DecodingTableProgress *progresso)
     transazione.commit();
 }
 
-void ArchiviaAnagrafiche()
+void ArchiviaAnagrafiche(const QString &sottocartella)
 {
     const QString cartella = ProgramFolder::path();
     // "Car" of the decoding tables and "CAR" are one folder.
-    const QString archivio = ProgramFolder::findIgnoringCase(cartella, QStringLiteral("CAR"));
+    const QString archivio = ProgramFolder::findIgnoringCase(cartella, sottocartella);
     for (const QString &nome : NomiFileAnagrafiche()) {
         const QString origine = ProgramFolder::findIgnoringCase(cartella, nome);
         if (!QFileInfo(origine).isFile())
@@ -406,4 +401,30 @@ void ArchiviaAnagrafiche()
         const QString archiviato = nome.left(nome.size() - 4) + QStringLiteral(".car");
         SpostaFile(origine, ProgramFolder::findIgnoringCase(archivio, archiviato));
     }
+}
+
+QString TestoCampo(int slot, int larghezza)
+{
+    return testo(slot, larghezza);
+}
+
+QString CaratteriCampo(int slot, int da, int a)
+{
+    return togliSpazi(gCampiRecord[slot].mid(da - 1, a - da + 1));
+}
+
+qint32 NumeroCampo(int slot)
+{
+    return numero(slot);
+}
+
+QStringList RigheAnagrafica(const QString &percorso)
+{
+    const QString file = risolvi(percorso);
+    if (!QFileInfo(file).isFile())
+        throw RuntimeError(RuntimeError::FileNotFound);
+    QStringList righe;
+    if (!Encoding::readLines(file, righe))
+        throw RuntimeError(RuntimeError::PermissionDenied);
+    return righe;
 }

@@ -51,6 +51,17 @@ FileAnagrafiche ControllaFileAnagrafiche();
 // three dependent tables are removed first (CorsiOper is empty when this runs).
 void CaricaAnagrafiche(DecodingTableProgress *progresso = nullptr);
 
-// Moves each registry file present to the sub-folder CAR as "<name>.car", replacing an older copy.
-// Errors (RuntimeError) go to the caller.
-void ArchiviaAnagrafiche();
+// Moves each registry file present to the sub-folder (CAR, or BAD after a failed update) as
+// "<name>.car", replacing an older copy. Errors (RuntimeError) go to the caller.
+void ArchiviaAnagrafiche(const QString &sottocartella = QStringLiteral("CAR"));
+
+// How the registry readers take the slots of the last split record (gCampiRecord):
+// text n: the first n characters, then leading and trailing blanks removed.
+QString TestoCampo(int slot, int larghezza);
+// Characters da to a (from 1; fewer or none when the slot is shorter), blanks removed.
+QString CaratteriCampo(int slot, int da, int a);
+// A number: an empty or non-numeric slot throws TypeMismatch (13).
+qint32 NumeroCampo(int slot);
+// The lines of a registry file, its name matched ignoring case. Throws FileNotFound (53) or
+// PermissionDenied (70).
+QStringList RigheAnagrafica(const QString &percorso);

@@ -5,6 +5,7 @@
 #include "application/Seldoma.h"
 #include "courses/Riass.h"
 #include "import/frmInstOper.h"
+#include "import/mdAggiornaDB.h"
 #include "shell/Browser.h"
 #include "shell/frmBackup.h"
 #include "shell/frmOpzioni.h"
@@ -16,6 +17,7 @@ void RegistraFinestre()
     RegistraOperator();
     RegistraComponen();
     RegistraFrmInstOper();
+    RegistraAggiornaBaseDati();
     RegistraFrmOpzioni();
     RegistraFrmBackup();
     RegistraBrowser();

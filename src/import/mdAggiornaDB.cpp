@@ -1,0 +1,746 @@
+#include "import/mdAggiornaDB.h"
+
+#include "import/Anagrafiche.h"
+#include "import/DecodingTables.h"
+#include "platform/Convert.h"
+#include "platform/Encoding.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "shell/ComandiPrincipali.h"
+#include "shell/CopieRotazione.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Main.h"
+#include "shell/Terminazione.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
+
+namespace {
+
+const QString titoloAggiornamento = QStringLiteral("Aggiornamento Base Dati");
+// The loaders' messages put a line feed before the carriage return.
+const QString lfcr = QStringLiteral("\n\r");
+const QString crlf = QStringLiteral("\r\n");
+const int righeMassime = 32767;
+
+// When an existing row takes the file's value (a new row takes every value).
+enum class Scrittura {
+    Sempre,            // also on an existing row
+    SeNonVuoto,        // on an existing row only when the file's value is not empty
+    SeVuotoInArchivio, // on an existing row only when the stored value is Null or ""
+    SoloNuova          // never on an existing row
+};
+
+// One column of a merge: where its value comes from in the record and when it is written.
+struct Colonna {
+    enum Forma { Testo, Caratteri, Numero };
+    const char *nome;
+    int slot;
+    Forma forma;
+    int da;  // Caratteri: first character (from 1)
+    int a;   // Testo: the width; Caratteri: last character
+    Scrittura esistente;
+
+    static Colonna testo(const char *nome, int slot, int larghezza, Scrittura s)
+    {
+        return {nome, slot, Testo, 0, larghezza, s};
+    }
+    static Colonna caratteri(const char *nome, int slot, int da, int a, Scrittura s)
+    {
+        return {nome, slot, Caratteri, da, a, s};
+    }
+    static Colonna numero(const char *nome, int slot, Scrittura s) { return {nome, slot, Numero, 0, 0, s}; }
+
+    QVariant valore() const
+    {
+        switch (forma) {
+        case Testo:
+            return TestoCampo(slot, a);
+        case Caratteri:
+            return CaratteriCampo(slot, da, a);
+        case Numero:
+            break;
+        }
+        return NumeroCampo(slot);
+    }
+    // A number counts as empty when its whole slot is blank.
+    bool vuotoNelFile() const
+    {
+        if (forma == Numero)
+            return gCampiRecord[slot].trimmed().isEmpty();
+        return valore().toString().isEmpty();
+    }
+};
+
+// The key is the leading columns of each table; the rest follows the merge rules of the registry.
+const QList<Colonna> &colonneOperatore()
+{
+    using S = Scrittura;
+    static const QList<Colonna> c{
+        Colonna::testo("GrupOpe", 0, 1, S::Sempre),
+        Colonna::numero("Operatore", 1, S::Sempre),
+        Colonna::testo("Denominazione", 2, 100, S::Sempre),
+        Colonna::testo("TipoOper", 3, 2, S::Sempre),
+        Colonna::testo("CodFisc", 4, 16, S::Sempre),
+        Colonna::testo("PIva", 5, 11, S::Sempre),
+        Colonna::testo("LegNome", 6, 35, S::SeNonVuoto),
+        Colonna::testo("LegComNasc", 7, 30, S::SeNonVuoto),
+        Colonna::testo("LegProvNasc", 8, 2, S::SeNonVuoto),
+        Colonna::caratteri("LegGGNasc", 9, 1, 2, S::SeNonVuoto),
+        Colonna::caratteri("LegMMNasc", 9, 3, 4, S::SeNonVuoto),
+        Colonna::caratteri("LegAAAANasc", 9, 5, 8, S::SeNonVuoto),
+        Colonna::testo("ProvCCIAA", 10, 2, S::SeNonVuoto),
+        Colonna::testo("CodCCIAA", 11, 7, S::SeNonVuoto),
+        Colonna::testo("AnnoCCIAA", 12, 4, S::SeNonVuoto),
+        Colonna::numero("AttEcono", 13, S::SeNonVuoto),
+    };
+    return c;
+}
+
+const QList<Colonna> &colonneComponente()
+{
+    using S = Scrittura;
+    static const QList<Colonna> c{
+        Colonna::testo("GrupOpe", 0, 1, S::Sempre),
+        Colonna::numero("Operatore", 1, S::Sempre),
+        Colonna::numero("Componente", 2, S::Sempre),
+        Colonna::testo("TipoCompo", 3, 2, S::Sempre),
+        Colonna::testo("Denominazione", 4, 100, S::Sempre),
+        Colonna::testo("CodComune", 5, 6, S::Sempre),
+        Colonna::testo("Cap", 6, 5, S::SeNonVuoto),
+        Colonna::testo("Indirizzo", 7, 50, S::Sempre),
+        Colonna::testo("Tel", 9, 10, S::SeNonVuoto),
+        Colonna::testo("Fax", 11, 10, S::SeNonVuoto),
+        Colonna::testo("StatoEstero", 12, 30, S::SeNonVuoto),
+        Colonna::testo("CittaEstero", 13, 30, S::SeNonVuoto),
+    };
+    return c;
+}
+
+const QList<Colonna> &colonneSedeOcc()
+{
+    using S = Scrittura;
+    static const QList<Colonna> c{
+        Colonna::numero("SedeOcc", 0, S::Sempre),
+        Colonna::testo("Denominazione", 1, 100, S::Sempre),
+        Colonna::testo("Indirizzo", 2, 50, S::SeNonVuoto),
+        Colonna::testo("CodComune", 3, 6, S::SeNonVuoto),
+        Colonna::testo("Cap", 4, 5, S::SeNonVuoto),
+        Colonna::testo("Tel", 6, 10, S::SeVuotoInArchivio),
+        Colonna::testo("Fax", 8, 10, S::SeVuotoInArchivio),
+    };
+    return c;
+}
+
+const QList<Colonna> &colonneSedeOccUtil()
+{
+    using S = Scrittura;
+    static const QList<Colonna> c{
+        Colonna::testo("GrupOpe", 0, 1, S::Sempre),
+        Colonna::numero("Operatore", 1, S::Sempre),
+        Colonna::numero("Componente", 2, S::Sempre),
+        Colonna::numero("SedeOcc", 3, S::Sempre),
+    };
+    return c;
+}
+
+bool vuotoInArchivio(const QVariant &v)
+{
+    return !v.isValid() || v.toString().isEmpty();
+}
+
+// The registry's group letters are matched ignoring case, as the program has always found them;
+// the two spellings of one letter keep the look-up on the key's index.
+QString condizione(const QString &colonna, const QVariant &valore, QVariantList &parametri)
+{
+    if (valore.typeId() == QMetaType::QString) {
+        const QString testo = valore.toString();
+        parametri << testo.toUpper() << testo.toLower();
+        return colonna + QStringLiteral(" IN (?, ?)");
+    }
+    parametri << valore;
+    return colonna + QStringLiteral(" = ?");
+}
+
+// Opens rs on the rows of tabella whose key columns hold the values given, in key order.
+void apriPerChiave(Recordset &rs, const QString &tabella, const QList<QPair<QString, QVariant>> &chiave,
+                   const QString &ordine = QString())
+{
+    const QString nome = CorsiDB.canonicalName(tabella);
+    if (nome.isEmpty())
+        throw DbError(DbErr::TableNotFound, QStringLiteral("Tabella non trovata: ") + tabella);
+    QStringList condizioni;
+    QVariantList parametri;
+    for (const auto &c : chiave)
+        condizioni << condizione(c.first, c.second, parametri);
+    QString sql = QStringLiteral("SELECT * FROM \"") + nome + QStringLiteral("\" WHERE ")
+                  + condizioni.join(QStringLiteral(" AND "));
+    if (!ordine.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + ordine;
+    if (rs.isOpen())
+        rs.close();
+    rs.open(CorsiDB, sql, parametri);
+}
+
+// Merges the record just split into tabella: the row of its key is refreshed, or added when missing,
+// by the columns' rules; nuova gives the extra values of an added row.
+void fondiRecord(Recordset &rs, const QString &tabella, const QList<Colonna> &colonne, int colonneChiave,
+                 const QList<QPair<QString, QVariant>> &nuova = {})
+{
+    QList<QPair<QString, QVariant>> chiave;
+    for (int i = 0; i < colonneChiave; ++i)
+        chiave.append({QLatin1String(colonne.at(i).nome), colonne.at(i).valore()});
+    apriPerChiave(rs, tabella, chiave);
+    const bool aggiunta = rs.RecordCount() == 0;
+    if (aggiunta)
+        rs.AddNew();
+    for (const Colonna &c : colonne) {
+        const QString nome = QLatin1String(c.nome);
+        bool scrivi = aggiunta;
+        if (!aggiunta) {
+            switch (c.esistente) {
+            case Scrittura::Sempre:
+                scrivi = true;
+                break;
+            case Scrittura::SeNonVuoto:
+                scrivi = !c.vuotoNelFile();
+                break;
+            case Scrittura::SeVuotoInArchivio:
+                scrivi = vuotoInArchivio(rs.Field(nome));
+                break;
+            case Scrittura::SoloNuova:
+                break;
+            }
+        }
+        if (scrivi)
+            rs.setValue(nome, c.valore());
+    }
+    if (aggiunta)
+        for (const auto &v : nuova)
+            rs.setValue(v.first, v.second);
+    rs.Update();
+}
+
+// "Errore  13 --> ..." + LF CR + the loader's phrase.
+void segnalaErrore(qint32 numero, const QString &descrizione, const QString &frase, const QString &titolo)
+{
+    const QString standard = RuntimeError::descriptionOf(numero);
+    MessageBox::show(QStringLiteral("Errore ") + Convert::strNumber(numero) + QStringLiteral(" --> ")
+                         + (standard.isEmpty() ? descrizione : standard) + lfcr + frase,
+                     MsgButtons::Ok, MsgIcon::Critical, titolo);
+}
+
+// Reads the file and hands each trimmed, split line to perRiga; returns the records read. Run-time
+// and database errors are reported with the loader's phrase and title, and give -1.
+int perOgniRecord(const QString &percorso, const QString &frase, const QString &titolo,
+                  const std::function<void()> &perRiga)
+{
+    try {
+        const QStringList righe = RigheAnagrafica(percorso);
+        int conta = 0;
+        for (const QString &riga : righe) {
+            ScomponiRecord(riga.trimmed());
+            perRiga();
+            if (++conta > righeMassime)
+                throw RuntimeError(RuntimeError::Overflow);
+        }
+        return conta;
+    } catch (const RuntimeError &e) {
+        segnalaErrore(e.number(), e.description(), frase, titolo);
+    } catch (const DbError &e) {
+        segnalaErrore(e.number(), e.description(), frase, titolo);
+    }
+    return -1;
+}
+
+const QString fraseOperatori = QStringLiteral("durante il caricamento dei dati anagrafici dell' OPERATORE/I");
+
+bool fileVuotoOperatori()
+{
+    MessageBox::show(QStringLiteral("ATTENZIONE: il file Oper.TX1 contenente le anagrafiche degli Operatori da aggiornare "
+                                    "risulta vuoto. Impossibile continuare l'operazione di aggiornamento."),
+                     MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
+    return false;
+}
+
+bool esiste(const QString &percorso)
+{
+    const QFileInfo fi(percorso);
+    return QFileInfo(ProgramFolder::findIgnoringCase(fi.path(), fi.fileName())).isFile();
+}
+
+// Appends one line (CR LF) to the update log.
+void scriviLog(const QString &percorsoLog, const QString &riga)
+{
+    QFile log(percorsoLog);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append)
+        || log.write(Encoding::toWin1252(riga + crlf)) < 0 || !log.flush())
+        throw RuntimeError(RuntimeError::PermissionDenied);
+}
+
+// The text columns of an application that take the registry's value only while the application
+// holds one already: a Null stays Null, and an empty value in the file changes nothing.
+const QList<Colonna> &colonneDomandaSeNonNull()
+{
+    using S = Scrittura;
+    static const QList<Colonna> c{
+        Colonna::testo("LegNome", 6, 35, S::SeNonVuoto),
+        Colonna::testo("LegComNasc", 7, 30, S::SeNonVuoto),
+        Colonna::testo("LegProvNasc", 8, 2, S::SeNonVuoto),
+        Colonna::caratteri("LegGGNasc", 9, 1, 2, S::SeNonVuoto),
+        Colonna::caratteri("LegMMNasc", 9, 3, 4, S::SeNonVuoto),
+        Colonna::caratteri("LegAAAANasc", 9, 5, 8, S::SeNonVuoto),
+        Colonna::testo("ProvCCIAA", 10, 2, S::SeNonVuoto),
+        Colonna::testo("CodCCIAA", 11, 7, S::SeNonVuoto),
+        Colonna::testo("AnnoCCIAA", 12, 4, S::SeNonVuoto),
+    };
+    return c;
+}
+
+void aggiornaDomanda(Recordset &rs)
+{
+    rs.setValue(QStringLiteral("GrupOpe"), TestoCampo(0, 1));
+    rs.setValue(QStringLiteral("Operatore"), NumeroCampo(1));
+    rs.setValue(QStringLiteral("DenominazioneOp"), TestoCampo(2, 100));
+    rs.setValue(QStringLiteral("TipoOper"), TestoCampo(3, 2));
+    rs.setValue(QStringLiteral("CodFisc"), TestoCampo(4, 16));
+    rs.setValue(QStringLiteral("PIva"), TestoCampo(5, 11));
+    for (const Colonna &c : colonneDomandaSeNonNull()) {
+        const QString nome = QLatin1String(c.nome);
+        if (rs.Field(nome).isValid() && !c.vuotoNelFile())
+            rs.setValue(nome, c.valore());
+    }
+    // An empty economic activity keeps the application's value, as the registry keeps its own.
+    const Colonna attivita = Colonna::numero("AttEcono", 13, Scrittura::SeNonVuoto);
+    if (!attivita.vuotoNelFile())
+        rs.setValue(QStringLiteral("AttEcono"), attivita.valore());
+}
+
+// One site row of an application: found by application and site, added when missing.
+struct ValoriSede {
+    QVariant grupOpe, operatore, sede, tipoCompo, denominazione, codComune, cap, indirizzo, tel, fax;
+    QVariant statoEstero, cittaEstero; // Null for an occasional site: always ""
+    bool occasionale = false;
+};
+
+void aggiornaSede(const QVariant &numDoma, const ValoriSede &v)
+{
+    Recordset rs;
+    apriPerChiave(rs, QStringLiteral("CorsiSediInteressate"),
+                  {{QStringLiteral("NumDoma"), numDoma}, {QStringLiteral("SedeInteressata"), v.sede}});
+    if (rs.RecordCount() == 0) {
+        rs.AddNew();
+        rs.setValue(QStringLiteral("NumDoma"), numDoma);
+        rs.setValue(QStringLiteral("Riferimento"), QString(QLatin1String("")));
+        rs.setValue(QStringLiteral("Email"), QString(QLatin1String("")));
+    }
+    auto seVuoto = [&rs](const char *colonna, const QVariant &valore) {
+        if (vuotoInArchivio(rs.Field(QLatin1String(colonna))))
+            rs.setValue(QLatin1String(colonna), valore);
+    };
+    rs.setValue(QStringLiteral("GrupOpe"), v.grupOpe);
+    rs.setValue(QStringLiteral("Operatore"), v.operatore);
+    rs.setValue(QStringLiteral("SedeInteressata"), v.sede);
+    rs.setValue(QStringLiteral("TipoCompo"), v.tipoCompo);
+    rs.setValue(QStringLiteral("Denominazione"), v.denominazione);
+    rs.setValue(QStringLiteral("CodComune"), v.codComune);
+    seVuoto("Cap", v.cap);
+    rs.setValue(QStringLiteral("Indirizzo"), v.indirizzo);
+    seVuoto("Tel", v.tel);
+    seVuoto("Fax", v.fax);
+    if (v.occasionale) {
+        rs.setValue(QStringLiteral("StatoEstero"), QString(QLatin1String("")));
+        rs.setValue(QStringLiteral("CittaEstero"), QString(QLatin1String("")));
+    } else {
+        seVuoto("StatoEstero", v.statoEstero);
+        seVuoto("CittaEstero", v.cittaEstero);
+    }
+    rs.Update();
+    rs.close();
+}
+
+// The safety copy of the database, taken through the database's own backup while the connection
+// stays held: nobody can get in between the copy and the update.
+bool creaCopiaSicurezza(const QString &percorsoDB)
+{
+    const QString copia = percorsoDB + QStringLiteral("_BAK");
+    const QString temporanea = copia + QStringLiteral(".tmp");
+    QString descrizione;
+    int numero = CopiaConsistenteDB(percorsoDB, temporanea, PasswordBaseDati().toUtf8(), &descrizione);
+    if (numero == 0 && ((QFile::exists(copia) && !QFile::remove(copia)) || !QFile::rename(temporanea, copia))) {
+        numero = 75;
+        descrizione = TestoErrore(numero);
+    }
+    if (numero == 0)
+        return true;
+    QFile::remove(temporanea);
+    MessageBox::show(QStringLiteral("Crea_DB_Backup - ") + QString::number(numero) + QStringLiteral(" - ") + descrizione,
+                     MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Installazione/Aggiornamento Base Dati"));
+    return false;
+}
+
+// A copy left by an earlier update whose restore failed may be the only sound database: it is
+// replaced only when the user says so.
+bool copiaPrecedenteSostituibile(const QString &percorsoDB)
+{
+    const QString copia = percorsoDB + QStringLiteral("_BAK");
+    if (!QFileInfo::exists(copia))
+        return true;
+    return MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati (") + copia
+                                + QStringLiteral("), rimasta da un aggiornamento o da un ripristino non riuscito. "
+                                                 "Prima di sostituirla, verificare quale delle due copie è integra.")
+                                + crlf + crlf + QStringLiteral("Sostituire la copia di sicurezza esistente?"),
+                            MsgButtons::YesNo, MsgIcon::Exclamation, titoloAggiornamento, 2)
+           == MsgResult::Yes;
+}
+
+bool caricaTutto(const QString &percorsoLog)
+{
+    return AggCorsiOper(PercorsoAnagrafica(QStringLiteral("oper.tx1")), QStringLiteral("CorsiOper"), percorsoLog)
+           && AggCorsiCompo(PercorsoAnagrafica(QStringLiteral("compo.tx1")), QStringLiteral("CorsiCompo"), percorsoLog)
+           && AggCorsiOperCorrisp(PercorsoAnagrafica(QStringLiteral("oper.tx1")), QStringLiteral("CorsiOper"), percorsoLog)
+           && AggCorsiSediOcc(PercorsoAnagrafica(QStringLiteral("sediocc.tx1")), QStringLiteral("CorsiSediOcc"), percorsoLog)
+           && AggCorsiSediOccUtil(PercorsoAnagrafica(QStringLiteral("sediutil.tx1")), QStringLiteral("CorsiSediOccUtil"),
+                                  percorsoLog)
+           && AggDomandeOper(percorsoLog) && AggiornaSediInteressate();
+}
+
+// The registry update proper: checks, safety copy, the loaders and the propagation in one
+// transaction, then the log.
+bool AggiornaAnagrafiche(const QString &percorsoLog)
+{
+    const bool oper = esiste(PercorsoAnagrafica(QStringLiteral("oper.tx1")));
+    const bool compo = esiste(PercorsoAnagrafica(QStringLiteral("compo.tx1")));
+    const QString incompleta =
+        QStringLiteral("ATTENZIONE: la base dati è incompleta. Mancano uno o più files di testo necessari.");
+    if (!oper || !compo) {
+        MessageBox::show(incompleta, MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
+        return false;
+    }
+    if (esiste(PercorsoAnagrafica(QStringLiteral("sediocc.tx1"))) != esiste(PercorsoAnagrafica(QStringLiteral("sediutil.tx1")))) {
+        MessageBox::show(incompleta, MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Installazione Base Dati"));
+        return false;
+    }
+    if (!copiaPrecedenteSostituibile(gPathDB))
+        return false;
+    if (!creaCopiaSicurezza(gPathDB)) {
+        MessageBox::show(QStringLiteral("Copia di sicurezza della base dati non riuscita. Impossibile continuare "
+                                        "l'operazione di aggiornamento."),
+                         MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
+        return false;
+    }
+
+    bool riuscito = false;
+    {
+        Transaction transazione(CorsiDB);
+        riuscito = caricaTutto(percorsoLog);
+        if (riuscito)
+            transazione.commit();
+        // Otherwise the guard rolls every loader's rows back.
+    }
+    if (!riuscito) {
+        // The database is as it was before the run: the copy is no longer needed.
+        QFile::remove(gPathDB + QStringLiteral("_BAK"));
+        MessageBox::show(QStringLiteral("Ripristino della base dati riuscito"), MsgButtons::Ok, MsgIcon::Information,
+                         titoloAggiornamento);
+        QFile::remove(percorsoLog);
+        return false;
+    }
+
+    QFile::remove(gPathDB + QStringLiteral("_BAK"));
+    if (!QFileInfo::exists(percorsoLog))
+        return true;
+    if (!FileConRighe(percorsoLog)) {
+        QFile::remove(percorsoLog);
+        return true;
+    }
+    if (MessageBox::show(QStringLiteral("E' stato creato un file di log con nome: ") + percorsoLog
+                             + QStringLiteral(", contenente alcune note all'aggiornamento. E' possibile leggerlo usando "
+                                              "il Blocco Note di Windows.")
+                             + crlf + crlf + QStringLiteral("Visualizzare subito il file di log?"),
+                         MsgButtons::YesNo, MsgIcon::None, titoloAggiornamento)
+        == MsgResult::Yes)
+        VisLog(percorsoLog);
+    return true;
+}
+
+void eliminaFileAnagrafiche()
+{
+    for (const QString &nome : NomiFileAnagrafiche()) {
+        const QString percorso = PercorsoAnagrafica(nome);
+        if (QFileInfo(percorso).isFile())
+            QFile::remove(percorso);
+    }
+}
+
+} // namespace
+
+bool AggCorsiOper(const QString &percorso, const QString &tabella, const QString &percorsoLog)
+{
+    Q_UNUSED(percorsoLog);
+    Recordset rs;
+    const int righe = perOgniRecord(percorso, fraseOperatori, QStringLiteral("Aggiornamento Base Dati - AggCorsiOper"),
+                                    [&] { fondiRecord(rs, tabella, colonneOperatore(), 2); });
+    if (righe < 0)
+        return false;
+    return righe > 0 || fileVuotoOperatori();
+}
+
+bool AggCorsiCompo(const QString &percorso, const QString &tabella, const QString &percorsoLog)
+{
+    Q_UNUSED(percorsoLog);
+    Recordset rs;
+    const int righe = perOgniRecord(percorso,
+                                    QStringLiteral("durante il caricamento dei dati anagrafici del COMPONENTE/I"),
+                                    QStringLiteral("Aggiornamento Base Dati - AggCorsiCompo"), [&] {
+                                        fondiRecord(rs, tabella, colonneComponente(), 3,
+                                                    {{QStringLiteral("Email"), QString(QLatin1String(""))},
+                                                     {QStringLiteral("Riferimento"), QString(QLatin1String(""))}});
+                                    });
+    if (righe < 0)
+        return false;
+    if (righe == 0) {
+        MessageBox::show(QStringLiteral("ATTENZIONE: il file Compo.TX1 contenente le anagrafiche dei Componenti da "
+                                        "aggiornare risulta vuoto. Impossibile continuare l'operazione di aggiornamento."),
+                         MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
+        return false;
+    }
+    return true;
+}
+
+bool AggCorsiOperCorrisp(const QString &percorso, const QString &tabella, const QString &percorsoLog)
+{
+    Q_UNUSED(percorsoLog);
+    Recordset rs;
+    Recordset sedi;
+    const int righe = perOgniRecord(
+        percorso, fraseOperatori, QStringLiteral("Aggiornamento Base Dati - AggCorsiOperCorrisp"), [&] {
+            const QString grupOpe = TestoCampo(0, 1);
+            const qint32 operatore = NumeroCampo(1);
+            apriPerChiave(rs, tabella, {{QStringLiteral("GrupOpe"), grupOpe}, {QStringLiteral("Operatore"), operatore}});
+            const QVariant attuale = rs.Field(QStringLiteral("Corrispondenza"));
+            if (!attuale.isValid() || attuale.toLongLong() == 0) {
+                // The operator's first legal seat in the components' stored order; 0 without one.
+                apriPerChiave(sedi, QStringLiteral("CorsiCompo"),
+                              {{QStringLiteral("GrupOpe"), grupOpe}, {QStringLiteral("Operatore"), operatore},
+                               {QStringLiteral("TipoCompo"), QStringLiteral("SL")}},
+                              QStringLiteral("rowid"));
+                rs.setValue(QStringLiteral("Corrispondenza"),
+                            sedi.eof() ? QVariant(0) : sedi.Field(QStringLiteral("Componente")));
+                sedi.close();
+            }
+            rs.Update();
+        });
+    if (righe < 0)
+        return false;
+    return righe > 0 || fileVuotoOperatori();
+}
+
+bool AggCorsiSediOcc(const QString &percorso, const QString &tabella, const QString &percorsoLog)
+{
+    Q_UNUSED(percorsoLog);
+    if (!esiste(percorso))
+        return true;
+    const QString frase = QStringLiteral("durante il caricamento dei dati anagrafici delle SEDI OCCASIONALI");
+    const QString titolo = QStringLiteral("Aggiornamento Base Dati - AggCorsiSediOcc");
+    bool siti = false;
+    bool usi = false;
+    try {
+        siti = FileConRighe(percorso);
+        const QString usiPercorso = ProgramFolder::findIgnoringCase(QFileInfo(percorso).path(),
+                                                                    QStringLiteral("SEDIUTIL.TX1"));
+        usi = FileConRighe(usiPercorso);
+    } catch (const RuntimeError &e) {
+        segnalaErrore(e.number(), e.description(), frase, titolo);
+        return false;
+    }
+    const QString impossibile = QStringLiteral("\n\rImpossibile continuare l'operazione di aggiornamento.");
+    if (siti && !usi) {
+        MessageBox::show(QStringLiteral("ATTENZIONE: il file con i dati di utilizzo delle sedi occasionali da parte degli "
+                                        "operatori è vuoto, mentre non lo è il file con i dati anagrafici delle sedi "
+                                        "stesse. Vi è quindi una incongruenza nei dati.")
+                             + impossibile,
+                         MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
+        return false;
+    }
+    if (!siti && usi) {
+        MessageBox::show(QStringLiteral("ATTENZIONE: il file con i dati anagrafici delle sedi occasionali è vuoto, mentre "
+                                        "non lo è quello con i dati di utilizzo delle sedi stesse. Vi è quindi una "
+                                        "incongruenza nei dati.")
+                             + impossibile,
+                         MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
+        return false;
+    }
+    if (!siti)
+        return true;
+    Recordset rs;
+    return perOgniRecord(percorso, frase, titolo, [&] {
+               fondiRecord(rs, tabella, colonneSedeOcc(), 1, {{QStringLiteral("TipoCompo"), QStringLiteral("UO")}});
+           })
+           >= 0;
+}
+
+bool AggCorsiSediOccUtil(const QString &percorso, const QString &tabella, const QString &percorsoLog)
+{
+    Q_UNUSED(percorsoLog);
+    if (!esiste(percorso))
+        return true;
+    Recordset rs;
+    return perOgniRecord(percorso, QStringLiteral("durante il caricamento dei dati di utilizzo delle SEDI OCCASIONALI"),
+                         QStringLiteral("Aggiornamento Base Dati - AggCorsiSediOccUtil"),
+                         [&] {
+                             fondiRecord(rs, tabella, colonneSedeOccUtil(), 4,
+                                         {{QStringLiteral("Email"), QString(QLatin1String(""))},
+                                          {QStringLiteral("Riferimento"), QString(QLatin1String(""))}});
+                         })
+           >= 0;
+}
+
+bool AggDomandeOper(const QString &percorsoLog)
+{
+    Recordset rs;
+    return perOgniRecord(PercorsoAnagrafica(QStringLiteral("oper.tx1")), fraseOperatori,
+                         QStringLiteral("Aggiornamento Base Dati - AggCorsiOper"),
+                         [&] {
+                             apriPerChiave(rs, QStringLiteral("Domande"),
+                                           {{QStringLiteral("GrupOpe"), TestoCampo(0, 1)},
+                                            {QStringLiteral("Operatore"), NumeroCampo(1)}},
+                                           QStringLiteral("NumDoma"));
+                             for (; !rs.eof(); rs.MoveNext()) {
+                                 if (rs.Field(QStringLiteral("DomandaStampata")).toBool()) {
+                                     scriviLog(percorsoLog, QStringLiteral("- Domanda n. ")
+                                                                + NonNull_Str(rs.Field(QStringLiteral("NumDoma")))
+                                                                + QStringLiteral(" dell'Operatore ") + TestoCampo(0, 1)
+                                                                + QLatin1Char('-') + gCampiRecord[1]
+                                                                + QStringLiteral(" non aggiornata perchè bloccata "
+                                                                                 "(sostituita o stampata in definitivo)"));
+                                     continue;
+                                 }
+                                 aggiornaDomanda(rs);
+                                 rs.Update();
+                             }
+                         })
+           >= 0;
+}
+
+bool AggiornaSediInteressate()
+{
+    try {
+        Recordset domande;
+        domande.open(CorsiDB, QStringLiteral("SELECT NumDoma, GrupOpe, Operatore FROM Domande "
+                                             "WHERE DomandaStampata = 0 ORDER BY NumDoma"));
+        Recordset righe;
+        for (; !domande.eof(); domande.MoveNext()) {
+            const QVariant numDoma = domande.Field(QStringLiteral("NumDoma"));
+            const QList<QPair<QString, QVariant>> operatore{
+                {QStringLiteral("GrupOpe"), NonNull_Str(domande.Field(QStringLiteral("GrupOpe")))},
+                {QStringLiteral("Operatore"), domande.Field(QStringLiteral("Operatore"))}};
+
+            apriPerChiave(righe, QStringLiteral("QryCompo"), operatore);
+            for (; !righe.eof(); righe.MoveNext()) {
+                ValoriSede v;
+                v.grupOpe = righe.Field(QStringLiteral("GrupOpe"));
+                v.operatore = righe.Field(QStringLiteral("Operatore"));
+                v.sede = righe.Field(QStringLiteral("Componente"));
+                v.tipoCompo = righe.Field(QStringLiteral("TipoCompo"));
+                v.denominazione = righe.Field(QStringLiteral("CorsiCompo.Denominazione"));
+                v.codComune = righe.Field(QStringLiteral("CodComune"));
+                v.cap = righe.Field(QStringLiteral("Cap"));
+                v.indirizzo = righe.Field(QStringLiteral("Indirizzo"));
+                v.tel = righe.Field(QStringLiteral("Tel"));
+                v.fax = righe.Field(QStringLiteral("Fax"));
+                v.statoEstero = righe.Field(QStringLiteral("StatoEstero"));
+                v.cittaEstero = righe.Field(QStringLiteral("CittaEstero"));
+                aggiornaSede(numDoma, v);
+            }
+
+            // A site used by several components comes once per use: the first adds its row.
+            apriPerChiave(righe, QStringLiteral("QrySediOccUtil"), operatore);
+            for (; !righe.eof(); righe.MoveNext()) {
+                ValoriSede v;
+                v.occasionale = true;
+                v.grupOpe = righe.Field(QStringLiteral("GrupOpe"));
+                v.operatore = righe.Field(QStringLiteral("Operatore"));
+                v.sede = righe.Field(QStringLiteral("CorsiSediOcc.SedeOcc"));
+                v.tipoCompo = righe.Field(QStringLiteral("TipoCompo"));
+                v.denominazione = righe.Field(QStringLiteral("CorsiSediOcc.Denominazione"));
+                v.codComune = righe.Field(QStringLiteral("CodComune"));
+                v.cap = righe.Field(QStringLiteral("Cap"));
+                v.indirizzo = righe.Field(QStringLiteral("Indirizzo"));
+                v.tel = righe.Field(QStringLiteral("Tel"));
+                v.fax = righe.Field(QStringLiteral("Fax"));
+                aggiornaSede(numDoma, v);
+            }
+            righe.close();
+        }
+        return true;
+    } catch (const DbError &e) {
+        MessageBox::show(QStringLiteral("Errore in AggiornaSediInteressate - ") + QString::number(e.number())
+                             + QStringLiteral(" - ") + e.description(),
+                         MsgButtons::Ok, MsgIcon::Critical);
+    } catch (const RuntimeError &e) {
+        MessageBox::show(QStringLiteral("Errore in AggiornaSediInteressate - ") + QString::number(e.number())
+                             + QStringLiteral(" - ") + e.description(),
+                         MsgButtons::Ok, MsgIcon::Critical);
+    }
+    return false;
+}
+
+QString PercorsoLogAggiornamento()
+{
+    return ProgramFolder::findIgnoringCase(ProgramFolder::path(), QStringLiteral("AggiornaDB.LOG"));
+}
+
+bool AggiornaBaseDati(const QString &didascaliaMain)
+{
+    if (didascaliaMain.contains(QLatin1String("CLIENT"))) {
+        MessageBox::show(QStringLiteral("La funzione di Aggiornamento Base Dati è disponibile solo dalle installazioni di "
+                                        "tipo SERVER."),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Funzione non disponibile"));
+        return false;
+    }
+    if (!didascaliaMain.contains(QLatin1String("SERVER"))) {
+        MessageBox::show(QStringLiteral("ATTENZIONE: impossibile rilevare tipo di installazione in uso (SERVER/CLIENT). ")
+                             + crlf + crlf
+                             + QStringLiteral("Contattare il servizio di assistenza V.U.Q. riportando questo messaggio."),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Anomalia"));
+        return false;
+    }
+    if (!ApriBaseDatiEsclusiva()) {
+        // Only the downloaded registry: other text files of the folder (approved courses) stay.
+        eliminaFileAnagrafiche();
+        TerminaProgramma();
+    }
+
+    const QString percorsoLog = PercorsoLogAggiornamento();
+    if (QFileInfo::exists(percorsoLog))
+        QFile::remove(percorsoLog);
+    Hourglass::set(true);
+
+    LblContProgress progresso(Main::Istanza());
+    InstallaAggiornaTabelle(CorsiDB, VarianteTabelle::Aggiornamento, &progresso);
+
+    bool esito = false;
+    if (esiste(PercorsoAnagrafica(QStringLiteral("oper.tx1")))) {
+        esito = AggiornaAnagrafiche(percorsoLog);
+        ArchiviaAnagrafiche(esito ? QStringLiteral("CAR") : QStringLiteral("BAD"));
+    } else {
+        MessageBox::show(QStringLiteral("ATTENZIONE: non è presente il file Oper.TX1 con le anagrafiche degli Operatori "
+                                        "scaricate. Le anagrafiche degli Operatori e le domande non sono state "
+                                        "aggiornate."),
+                         MsgButtons::Ok, MsgIcon::Exclamation, titoloAggiornamento);
+    }
+    Hourglass::set(false);
+    return esito;
+}
+
+void RegistraAggiornaBaseDati()
+{
+    FinestreComandi().AggiornaBaseDati = [] {
+        Main *main = Main::Istanza();
+        return AggiornaBaseDati(main ? main->windowTitle() : QString());
+    };
+}
