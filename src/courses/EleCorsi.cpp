@@ -9,6 +9,8 @@
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
 #include "shell/Immagini.h"
+#include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -21,21 +23,8 @@
 #include <QVBoxLayout>
 
 namespace {
-
 constexpr int ContestoAiuto = 22000;
-
-QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento, const QString &immagine)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(suggerimento);
-    b->setIconSize(QSize(32, 32));
-    b->setIcon(Immagini::Icona(immagine));
-    b->setAutoRaise(true);
-    return b;
 }
-
-} // namespace
 
 EleCorsi::EleCorsi(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -68,8 +57,8 @@ EleCorsi::EleCorsi(QWidget *parent)
     auto *pulsanti = new QHBoxLayout;
     pulsanti->setContentsMargins(0, 6, 0, 0);
     pulsanti->addStretch(1);
-    cmdSele2 = Pulsante(this, "cmdSele2", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
-    cmdEsci2 = Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
+    cmdSele2 = Kit::Pulsante(this, "cmdSele2", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
+    cmdEsci2 = Kit::Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
     pulsanti->addWidget(cmdSele2);
     pulsanti->addWidget(cmdEsci2);
     layout->addLayout(pulsanti);
@@ -154,11 +143,15 @@ void EleCorsi::closeEvent(QCloseEvent *event)
 
 void EleCorsi::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        MostraAiuto(ContestoAiuto);
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
+    if (!Kit::TastoSenzaChiusura(event, ContestoAiuto))
+        QDialog::keyPressEvent(event);
+}
+
+QString MostraEleCorsi(QWidget *editor, const QString &corsoMostrato)
+{
+    gCorsoCorrente = corsoMostrato;
+    gCorsoScelto = corsoMostrato;
+    EleCorsi finestra(editor);
+    EseguiModale(finestra);
+    return gCorsoScelto;
 }

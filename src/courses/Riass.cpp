@@ -11,6 +11,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -99,12 +100,7 @@ Riass::Riass(QWidget *parent)
     layout->addSpacing(12);
 
     auto *pulsanti = new QHBoxLayout;
-    cmdAiuto = new QToolButton(this);
-    cmdAiuto->setObjectName(QStringLiteral("cmdAiuto"));
-    cmdAiuto->setIcon(Immagini::Icona(QStringLiteral("imgHelp")));
-    cmdAiuto->setIconSize(QSize(28, 28));
-    cmdAiuto->setAutoRaise(true);
-    cmdAiuto->setEnabled(true);
+    cmdAiuto = Kit::Pulsante(this, "cmdAiuto", QString(), QStringLiteral("imgHelp"));
     pulsanti->addWidget(cmdAiuto);
     pulsanti->addStretch(1);
     cmdConfer = new QPushButton(QStringLiteral("Sposta"), this);

@@ -50,7 +50,7 @@ std::optional<QString> CodiceCorsoSuccessivo(const QVariant &codiceMassimo)
     return codice;
 }
 
-std::optional<QString> ProssimoCodiceCorso(Connection &db, qint32 numDoma, qint32 sede)
+std::optional<QString> ProssimoCodiceSede(Connection &db, qint32 numDoma, qint32 sede)
 {
     Recordset rs;
     rs.open(db,
@@ -179,7 +179,7 @@ EsitoRiassegnazione SpostaCorsiTraSedi(const SedeRiass &da, const SedeRiass &a, 
     const CompoRespSpostato compoResp = CompoRespDopoSpostamento(da, a, compoRespScelto);
     Transaction transazione(CorsiDB);
     // The destination must take every course before the first one moves.
-    const std::optional<QString> primo = ProssimoCodiceCorso(CorsiDB, gNumDoma, a.codice);
+    const std::optional<QString> primo = ProssimoCodiceSede(CorsiDB, gNumDoma, a.codice);
     if (!primo || primo->toInt() + codici.size() - 1 > UltimoCodiceCorso)
         return EsitoRiassegnazione::CodiciEsauriti;
 
@@ -187,7 +187,7 @@ EsitoRiassegnazione SpostaCorsiTraSedi(const SedeRiass &da, const SedeRiass &a, 
     for (const QString &codice : codici) {
         const QVariantList chiave{gNumDoma, gGrupOpe, OperatoreCorrente(), da.codice, codice};
         // Each code is computed after the previous course was written, so the moved courses follow on.
-        const std::optional<QString> nuovo = ProssimoCodiceCorso(CorsiDB, gNumDoma, a.codice);
+        const std::optional<QString> nuovo = ProssimoCodiceSede(CorsiDB, gNumDoma, a.codice);
         if (!nuovo)
             return EsitoRiassegnazione::CodiciEsauriti;
         if (compoResp.cambia)

@@ -19,7 +19,7 @@ constexpr int UltimoCodiceCorso = 9999;
 std::optional<QString> CodiceCorsoSuccessivo(const QVariant &codiceMassimo);
 // The next free course code of a site of an application, read from CorsiProp now (inside the caller's
 // transaction, when there is one). None when the site has used up its codes. Errors are thrown.
-std::optional<QString> ProssimoCodiceCorso(Connection &db, qint32 numDoma, qint32 sede);
+std::optional<QString> ProssimoCodiceSede(Connection &db, qint32 numDoma, qint32 sede);
 
 // One site as the reassignment lists show it.
 struct SedeRiass
