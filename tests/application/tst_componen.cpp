@@ -723,12 +723,10 @@ void TestComponen::connessioneRiapertaEComandoPrincipale()
     QVERIFY(FinestreComandi().Componen);
     Hourglass::set(true);
     bool vista = false;
-    QuandoModale([](QWidget *w) { return qobject_cast<Componen *>(w) != nullptr; },
-                 [&vista](QWidget *w) {
-                     auto *f = qobject_cast<Componen *>(w);
-                     vista = sedeMostrata(*f) == QLatin1String("1");
-                     premi(*f, "cmdEsci");
-                 });
+    allApertura<Componen>([&vista](Componen *f) {
+        vista = sedeMostrata(*f) == QLatin1String("1");
+        premi(*f, "cmdEsci");
+    });
     FinestreComandi().Componen();
     QVERIFY(vista);
     QVERIFY(!Hourglass::isBusy());

@@ -1,3 +1,4 @@
+#include "TestDatabase.h"
 #include "TestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -51,8 +52,7 @@ private slots:
         TestProgramFolder folder;
         UiScript::enable(false);
         QStringList seen;
-        QuandoModale([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }, [&](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
+        allApertura<QMessageBox>([&](QMessageBox *box) {
             for (QAbstractButton *b : box->buttons())
                 seen.append(b->text());
             for (QAbstractButton *b : box->buttons())

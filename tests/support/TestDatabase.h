@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 
@@ -39,7 +40,8 @@ void setApplication(qint32 numDoma, bool printed = false);
 
 } // namespace TestDatabase
 
-// Runs action on the next modal window of kind T once it is shown (gives up after 20 s).
+// Runs action on the next modal window of kind T once it is shown. After 20 s it gives up and closes the
+// modal windows that are up, so the caller's modal loop ends and the test fails instead of hanging.
 template <class T>
 void allApertura(std::function<void(T *)> action)
 {
@@ -51,6 +53,9 @@ void allApertura(std::function<void(T *)> action)
             if (deadline.hasExpired()) {
                 timer->stop();
                 timer->deleteLater();
+                qWarning("allApertura: the expected window did not show");
+                for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)
+                    QApplication::activeModalWidget()->close();
             }
             return;
         }

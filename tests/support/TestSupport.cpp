@@ -3,13 +3,7 @@
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
-#include <QWidget>
-
-#include <memory>
 #include <QSettings>
 
 TestProgramFolder::TestProgramFolder()
@@ -54,30 +48,4 @@ QString resourcesDir()
 QString binaryDir()
 {
     return QStringLiteral(KARVELOS_BINARY_DIR);
-}
-
-void QuandoModale(const std::function<bool(QWidget *)> &accetta, const std::function<void(QWidget *)> &azione,
-                  int attesaMs)
-{
-    auto *timer = new QTimer(qApp);
-    auto orologio = std::make_shared<QElapsedTimer>();
-    orologio->start();
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        QWidget *modale = QApplication::activeModalWidget();
-        if (modale && modale->isVisible() && accetta(modale)) {
-            timer->stop();
-            timer->deleteLater();
-            azione(modale);
-            return;
-        }
-        if (orologio->elapsed() > attesaMs) {
-            timer->stop();
-            timer->deleteLater();
-            qWarning("QuandoModale: the expected window did not show within %d ms", attesaMs);
-            for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)
-                QApplication::activeModalWidget()->close();
-        }
-    });
-    timer->start();
 }

@@ -24,11 +24,3 @@ private:
 QString resourcesDir();
 QString binaryDir();
 
-#include <functional>
-class QWidget;
-
-// Runs `azione` on the active modal window once `accetta` takes it, polling every 20 ms so that a window
-// slow to show does not matter. When none is taken within `attesaMs`, it closes the modal windows that
-// are up, so the caller's modal loop ends and the test fails on its own checks instead of hanging.
-void QuandoModale(const std::function<bool(QWidget *)> &accetta, const std::function<void(QWidget *)> &azione,
-                  int attesaMs = 10000);
