@@ -47,34 +47,61 @@ Connection::~Connection()
     close();
 }
 
-int Connection::lock(ShareMode mode)
+namespace {
+
+// Takes the lock file beside the database without waiting: 0 locked (*fd set), 1 held by another
+// connection, 2 no lock file.
+int lockDatabase(const QString &path, ShareMode mode, int *fd)
 {
-    const QByteArray lockPath = QFile::encodeName(lockPathFor(m_path));
-    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_lockFd < 0)
-        m_lockFd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
-    if (m_lockFd < 0)
+    *fd = -1;
+    const QByteArray lockPath = QFile::encodeName(lockPathFor(path));
+    int f = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (f < 0)
+        f = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (f < 0)
         return 2;
     const int op = (mode == ShareMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     int rc;
     do {
-        rc = ::flock(m_lockFd, op);
+        rc = ::flock(f, op);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        ::close(m_lockFd);
-        m_lockFd = -1;
+        ::close(f);
         return 1;
     }
+    *fd = f;
     return 0;
+}
+
+void unlockDatabase(int *fd)
+{
+    if (*fd >= 0) {
+        ::flock(*fd, LOCK_UN);
+        ::close(*fd);
+        *fd = -1;
+    }
+}
+
+} // namespace
+
+int Connection::lock(ShareMode mode)
+{
+    return lockDatabase(m_path, mode, &m_lockFd);
 }
 
 void Connection::unlock()
 {
-    if (m_lockFd >= 0) {
-        ::flock(m_lockFd, LOCK_UN);
-        ::close(m_lockFd);
-        m_lockFd = -1;
-    }
+    unlockDatabase(&m_lockFd);
+}
+
+ExclusiveHold::ExclusiveHold(const QString &databasePath)
+{
+    lockDatabase(databasePath, ShareMode::Exclusive, &m_fd);
+}
+
+ExclusiveHold::~ExclusiveHold()
+{
+    unlockDatabase(&m_fd);
 }
 
 void Connection::open(const QString &path, const QString &password, ShareMode mode)

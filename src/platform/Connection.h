@@ -76,6 +76,8 @@ public:
 
     // Settings of the last open (kept after close, so that "open again with the current settings" works).
     QString path() const { return m_path; }
+    // The key of the last open: copies of this database are written with it.
+    QString password() const { return m_password; }
     ShareMode mode() const { return m_mode; }
     void setMode(ShareMode mode) { m_mode = mode; }
     bool hasSettings() const { return !m_path.isEmpty(); }
@@ -127,6 +129,22 @@ private:
     int m_lockFd = -1;
     int m_depth = 0;
     QSet<Recordset *> m_recordsets;
+};
+
+// Holds a database exclusively without opening it: the same lock as ShareMode::Exclusive, so while
+// it lives no connection of any process (this one included) can open the database, and it is not held
+// (held() false) while any connection has it open. For work on the file itself (backup, restore).
+class ExclusiveHold
+{
+public:
+    explicit ExclusiveHold(const QString &databasePath);
+    ~ExclusiveHold();
+    ExclusiveHold(const ExclusiveHold &) = delete;
+    ExclusiveHold &operator=(const ExclusiveHold &) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
 };
 
 // Rolls back unless committed.

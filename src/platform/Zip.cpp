@@ -35,7 +35,8 @@ QString libzipError(zip_t *za)
     return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
 }
 
-// A new empty file in folder with a name of its own; "" when it cannot be made.
+const QString leftoverPattern = QStringLiteral(".karvelos-??????.part");
+
 QString temporaryIn(const QString &folder)
 {
     QTemporaryFile f(folder + QStringLiteral("/.karvelos-XXXXXX.part"));
@@ -43,6 +44,19 @@ QString temporaryIn(const QString &folder)
     if (!f.open())
         return QString();
     return f.fileName();
+}
+
+// The entry's Unix file type, when the archive records one: only a plain file is taken.
+bool isPlainFileEntry(zip_t *za, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &system, &attributes) != 0)
+        return false;
+    if (system != ZIP_OPSYS_UNIX)
+        return (attributes & 0x10) == 0; // the DOS folder bit
+    const zip_uint32_t type = (attributes >> 16) & 0170000;
+    return type == 0 || type == 0100000;
 }
 
 // Replaces target with source in one step (the target, when it exists, stays until then).
@@ -69,24 +83,46 @@ bool isSafeEntryName(const QString &name)
     return true;
 }
 
+QString temporaryFileIn(const QString &folder)
+{
+    return temporaryIn(folder);
+}
+
+void removeLeftovers(const QString &folder)
+{
+    QDir dir(folder);
+    const QStringList leftovers = dir.entryList({leftoverPattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : leftovers)
+        QFile::remove(dir.filePath(name));
+}
+
 bool zipFiles(const QStringList &files, const QString &archive, qint64 maxSize, QString *error)
 {
-    if (files.isEmpty()) {
+    QStringList names;
+    for (const QString &file : files)
+        names << QFileInfo(file).fileName();
+    return zipFilesAs(files, names, archive, maxSize, error);
+}
+
+bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const QString &archive, qint64 maxSize,
+                QString *error)
+{
+    if (files.isEmpty() || entryNames.size() != files.size()) {
         setError(error, QStringLiteral("Nessun file da archiviare."));
         return false;
     }
     QStringList names;
-    for (const QString &file : files) {
-        const QFileInfo info(file);
+    for (int i = 0; i < files.size(); ++i) {
+        const QFileInfo info(files.at(i));
         if (!info.isFile()) {
-            setError(error, QStringLiteral("Impossibile trovare il file '%1'.").arg(file));
+            setError(error, QStringLiteral("Impossibile trovare il file '%1'.").arg(files.at(i)));
             return false;
         }
-        if (names.contains(info.fileName(), Qt::CaseInsensitive)) {
-            setError(error, QStringLiteral("Due file con lo stesso nome: '%1'.").arg(info.fileName()));
+        if (!isSafeEntryName(entryNames.at(i)) || names.contains(entryNames.at(i), Qt::CaseInsensitive)) {
+            setError(error, QStringLiteral("Nome non ammesso o ripetuto: '%1'.").arg(entryNames.at(i)));
             return false;
         }
-        names << info.fileName();
+        names << entryNames.at(i);
     }
     const QString folder = QFileInfo(archive).absolutePath();
     if (!QFileInfo(folder).isDir()) {
@@ -194,6 +230,10 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
                 continue;
             if (wanted.contains(e)) {
                 setError(error, QStringLiteral("Voce dell'archivio ripetuta: '%1'.").arg(name));
+                return false;
+            }
+            if (!isPlainFileEntry(za.get(), zip_uint64_t(i))) {
+                setError(error, QStringLiteral("Voce dell'archivio che non è un file: '%1'.").arg(name));
                 return false;
             }
             wanted.insert(e, zip_uint64_t(i));

@@ -17,9 +17,18 @@ bool isSafeEntryName(const QString &name);
 // leaves an existing archive as it was. maxSize > 0: an archive larger than that is not written.
 // False on failure, with the reason in *error.
 bool zipFiles(const QStringList &files, const QString &archive, qint64 maxSize = 0, QString *error = nullptr);
+// The same, each file stored under the entry name at the same place of entryNames.
+bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const QString &archive, qint64 maxSize = 0,
+                QString *error = nullptr);
+// A new empty file in folder for work in progress, under a hidden name of this program's own
+// (".karvelos-XXXXXX.part"); "" when it cannot be made.
+QString temporaryFileIn(const QString &folder);
+// Removes from folder the work files that a run cut short (a kill, a power cut) left there.
+void removeLeftovers(const QString &folder);
 
 // Unpacks into the existing `folder` the entries whose names are in `expected` (ignoring case);
-// each lands under the spelling given in `expected`. Every file is written completely under a
+// each lands under the spelling given in `expected`. An expected entry that the archive marks as a
+// symbolic link, a folder or anything but a plain file refuses the archive. Every file is written completely under a
 // temporary name and the files are renamed into place only when all of them were read without
 // error, so a failure (not a readable archive, an unsafe entry name, two entries for one name, a
 // damaged entry) writes nothing. *extracted gets the paths written (empty when no expected entry

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -83,14 +84,39 @@ QString TestoErrore(int numero)
     }
 }
 
+namespace {
+
+// The error number of a copy, with its text (the standard one when none is given) into *descrizione.
+int esitoCopia(int numero, const QString &testo, QString *descrizione)
+{
+    if (descrizione)
+        *descrizione = testo.isEmpty() ? TestoErrore(numero) : testo;
+    return numero;
+}
+
+// Copies the whole of src into dst through the database's own backup; 0 or the error number.
+int copiaConBackup(sqlite3 *src, sqlite3 *dst)
+{
+    sqlite3_backup *bk = sqlite3_backup_init(dst, "main", src, "main");
+    if (!bk)
+        return numeroDaSqlite(sqlite3_extended_errcode(dst), false);
+    int rc;
+    do {
+        rc = sqlite3_backup_step(bk, -1);
+    } while (rc == SQLITE_OK);
+    const bool sorgenteOccupata = (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    const int fine = sqlite3_backup_finish(bk);
+    if (rc != SQLITE_DONE)
+        return sorgenteOccupata ? 70 : numeroDaSqlite(rc, false);
+    return fine == SQLITE_OK ? 0 : numeroDaSqlite(fine, false);
+}
+
+}
+
 int CopiaConsistenteDB(const QString &sorgente, const QString &destinazione, const QByteArray &chiave,
                        QString *descrizione)
 {
-    auto esito = [&](int numero, const QString &testo) {
-        if (descrizione)
-            *descrizione = testo.isEmpty() ? TestoErrore(numero) : testo;
-        return numero;
-    };
+    auto esito = [descrizione](int numero, const QString &testo) { return esitoCopia(numero, testo, descrizione); };
     if (!QFileInfo(sorgente).isFile())
         return esito(53, QString());
 
@@ -122,21 +148,7 @@ int CopiaConsistenteDB(const QString &sorgente, const QString &destinazione, con
     }
     sqlite3_key(dst, chiave.constData(), chiave.size());
 
-    int numero = 0;
-    sqlite3_backup *bk = sqlite3_backup_init(dst, "main", src, "main");
-    if (!bk) {
-        numero = numeroDaSqlite(sqlite3_extended_errcode(dst), false);
-    } else {
-        do {
-            rc = sqlite3_backup_step(bk, -1);
-        } while (rc == SQLITE_OK);
-        const bool sorgenteOccupata = (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-        const int fine = sqlite3_backup_finish(bk);
-        if (rc != SQLITE_DONE)
-            numero = sorgenteOccupata ? 70 : numeroDaSqlite(rc, false);
-        else if (fine != SQLITE_OK)
-            numero = numeroDaSqlite(fine, false);
-    }
+    const int numero = copiaConBackup(src, dst);
     sqlite3_close(dst);
     sqlite3_close(src);
     if (numero != 0) {
@@ -145,6 +157,89 @@ int CopiaConsistenteDB(const QString &sorgente, const QString &destinazione, con
         return esito(numero, QString());
     }
     return 0;
+}
+
+bool VerificaBaseDati(const QString &percorso, const QByteArray &chiave, QString *descrizione)
+{
+    auto esito = [descrizione](const QString &testo) {
+        if (descrizione)
+            *descrizione = testo;
+        return false;
+    };
+    const QFileInfo info(percorso);
+    if (info.isSymLink() || !info.isFile())
+        return esito(QStringLiteral("'%1' non è un file ordinario.").arg(info.fileName()));
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(percorso).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return esito(QStringLiteral("Impossibile aprire '%1'.").arg(info.fileName()));
+    }
+    sqlite3_key(db, chiave.constData(), chiave.size());
+    QString motivo;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr) != SQLITE_OK
+        || sqlite3_step(st) != SQLITE_ROW || sqlite3_column_int(st, 0) == 0)
+        motivo = QStringLiteral("'%1' non è una base dati del programma, o ha un'altra password.").arg(info.fileName());
+    sqlite3_finalize(st);
+    st = nullptr;
+    if (motivo.isEmpty()) {
+        // A sound database answers one row, "ok".
+        QStringList righe;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                righe << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+        if (righe != QStringList{QStringLiteral("ok")})
+            motivo = QStringLiteral("'%1' è danneggiata: %2").arg(info.fileName(), righe.value(0));
+    }
+    sqlite3_close(db);
+    if (!motivo.isEmpty())
+        return esito(motivo);
+    return true;
+}
+
+int RipristinaConsistenteDB(const QString &sorgente, const QString &destinazione, const QByteArray &chiave,
+                            QString *descrizione)
+{
+    auto esito = [descrizione](int numero, const QString &testo) { return esitoCopia(numero, testo, descrizione); };
+    if (!QFileInfo(sorgente).isFile())
+        return esito(53, QString());
+
+    sqlite3 *dst = nullptr;
+    bool apribile = false;
+    if (QFileInfo(destinazione).isFile()
+        && sqlite3_open_v2(QFile::encodeName(destinazione).constData(), &dst, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_key(dst, chiave.constData(), chiave.size());
+        sqlite3_busy_timeout(dst, 2000);
+        apribile = sqlite3_exec(dst, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    if (!apribile) {
+        sqlite3_close(dst);
+        // Nothing to write into: a whole copy takes the file's place, and the old file's journal,
+        // which would be played back into the new one, goes too.
+        const QString provvisoria = destinazione + QStringLiteral(".ripristino");
+        const int numero = CopiaConsistenteDB(sorgente, provvisoria, chiave, descrizione);
+        if (numero != 0)
+            return numero;
+        QFile::remove(destinazione + QStringLiteral("-journal"));
+        if (!rinomina(provvisoria, destinazione)) {
+            QFile::remove(provvisoria);
+            return esito(75, QString());
+        }
+        return 0;
+    }
+
+    sqlite3 *src = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(sorgente).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_key(src, chiave.constData(), chiave.size());
+        rc = sqlite3_exec(src, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    const int numero = rc != SQLITE_OK ? numeroDaSqlite(rc, true) : copiaConBackup(src, dst);
+    sqlite3_close(src);
+    sqlite3_close(dst);
+    return numero == 0 ? 0 : esito(numero, QString());
 }
 
 bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteArray &chiave)

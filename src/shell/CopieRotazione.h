@@ -23,6 +23,18 @@ QString PrimoMarker(const QString &cartella);
 int CopiaConsistenteDB(const QString &sorgente, const QString &destinazione, const QByteArray &chiave,
                        QString *descrizione = nullptr);
 
+// True when the file is a plain file (not a link) that opens with the key as a database holding
+// tables and passes PRAGMA integrity_check; otherwise false with the reason in *descrizione.
+bool VerificaBaseDati(const QString &percorso, const QByteArray &chiave, QString *descrizione = nullptr);
+
+// Puts the content of the database sorgente (same key) into the database destinazione. The caller
+// holds destinazione exclusively. When destinazione opens with the key, its content is replaced
+// through the database's own backup, so the file stays in place and only its own journal is used;
+// otherwise (missing, or not readable with the key) the copy replaces it in one rename, and a journal
+// left beside the old file goes with it. Returns 0 or an error number as CopiaConsistenteDB.
+int RipristinaConsistenteDB(const QString &sorgente, const QString &destinazione, const QByteArray &chiave,
+                            QString *descrizione = nullptr);
+
 // Standard text of the error numbers that the copy gives.
 QString TestoErrore(int numero);
 

@@ -5,6 +5,7 @@
 #include "platform/Zip.h"
 #include "shell/Avvio.h"
 #include "shell/ComandiPrincipali.h"
+#include "shell/CopieRotazione.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
 #include "shell/Immagini.h"
@@ -77,6 +78,19 @@ void Elimina(const QString &file)
                            RuntimeError::descriptionOf(RuntimeError::PermissionDenied) + QStringLiteral(" '%1'").arg(file));
 }
 
+// The key of the database: the one the connection was opened with, which the window has closed.
+QByteArray ChiaveBaseDati()
+{
+    return (CorsiDB.hasSettings() ? CorsiDB.password() : PasswordBaseDati()).toUtf8();
+}
+
+QString MessaggioInUso(const QString &operazione)
+{
+    return QStringLiteral("Impossibile eseguire ") + operazione
+           + QStringLiteral(": la base dati è aperta da un'altra postazione.") + aCapo
+           + QStringLiteral("Chiudere l'applicativo sulle altre postazioni e ritentare l'operazione.");
+}
+
 void CreaCartella(const QString &cartella)
 {
     if (!QFileInfo(cartella).isDir() && !QDir().mkpath(cartella))
@@ -108,23 +122,56 @@ qint64 GrandezzaZip(const QString &cartella)
     return cartella.left(2).compare(QLatin1String("A:"), Qt::CaseInsensitive) == 0 ? 1400000 : 0;
 }
 
-bool EseguiBackup(const QString &percorsoDB, const QString &fileBak)
+bool ArchiviaBaseDati(const QString &percorsoDB, const QByteArray &chiave, const QString &archivio, qint64 grandezzaMax,
+                      QString *errore)
+{
+    const QString cartella = QFileInfo(archivio).absolutePath();
+    // A backup killed midway leaves its work files behind, each as large as the database.
+    Zip::removeLeftovers(cartella);
+    const QString copia = Zip::temporaryFileIn(cartella);
+    if (copia.isEmpty()) {
+        if (errore)
+            *errore = QStringLiteral("Impossibile scrivere nella cartella '%1'.").arg(cartella);
+        return false;
+    }
+    QString descrizione;
+    bool ok = CopiaConsistenteDB(percorsoDB, copia, chiave, &descrizione) == 0
+              && VerificaBaseDati(copia, chiave, &descrizione)
+              && Zip::zipFilesAs({copia}, {QFileInfo(percorsoDB).fileName()}, archivio, grandezzaMax, &descrizione);
+    QFile::remove(copia);
+    QFile::remove(copia + QStringLiteral("-journal"));
+    if (!ok && errore)
+        *errore = descrizione;
+    return ok;
+}
+
+EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, const QString &fileBak)
 {
     const QString nome = NomeArchivioBackup(fileBak);
     const QString cartella = CartellaDelPercorso(fileBak);
     const QString archivio = cartella + QLatin1Char('/') + nome;
+    if (!QFileInfo(percorsoDB).isFile())
+        return EsitoArchivio::Fallito;
+    const ExclusiveHold esclusiva(percorsoDB);
+    if (!esclusiva.held())
+        return EsitoArchivio::InUso;
     // The archive replaces an older one only once complete, so a failed backup keeps the last good one.
-    if (!Zip::zipFiles({percorsoDB}, archivio, GrandezzaZip(cartella)))
-        return false;
+    if (!ArchiviaBaseDati(percorsoDB, chiave, archivio, GrandezzaZip(cartella)))
+        return EsitoArchivio::Fallito;
     // A chosen file of another name (dati.bak for dati.zip): the user agreed to replace it.
     if (QFileInfo(fileBak).absoluteFilePath() != QFileInfo(archivio).absoluteFilePath())
         Elimina(fileBak);
-    return true;
+    return EsitoArchivio::Riuscito;
 }
 
-bool EseguiRecupero(const QString &archivio, const QString &percorsoDB, const QString &cartellaProgramma,
-                    bool conservaCopia)
+EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB, const QByteArray &chiave,
+                             const QString &cartellaProgramma, bool conservaCopia)
 {
+    // Nobody may have the database open while its content is replaced.
+    const ExclusiveHold esclusiva(percorsoDB);
+    if (!esclusiva.held())
+        return EsitoArchivio::InUso;
+
     const QString dbUnzip = cartellaProgramma + QStringLiteral("/DBUnzip");
     // Leftovers of an earlier run must never be taken for this archive's content.
     if (QFileInfo(dbUnzip).isDir() && !QDir(dbUnzip).removeRecursively())
@@ -132,26 +179,40 @@ bool EseguiRecupero(const QString &archivio, const QString &percorsoDB, const QS
                            RuntimeError::descriptionOf(RuntimeError::PermissionDenied) + QStringLiteral(" '%1'").arg(dbUnzip));
     CreaCartella(dbUnzip);
 
-    // Only the database's own file is taken from the archive.
+    // Only the database's own file is taken from the archive, and only a sound database of ours.
     const QString nome = QFileInfo(percorsoDB).fileName();
     QStringList estratti;
     if (nome.isEmpty() || !Zip::unzip(archivio, dbUnzip, {nome}, &estratti) || estratti.isEmpty())
-        return false;
+        return EsitoArchivio::Fallito;
     const QString estratto = estratti.first();
+    if (!VerificaBaseDati(estratto, chiave)) {
+        QFile::remove(estratto);
+        return EsitoArchivio::Fallito;
+    }
 
-    if (conservaCopia) {
+    if (conservaCopia && QFileInfo(percorsoDB).isFile()) {
         const QString backupDB = cartellaProgramma + QStringLiteral("/BackupDB");
         CreaCartella(backupDB);
-        if (QFileInfo(percorsoDB).isFile())
-            CopiaSicura(percorsoDB, backupDB + QLatin1Char('/') + nome);
+        const QString destinazione = backupDB + QLatin1Char('/') + nome;
+        const QString provvisoria = destinazione + QStringLiteral(".tmp");
+        // A database that no longer opens with the key is kept as it is, byte for byte.
+        if (CopiaConsistenteDB(percorsoDB, provvisoria, chiave) == 0) {
+            QFile::remove(destinazione);
+            if (!QFile::rename(provvisoria, destinazione))
+                throw RuntimeError(75, QStringLiteral("Errore di accesso al percorso/file '%1'").arg(destinazione));
+        } else {
+            CopiaSicura(percorsoDB, destinazione);
+        }
     }
-    // The old file stays in place until the restored one replaces it in one step.
-    CopiaSicura(estratto, percorsoDB);
+    QString descrizione;
+    const int numero = RipristinaConsistenteDB(estratto, percorsoDB, chiave, &descrizione);
+    if (numero != 0)
+        throw RuntimeError(numero, descrizione);
     Elimina(estratto);
     if (!QDir().rmdir(dbUnzip))
         throw RuntimeError(RuntimeError::PermissionDenied,
                            RuntimeError::descriptionOf(RuntimeError::PermissionDenied) + QStringLiteral(" '%1'").arg(dbUnzip));
-    return true;
+    return EsitoArchivio::Riuscito;
 }
 
 frmBackup::frmBackup(QWidget *parent)
@@ -392,9 +453,12 @@ void frmBackup::cmdConfermaBak_Click()
         Hourglass::set(true);
         cmdConfermaBak->setEnabled(false);
         cmdEsci_0->setEnabled(false);
-        const bool riuscito = EseguiBackup(database, txtFileBak->text());
+        const EsitoArchivio esito = EseguiBackup(database, ChiaveBaseDati(), txtFileBak->text());
         gFileIni().setSezione(QStringLiteral("BaseDati"));
-        if (riuscito) {
+        if (esito == EsitoArchivio::InUso) {
+            Hourglass::set(false);
+            MessageBox::show(MessaggioInUso(QStringLiteral("il backup")), MsgButtons::Ok, MsgIcon::Critical);
+        } else if (esito == EsitoArchivio::Riuscito) {
             gFileIni().Scrivi(QStringLiteral("FileBackup"), txtFileBak->text());
             Hourglass::set(false);
             MessageBox::show(QStringLiteral("Backup eseguito con successo."), MsgButtons::Ok, MsgIcon::Information);
@@ -426,9 +490,12 @@ void frmBackup::cmdConfermaZip_Click()
         Hourglass::set(true);
         cmdConfermaZip->setEnabled(false);
         cmdEsci_1->setEnabled(false);
-        const bool riuscito = EseguiRecupero(txtFileZip->text(), database, CartellaProgramma(), optAll->isChecked());
+        const EsitoArchivio esito =
+            EseguiRecupero(txtFileZip->text(), database, ChiaveBaseDati(), CartellaProgramma(), optAll->isChecked());
         Hourglass::set(false);
-        if (riuscito)
+        if (esito == EsitoArchivio::InUso)
+            MessageBox::show(MessaggioInUso(QStringLiteral("il recupero")), MsgButtons::Ok, MsgIcon::Critical);
+        else if (esito == EsitoArchivio::Riuscito)
             MessageBox::show(QStringLiteral("Recupero eseguito con successo"), MsgButtons::Ok, MsgIcon::Information);
         else
             MessageBox::show(QStringLiteral("Recupero fallito"), MsgButtons::Ok, MsgIcon::Critical);

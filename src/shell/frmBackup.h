@@ -22,18 +22,35 @@ QString NomeArchivioBackup(const QString &fileBak);
 // otherwise 0 (no limit).
 qint64 GrandezzaZip(const QString &cartella);
 
-// Writes the archive for the chosen file fileBak holding the database file. False when the archive
-// could not be written (an archive already there is then left as it was). Throws RuntimeError for
-// the window's error path (a name without '.', a file that cannot be replaced).
-bool EseguiBackup(const QString &percorsoDB, const QString &fileBak);
+// How a backup or a restore ended.
+enum class EsitoArchivio {
+    Riuscito,
+    Fallito,  // "Backup fallito" / "Recupero fallito": the database is untouched
+    InUso     // refused: another workstation has the database open
+};
 
-// Puts the database file back from archivio through the sub-folder DBUnzip of cartellaProgramma;
-// conservaCopia keeps the replaced file in BackupDB. False ("Recupero fallito") when the archive
-// cannot be read or holds no file of the database's name: the database is then untouched. The
-// restored file takes the database's place in one step, so there is always a whole database file.
-// Throws RuntimeError for the window's error path (a folder, copy or deletion refused).
-bool EseguiRecupero(const QString &archivio, const QString &percorsoDB, const QString &cartellaProgramma,
-                    bool conservaCopia);
+// Writes into archivio, under the database's own file name, a copy of the database made through its
+// own backup (never its bytes while someone writes) that passes the integrity check. Work files that
+// an earlier backup cut short left in the archive's folder are cleared first. False with the reason
+// in *errore.
+bool ArchiviaBaseDati(const QString &percorsoDB, const QByteArray &chiave, const QString &archivio, qint64 grandezzaMax,
+                      QString *errore = nullptr);
+
+// The backup for the chosen file fileBak. The database is held exclusively meanwhile: InUso while any
+// other connection has it open. Fallito when the archive could not be written (an archive already
+// there is then left as it was). Throws RuntimeError for the window's error path (a name without
+// '.', a file that cannot be replaced).
+EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, const QString &fileBak);
+
+// Puts the database back from archivio through the sub-folder DBUnzip of cartellaProgramma;
+// conservaCopia keeps a copy of the replaced database in BackupDB. The database is held exclusively
+// meanwhile (InUso while another connection has it open). Only an entry of the database's name that
+// is a plain file, opens with the key and passes the integrity check is taken; otherwise Fallito and
+// nothing changes. The content goes into the database through its own backup, so the file is never
+// swapped under anyone. Throws RuntimeError for the window's error path (a folder, copy or deletion
+// refused).
+EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB, const QByteArray &chiave,
+                             const QString &cartellaProgramma, bool conservaCopia);
 
 class frmBackup : public QDialog
 {

@@ -1,3 +1,4 @@
+#include "DbPeer.h"
 #include "TestSupport.h"
 
 #include "platform/Connection.h"
@@ -11,53 +12,6 @@
 namespace {
 
 const QString Password = QStringLiteral("Pr0va'\"x");
-
-QString peerPath()
-{
-    return binaryDir() + QStringLiteral("/tools/db-peer/db-peer");
-}
-
-// Another process holding the database open until it is released.
-class Peer
-{
-public:
-    Peer(const QString &db, const QString &mode, const QString &password = Password)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KARVELOS_DB_PASSWORD"), password);
-        m_process.setProcessEnvironment(env);
-        m_process.start(peerPath(), {db, mode, QStringLiteral("hold")});
-        m_process.waitForStarted();
-        m_process.waitForReadyRead(10000);
-        m_answer = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~Peer() { release(); }
-    QString answer() const { return m_answer; }
-    void release()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.write("\n");
-            m_process.closeWriteChannel();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-private:
-    QProcess m_process;
-    QString m_answer;
-};
-
-// Runs one statement in another process; returns its output line.
-QString peerExec(const QString &db, const QString &sql, const QStringList &values)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KARVELOS_DB_PASSWORD"), Password);
-    p.setProcessEnvironment(env);
-    p.start(peerPath(), QStringList{db, QStringLiteral("shared"), QStringLiteral("exec"), sql} + values);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 } // namespace
 
@@ -202,10 +156,10 @@ private slots:
         QFETCH(QString, peerMode);
         QFETCH(int, ourMode);
         QFETCH(bool, weOpen);
-        QVERIFY2(QFile::exists(peerPath()), "db-peer not built");
+        QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
         TestProgramFolder folder;
         const QString db = makeDatabase(folder);
-        Peer peer(db, peerMode);
+        DbPeer peer(db, peerMode, Password);
         QCOMPARE(peer.answer(), QStringLiteral("ready"));
         Connection c;
         try {
@@ -221,13 +175,13 @@ private slots:
         c.open(db, Password, ShareMode::Exclusive);
         QVERIFY(c.isOpen());
         // ...and while we hold it exclusively nobody else gets in.
-        Peer late(db, QStringLiteral("shared"));
+        DbPeer late(db, QStringLiteral("shared"), Password);
         QCOMPARE(late.answer(), QStringLiteral("error %1").arg(DbErr::FileInUse));
     }
 
     void rowDeletedByAnotherProcess()
     {
-        QVERIFY2(QFile::exists(peerPath()), "db-peer not built");
+        QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
         TestProgramFolder folder;
         const QString db = makeDatabase(folder);
         Connection c;
@@ -237,7 +191,7 @@ private slots:
         rs.open(c, QStringLiteral("Domande"));
         QCOMPARE(rs.RecordCount(), 1);
 
-        QCOMPARE(peerExec(db, QStringLiteral("DELETE FROM Domande WHERE NumDoma = ?"), {QStringLiteral("7")}),
+        QCOMPARE(dbPeerExec(db, Password, QStringLiteral("DELETE FROM Domande WHERE NumDoma = ?"), {QStringLiteral("7")}),
                  QStringLiteral("1"));
 
         rs.setValue(QStringLiteral("DenominazioneOP"), QStringLiteral("Due"));

@@ -1,3 +1,4 @@
+#include "DbPeer.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
 
@@ -7,9 +8,11 @@
 #include "shell/Avvio.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
+#include "shell/Schema.h"
 #include "shell/Terminazione.h"
 #include "shell/frmBackup.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
@@ -30,6 +34,27 @@ QByteArray bytesOf(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What a database holds, read with the test key: its operators and the row count of every table.
+// A copy through the database's own backup holds the same, though not the same bytes.
+QStringList contenuto(const QString &path)
+{
+    QStringList out;
+    Connection c;
+    c.open(path, TestDatabase::password());
+    Recordset tabelle;
+    tabelle.open(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    for (; !tabelle.eof(); tabelle.MoveNext()) {
+        const QString t = tabelle.Field(0).toString();
+        out << t + QLatin1Char('=') + c.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t)).toString();
+    }
+    Recordset operatori;
+    operatori.open(c, QStringLiteral("SELECT GrupOpe || Operatore || Denominazione FROM CorsiOper ORDER BY 1"));
+    for (; !operatori.eof(); operatori.MoveNext())
+        out << operatori.Field(0).toString();
+    out << QStringLiteral("integrity_check=") + c.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    return out;
 }
 
 // A program folder with its settings file and its database, open as CorsiDB.
@@ -101,18 +126,30 @@ void chiudi(frmBackup *f)
     QTRY_VERIFY(p.isNull());
 }
 
-// An archive holding one entry, written directly so that its name can be anything.
-void archivioGrezzo(const QString &percorso, const QByteArray &voce, const QByteArray &contenuto)
+// An archive holding one entry, written directly so that its name and its file type can be anything
+// (unixMode 0: what libzip gives a plain file).
+void archivioGrezzo(const QString &percorso, const QByteArray &voce, const QByteArray &contenuto, quint32 unixMode = 0)
 {
     int code = 0;
     zip_t *za = zip_open(QFile::encodeName(percorso).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     QVERIFY(za);
     char *copia = static_cast<char *>(malloc(size_t(contenuto.size())));
     memcpy(copia, contenuto.constData(), size_t(contenuto.size()));
-    QVERIFY(zip_file_add(za, voce.constData(), zip_source_buffer(za, copia, zip_uint64_t(contenuto.size()), 1),
-                         ZIP_FL_ENC_RAW)
-            >= 0);
+    const zip_int64_t indice =
+        zip_file_add(za, voce.constData(), zip_source_buffer(za, copia, zip_uint64_t(contenuto.size()), 1), ZIP_FL_ENC_RAW);
+    QVERIFY(indice >= 0);
+    if (unixMode != 0)
+        QCOMPARE(zip_file_set_external_attributes(za, zip_uint64_t(indice), 0, ZIP_OPSYS_UNIX, unixMode << 16), 0);
     QCOMPARE(zip_close(za), 0);
+}
+
+// A database of the program's schema with the given key, as bytes.
+QByteArray baseDatiCon(const QString &chiave)
+{
+    QTemporaryDir d;
+    const QString percorso = d.filePath(QStringLiteral("x.mdb"));
+    Schema::createDatabase(percorso, chiave);
+    return bytesOf(percorso);
 }
 
 }
@@ -137,6 +174,9 @@ private slots:
     void recupero();
     void recuperoFallito_data();
     void recuperoFallito();
+    void altraPostazioneAperta();
+    void backupConScritturaConcorrente();
+    void rimasugliDiUnBackupInterrotto();
     void finestra();
 };
 
@@ -236,7 +276,7 @@ void tst_Backup::backupScriveArchivio()
     Installazione inst;
     frmBackup *f = apri();
     QVERIFY(f);
-    const QByteArray originale = bytesOf(inst.db);
+    const QStringList originale = contenuto(inst.db);
     QDir(inst.pf.path()).mkdir(QStringLiteral("Salva"));
     const QString archivio = inst.pf.file(QStringLiteral("Salva/KARVELOS.zip"));
     backupIn(f, archivio);
@@ -254,7 +294,7 @@ void tst_Backup::backupScriveArchivio()
     QCOMPARE(voci, QStringList{QStringLiteral("KARVELOS.mdb")});
     QTemporaryDir fuori;
     QVERIFY(Zip::unzip(archivio, fuori.path(), {QStringLiteral("KARVELOS.mdb")}));
-    QCOMPARE(bytesOf(fuori.filePath(QStringLiteral("KARVELOS.mdb"))), originale);
+    QCOMPARE(contenuto(fuori.filePath(QStringLiteral("KARVELOS.mdb"))), originale);
     chiudi(f);
 }
 
@@ -388,7 +428,7 @@ void tst_Backup::recupero()
     const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
     frmBackup *f = apri();
     QVERIFY(f);
-    const QByteArray salvato = bytesOf(inst.db);
+    const QStringList salvato = contenuto(inst.db);
     backupIn(f, archivio);
     chiudi(f);
 
@@ -402,15 +442,15 @@ void tst_Backup::recupero()
     UiScript::clear();
     f = apri();
     QVERIFY(f);
-    const QByteArray sostituito = bytesOf(inst.db);
+    const QStringList sostituito = contenuto(inst.db);
     restoreFrom(f, archivio, conservaCopia);
     QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero eseguito con successo"));
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Information);
-    QCOMPARE(bytesOf(inst.db), salvato);
+    QCOMPARE(contenuto(inst.db), salvato);
     QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
     QCOMPARE(QFile::exists(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"))), conservaCopia);
     if (conservaCopia)
-        QCOMPARE(bytesOf(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"))), sostituito);
+        QCOMPARE(contenuto(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"))), sostituito);
     // No temporary file left beside the database.
     QCOMPARE(QDir(inst.pf.path()).entryList({QStringLiteral("*.part"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
              QStringList());
@@ -422,21 +462,40 @@ void tst_Backup::recupero()
 void tst_Backup::recuperoFallito_data()
 {
     QTest::addColumn<QByteArray>("voce"); // "" = not an archive
-    QTest::newRow("non è uno zip") << QByteArray();
-    QTest::newRow("voce con ..") << QByteArray("../KARVELOS.mdb");
-    QTest::newRow("voce con cartella") << QByteArray("sub/KARVELOS.mdb");
-    QTest::newRow("altro nome") << QByteArray("Altro.mdb");
+    QTest::addColumn<QString>("contenuto");
+    QTest::newRow("non è uno zip") << QByteArray() << "";
+    QTest::newRow("voce con ..") << QByteArray("../KARVELOS.mdb") << "estraneo";
+    QTest::newRow("voce con cartella") << QByteArray("sub/KARVELOS.mdb") << "estraneo";
+    QTest::newRow("altro nome") << QByteArray("Altro.mdb") << "estraneo";
+    // Entries of the database's own name that are no sound database of ours.
+    QTest::newRow("testo col nome della base dati") << QByteArray("KARVELOS.mdb") << "estraneo";
+    QTest::newRow("nome in altre maiuscole") << QByteArray("karvelos.MDB") << "estraneo";
+    QTest::newRow("collegamento simbolico") << QByteArray("KARVELOS.mdb") << "link";
+    QTest::newRow("base dati con un'altra password") << QByteArray("KARVELOS.mdb") << "altrachiave";
+    QTest::newRow("base dati danneggiata") << QByteArray("KARVELOS.mdb") << "danneggiata";
 }
 
 void tst_Backup::recuperoFallito()
 {
     QFETCH(QByteArray, voce);
+    QFETCH(QString, contenuto);
     Installazione inst;
     const QString archivio = inst.pf.file(QStringLiteral("arrivato.zip"));
-    if (voce.isEmpty())
+    if (voce.isEmpty()) {
         inst.pf.write(QStringLiteral("arrivato.zip"), QStringLiteral("PK non proprio"));
-    else
+    } else if (contenuto == QLatin1String("link")) {
+        archivioGrezzo(archivio, voce, inst.db.toUtf8(), 0120777);
+    } else if (contenuto == QLatin1String("altrachiave")) {
+        archivioGrezzo(archivio, voce, baseDatiCon(QStringLiteral("un'altra")));
+    } else if (contenuto == QLatin1String("danneggiata")) {
+        QByteArray db = baseDatiCon(TestDatabase::password());
+        QVERIFY(db.size() > 3 * 4096);
+        for (int i = 2 * 4096 + 200; i < 2 * 4096 + 400; ++i)
+            db[i] = char(db.at(i) ^ 0x5a);
+        archivioGrezzo(archivio, voce, db);
+    } else {
         archivioGrezzo(archivio, voce, "contenuto estraneo");
+    }
     frmBackup *f = apri();
     QVERIFY(f);
     const QByteArray prima = bytesOf(inst.db);
@@ -447,9 +506,125 @@ void tst_Backup::recuperoFallito()
     QCOMPARE(bytesOf(inst.db), prima);
     QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("Altro.mdb"))));
     QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"))));
+    QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("DBUnzip/KARVELOS.mdb"))));
     QVERIFY(f->isVisible());
     chiudi(f);
     QCOMPARE(inst.operatori(), 1);
+}
+
+void tst_Backup::altraPostazioneAperta()
+{
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    backupIn(f, archivio);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup eseguito con successo."));
+    const QByteArray archivioPrima = bytesOf(archivio);
+    const QByteArray prima = bytesOf(inst.db);
+
+    // Another workstation opens the database (another process, in the shared mode).
+    DbPeer altra(inst.db, QStringLiteral("shared"), TestDatabase::password());
+    QCOMPARE(altra.answer(), QStringLiteral("ready"));
+    UiScript::clear();
+    backupIn(f, inst.pf.file(QStringLiteral("nuovo.zip")));
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().text,
+             QStringLiteral("Impossibile eseguire il backup: la base dati è aperta da un'altra postazione.\r\n"
+                            "Chiudere l'applicativo sulle altre postazioni e ritentare l'operazione."));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("nuovo.zip"))));
+    QCOMPARE(inst.fileBackup(), archivio);
+
+    UiScript::clear();
+    restoreFrom(f, archivio, true);
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().text,
+             QStringLiteral("Impossibile eseguire il recupero: la base dati è aperta da un'altra postazione.\r\n"
+                            "Chiudere l'applicativo sulle altre postazioni e ritentare l'operazione."));
+    QCOMPARE(bytesOf(inst.db), prima);
+    QCOMPARE(bytesOf(archivio), archivioPrima);
+    QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("BackupDB"))));
+    QVERIFY(controllo<QToolButton>(f, "cmdConfermaZip")->isEnabled());
+    // The other workstation's work goes on and is kept.
+    QCOMPARE(dbPeerExec(inst.db, TestDatabase::password(),
+                        QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', ?, 'ALTRA')"),
+                        {QStringLiteral("7")}),
+             QStringLiteral("1"));
+
+    // Once it has closed, the restore goes through and puts the archived content back.
+    altra.release();
+    UiScript::clear();
+    restoreFrom(f, archivio, false);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero eseguito con successo"));
+    chiudi(f);
+    QCOMPARE(inst.operatori(), 1);
+    QCOMPARE(CorsiDB.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+void tst_Backup::backupConScritturaConcorrente()
+{
+    Installazione inst;
+    CorsiDB.close();
+    QDir(inst.pf.path()).mkdir(QStringLiteral("Salva"));
+    // Another workstation writes without pause: 200 rows a transaction, in many short sessions.
+    QProcess scrittore;
+    const int giri = 40;
+    dbPeerStartLoop(scrittore, inst.db, TestDatabase::password(), giri,
+                    QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) "
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                   "SELECT 'Z', ? * 1000 + i, hex(randomblob(40)) FROM n"));
+    QTest::qWait(100);
+    int riusciti = 0;
+    int duranteLaScrittura = 0;
+    const QDeadlineTimer limite(60000);
+    while (riusciti < 3 && !limite.hasExpired()) {
+        const QString archivio = inst.pf.file(QStringLiteral("Salva/copia%1.zip").arg(riusciti));
+        const EsitoArchivio esito = EseguiBackup(inst.db, TestDatabase::password().toUtf8(), archivio);
+        QVERIFY(esito != EsitoArchivio::Fallito);
+        if (esito == EsitoArchivio::Riuscito) {
+            ++riusciti;
+            if (scrittore.state() == QProcess::Running)
+                ++duranteLaScrittura;
+        }
+        QThread::usleep(500);
+    }
+    // The copies were taken while the other workstation was at work.
+    QVERIFY(duranteLaScrittura > 0);
+    QVERIFY(scrittore.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(scrittore.readAllStandardOutput()).trimmed(), QString::number(giri));
+    QCOMPARE(riusciti, 3);
+    // Every archive holds a whole database: it opens and passes the integrity check.
+    for (int i = 0; i < riusciti; ++i) {
+        QTemporaryDir fuori;
+        QVERIFY(Zip::unzip(inst.pf.file(QStringLiteral("Salva/copia%1.zip").arg(i)), fuori.path(),
+                           {QStringLiteral("KARVELOS.mdb")}));
+        const QStringList c = contenuto(fuori.filePath(QStringLiteral("KARVELOS.mdb")));
+        QCOMPARE(c.last(), QStringLiteral("integrity_check=ok"));
+        // Whole transactions only: the writer's rows come in hundreds of two.
+        Connection copia;
+        copia.open(fuori.filePath(QStringLiteral("KARVELOS.mdb")), TestDatabase::password());
+        QCOMPARE(copia.scalar(QStringLiteral("SELECT count(*) FROM CorsiOper WHERE GrupOpe = 'Z'")).toInt() % 200, 0);
+    }
+    QCOMPARE(contenuto(inst.db).last(), QStringLiteral("integrity_check=ok"));
+}
+
+void tst_Backup::rimasugliDiUnBackupInterrotto()
+{
+    Installazione inst;
+    // What a backup killed midway leaves beside its archive, and files that are not ours.
+    inst.pf.write(QStringLiteral(".karvelos-Ab12Cd.part"), QString(100000, QLatin1Char('x')));
+    inst.pf.write(QStringLiteral(".karvelos-Zz99Yy.part"), QString(100000, QLatin1Char('x')));
+    inst.pf.write(QStringLiteral(".karvelos-appunti.txt"), QStringLiteral("miei"));
+    inst.pf.write(QStringLiteral("bozza.part"), QStringLiteral("mia"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    backupIn(f, inst.pf.file(QStringLiteral("KARVELOS.zip")));
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup eseguito con successo."));
+    QCOMPARE(QDir(inst.pf.path()).entryList({QStringLiteral("*.part"), QStringLiteral(".karvelos-*")},
+                                            QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{QStringLiteral(".karvelos-appunti.txt"), QStringLiteral("bozza.part")}));
+    chiudi(f);
 }
 
 void tst_Backup::finestra()

@@ -4,12 +4,16 @@
 //   ACTION: hold            open, print "ready", keep the database open until stdin closes or a line comes
 //           open            open and close; exit 0 on success
 //           exec SQL [V...] run one statement with the values as text parameters, print the rows changed
+//           loop N SQL      N times: open, run SQL in a transaction with the round's number as its one
+//                           parameter, close, pause 2 ms; a round that finds the database held
+//                           exclusively elsewhere waits and tries again. Prints the rounds written.
 // On a database error prints "error <number>" and exits 3.
 #include "platform/Connection.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 #include <iostream>
@@ -26,6 +30,30 @@ int main(int argc, char **argv)
     const QString password = qEnvironmentVariable("KARVELOS_DB_PASSWORD");
     const ShareMode mode = args.at(2) == QLatin1String("exclusive") ? ShareMode::Exclusive : ShareMode::Shared;
     const QString action = args.at(3);
+    if (action == QLatin1String("loop") && args.size() >= 6) {
+        const int rounds = args.at(4).toInt();
+        int written = 0;
+        for (int i = 0; i < rounds;) {
+            Connection db;
+            try {
+                db.open(args.at(1), password, mode);
+                Transaction t(db);
+                db.execute(args.at(5), {QString::number(i)});
+                t.commit();
+                db.close();
+                ++written;
+                ++i;
+            } catch (const DbError &e) {
+                if (e.number() != DbErr::FileInUse) {
+                    std::printf("error %d\n", e.number());
+                    return 3;
+                }
+            }
+            QThread::msleep(2);
+        }
+        std::printf("%d\n", written);
+        return 0;
+    }
     Connection db;
     try {
         db.open(args.at(1), password, mode);

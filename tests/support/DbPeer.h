@@ -1,0 +1,33 @@
+#pragma once
+// A second program process on the same database (tools/db-peer), for the tests of the share modes and
+// of work done elsewhere at the same time. The password goes through the environment, never the
+// command line.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+QString dbPeerPath();
+
+// A peer that opens the database in mode ("shared" or "exclusive") and keeps it open until release().
+class DbPeer
+{
+public:
+    DbPeer(const QString &db, const QString &mode, const QString &password);
+    ~DbPeer();
+    DbPeer(const DbPeer &) = delete;
+    DbPeer &operator=(const DbPeer &) = delete;
+    // "ready" once the database is open, or "error <number>".
+    QString answer() const { return m_answer; }
+    void release();
+
+private:
+    QProcess m_process;
+    QString m_answer;
+};
+
+// Runs one statement in a peer (shared mode); returns its output line.
+QString dbPeerExec(const QString &db, const QString &password, const QString &sql, const QStringList &values);
+
+// Starts a peer that writes `rounds` times, each round opening the database, running sql (with the
+// round's number as its parameter) in a transaction and closing it again. The caller waits for it.
+void dbPeerStartLoop(QProcess &process, const QString &db, const QString &password, int rounds, const QString &sql);
