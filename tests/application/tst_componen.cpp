@@ -739,33 +739,14 @@ void TestComponen::sedeOccasionaleCaricataDalRegistro()
     // The registry goes the real way: the region's sample files through the first-installation loader.
     AzzeraTerminazione();
     TestProgramFolder cartella;
-    TestDatabase::createAndOpen(cartella, QStringLiteral(
-        "INSERT INTO TipoCompo (TipoCompo, Descrizione) VALUES ('SL', 'SEDE LEGALE');"
-        "INSERT INTO TipoCompo (TipoCompo, Descrizione) VALUES ('UO', 'SEDE OCCASIONALE');"));
-    for (const char *nome : {"oper.tx1", "compo.tx1", "sediocc.tx1", "sediutil.tx1"})
-        QVERIFY(QFile::copy(resourcesDir() + QStringLiteral("/../tools/region-server/data/") + QLatin1String(nome),
-                            cartella.file(QLatin1String(nome))));
-    CaricaAnagrafiche(nullptr);
+    TestDatabase::createAndOpen(cartella, TestDatabase::componentTypes());
+    TestDatabase::loadSampleRegistry(cartella);
     QCOMPARE(valore("SELECT COUNT(*) FROM CorsiSediOcc WHERE TipoCompo = 'UO'").toInt(),
              valore("SELECT COUNT(*) FROM CorsiSediOcc").toInt());
 
     // Two applications of operator A/123 in turn; the telephone of its occasional site 1003 is
     // changed in the first one.
-    auto nuovaDomanda = [](qint32 numero) {
-        CorsiDB.execute(QStringLiteral("INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda) "
-                                       "VALUES (?, 'A', 123, '888', ?)"),
-                        {numero, numero - 499});
-        gNumDoma = numero;
-        gGrupOpe = QStringLiteral("A");
-        gOperatore = QStringLiteral("123");
-        gDomandaStampata = false;
-        // As the insertion does: the operator's filter while the application is completed.
-        gWhereDomanda = QStringLiteral("GrupOpe='A' AND Operatore=123");
-        DE.rsDomande.close();
-        CompletaNuovaDomanda();
-        DE.rsDomande.close();
-        gWhereDomanda = QStringLiteral("GrupOpe='A' AND Operatore=123 AND NumDoma=%1").arg(numero);
-    };
+    auto nuovaDomanda = [](qint32 numero) { TestDatabase::insertApplication(numero, QStringLiteral("A"), 123); };
     nuovaDomanda(500);
     QCOMPARE(sito("TipoCompo", 1003, 500), QStringLiteral("UO"));
     {

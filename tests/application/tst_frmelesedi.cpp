@@ -101,6 +101,7 @@ private slots:
     void vaiAlModulo_data();
     void vaiAlModulo();
     void primaSedeInProvinciaTO();
+    void sediDelRegistroCaricato();
 };
 
 void TestFrmEleSedi::rigaElenco_data()
@@ -290,6 +291,30 @@ void TestFrmEleSedi::primaSedeInProvinciaTO()
     f.Naviga(QStringLiteral("Precedente"));
     QCOMPARE(sedeMostrata(f), QStringLiteral("1"));
     QCOMPARE(statoNavigazione(f), QStringLiteral("00111"));
+}
+
+void TestFrmEleSedi::sediDelRegistroCaricato()
+{
+    // The registry loaded and the application inserted the real way: the occasional sites are listed with
+    // their type "UO" and nothing the loader left empty breaks the lines.
+    AzzeraTerminazione();
+    TestProgramFolder cartella;
+    TestDatabase::createAndOpen(cartella, TestDatabase::componentTypes());
+    TestDatabase::loadSampleRegistry(cartella);
+    TestDatabase::insertApplication(500, QStringLiteral("A"), 123);
+    gSedeScelta = QStringLiteral("1003");
+    gSedeSceltaOk = false;
+    {
+        FrmEleSedi f;
+        QListWidget *l = lista(&f);
+        QCOMPARE(l->count(), 4);
+        QStringList tipi;
+        for (int r = 0; r < l->count(); ++r)
+            tipi << l->item(r)->text().mid(41, 2); // fixed columns: code, " - ", name, " - ", type
+        QCOMPARE(tipi, (QStringList{"SL", "SO", "UO", "UO"}));
+        QCOMPARE(l->currentRow(), 3);
+    }
+    CorsiDB.close();
 }
 
 int main(int argc, char **argv)

@@ -3,6 +3,7 @@
 #include "application/ModDomande.h"
 #include "application/Seldoma.h"
 #include "platform/MessageBox.h"
+#include "platform/Recordset.h"
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
@@ -137,6 +138,7 @@ private slots:
     void failedSitesStatementIsSkipped();
     void retryAfterFailedConnectionStoresOneRow();
     void refusedRetryEndsTheProgram();
+    void sitesOfALoadedRegistry();
 };
 
 void TestInsertion::serverNumber_data()
@@ -480,6 +482,35 @@ void TestInsertion::refusedRetryEndsTheProgram()
         CorsiDB.reopen();
     QCOMPARE(conta("SELECT COUNT(*) FROM Domande"), 3);
     AzzeraTerminazione();
+}
+
+void TestInsertion::sitesOfALoadedRegistry()
+{
+    // The registry read by the first-installation loader, then the insertion's copy of the sites: own
+    // components keep their type, occasional sites come as "UO" with empty texts, never Null.
+    AzzeraTerminazione();
+    TestProgramFolder cartella;
+    TestDatabase::createAndOpen(cartella, TestDatabase::componentTypes());
+    TestDatabase::loadSampleRegistry(cartella);
+    TestDatabase::insertApplication(500, QStringLiteral("A"), 123);
+    QStringList sedi;
+    Recordset rs;
+    rs.open(CorsiDB, QStringLiteral("SELECT SedeInteressata, TipoCompo, Email, Riferimento FROM CorsiSediInteressate "
+                                    "WHERE NumDoma = 500 ORDER BY SedeInteressata"));
+    for (; !rs.eof(); rs.MoveNext()) {
+        sedi << rs.Field(QStringLiteral("SedeInteressata")).toString() + QLatin1Char(':')
+                    + rs.Field(QStringLiteral("TipoCompo")).toString();
+        if (rs.Field(QStringLiteral("SedeInteressata")).toInt() >= 1000)
+            for (const char *colonna : {"Email", "Riferimento"}) {
+                const QVariant v = rs.Field(QLatin1String(colonna));
+                QVERIFY2(v.isValid() && !v.isNull(), colonna);
+                QCOMPARE(v.toString(), QString(""));
+            }
+    }
+    QCOMPARE(sedi, (QStringList{"1:SL", "2:SO", "1001:UO", "1003:UO"}));
+    QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT DenominazioneOP FROM Domande WHERE NumDoma = 500")).toString(),
+             QStringLiteral("Centro Formazione Alfa"));
+    CorsiDB.close();
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,9 @@
 // Rules of the Sez. 1 windows that need no widget: validation order and messages, unchanged-checks,
 // the values a save writes, field completion and the cleaning of free texts.
+#include "TestDatabase.h"
 #include "application/Sez1Logica.h"
+#include "application/Sez1Salvataggio.h"
+#include "shell/CorsiDB.h"
 
 #include <QtTest>
 
@@ -22,6 +25,23 @@ DatiSez1 valido()
     d.mmLeg = "04";
     d.aaaaLeg = "1960";
     return d;
+}
+
+// The application row of valido() with activity 47, written as the registry loader and the insertion
+// leave it (empty texts "", numbers as numbers) and read back the way the window loads it.
+RigaSez1 rigaCaricata()
+{
+    TestProgramFolder cartella;
+    const QString db = TestDatabase::create(cartella, QStringLiteral(
+        "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, DenominazioneOP, TipoOper, Corrispondenza, LegNome, "
+        "LegComNasc, LegProvNasc, LegGGNasc, LegMMNasc, LegAAAANasc, ContIBAN, ContDesBanca, ContAge, ContIndirAge, "
+        "ContNumCC, ContIntCC, ProvCCIAA, CodCCIAA, AnnoCCIAA, AttEcono) VALUES (100, 'A', 12, '888', 'ENTE DI PROVA', "
+        "'01', 1, 'ROSSI MARIO', 'TORINO', 'TO', '15', '04', '1960', '', NULL, '', '', '', '', '', '', '', 47);"));
+    Connection c;
+    c.open(db, TestDatabase::password());
+    const RigaSez1 r = LeggiRigaCompleta(c, QStringLiteral("SELECT * FROM Domande WHERE NumDoma = ?"), {100});
+    c.close();
+    return r;
 }
 
 RigaSez1 rigaDi(const DatiSez1 &d)
@@ -282,7 +302,8 @@ private slots:
         QFETCH(QString, caso);
         DatiSez1 d = valido();
         d.aEco = VoceAttEcono(47, "COMMERCIO");
-        RigaSez1 r = rigaDi(d);
+        RigaSez1 r = rigaCaricata();
+        QVERIFY(!r.isEmpty());
         if (caso == "nullvuoto") {
             r.insert("ContDesBanca", QVariant());
         } else if (caso == "nulldigitato") {

@@ -56,6 +56,7 @@ private slots:
     void applicationWithoutCourses();
     void printedApplicationWarnsEveryTime();
     void exitClosesQueryRecordset();
+    void insertedApplicationWithCourseAtOccasionalSite();
 };
 
 void TestRiepDomanda::amountFormat_data()
@@ -142,6 +143,29 @@ void TestRiepDomanda::exitClosesQueryRecordset()
     frmRiepDomanda ancora;
     QCOMPARE(ancora.txtNumCarCORSI->text(), QStringLiteral("5"));
     QCOMPARE(UiScript::boxes().size(), 0);
+}
+
+void TestRiepDomanda::insertedApplicationWithCourseAtOccasionalSite()
+{
+    // Registry and sites the real way; one course at the occasional site 1003 counts one site.
+    AzzeraTerminazione();
+    TestProgramFolder cartella;
+    TestDatabase::useSettingsFile(cartella);
+    TestDatabase::createAndOpen(cartella, TestDatabase::componentTypes());
+    TestDatabase::loadSampleRegistry(cartella);
+    TestDatabase::insertApplication(500, QStringLiteral("A"), 123);
+    CorsiDB.execute(QStringLiteral("INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore, "
+                                   "TotaleSpesa) VALUES (500, 1003, '0001', 'A', 123, 4500)"));
+    SalvaVarIni();
+    {
+        frmRiepDomanda finestra;
+        QVERIFY(UiScript::boxes().isEmpty());
+        QCOMPARE(finestra.lblOpe->text(), QStringLiteral("123"));
+        QCOMPARE(finestra.txtNumIdSEDE->text(), QStringLiteral("1"));
+        QCOMPARE(finestra.txtNumCarCORSI->text(), QStringLiteral("1"));
+        QCOMPARE(finestra.txtTotCOMPL->text(), QStringLiteral("4.500,00"));
+    }
+    CorsiDB.close();
 }
 
 int main(int argc, char **argv)

@@ -262,6 +262,27 @@ private slots:
             QCOMPARE(UiScript::lastBox().text, QString("Il formato dell'indirizzo di posta elettronica non è corretto."));
     }
 
+    void sedeLegaleDelRegistroCaricato()
+    {
+        // The legal seat as the loader and the insertion leave it: nothing changed on opening, and a save
+        // writes the reference person to both the application's site and the registry's component.
+        CorsiDB.close();
+        TestProgramFolder cartella;
+        TestDatabase::createAndOpen(cartella, TestDatabase::componentTypes());
+        TestDatabase::loadSampleRegistry(cartella);
+        TestDatabase::insertApplication(500, QStringLiteral("A"), 123);
+        {
+            FrmSedeLeg w;
+            QVERIFY(UiScript::boxes().isEmpty());
+            QCOMPARE(figlio<QLabel>(w, "lblComponente")->text(), QString("1"));
+            QCOMPARE(figlio<QLabel>(w, "lblSedeOcc")->text(), QString("SEDE LEGALE"));
+            QVERIFY(w.NessunaModifica());
+            figlio<QLineEdit>(w, "txtRiferimento")->setText(QStringLiteral("ROSSI"));
+            QVERIFY(!w.NessunaModifica());
+        }
+        CorsiDB.close();
+    }
+
     void tastiEdInvio()
     {
         FrmSedeLeg w;

@@ -84,6 +84,7 @@ private slots:
     void deletingCurrentSelectsAnotherOrNone();
     void printedIsRefusedEvenWhenGridIsStale();
     void deletionChecks();
+    void applicationOfALoadedOperator();
 };
 
 void TestSeldoma::loadFindsCurrentOperatorByGroupAndCode()
@@ -278,6 +279,30 @@ void TestSeldoma::deletionChecks()
     finestra.cmdElimina->click();
     QCOMPARE(UiScript::lastBox().text, QStringLiteral("Nessuna riga da eliminare."));
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Information);
+}
+
+void TestSeldoma::applicationOfALoadedOperator()
+{
+    // The operators come from the first-installation loader and the application from the insertion.
+    AzzeraTerminazione();
+    TestProgramFolder cartella;
+    TestDatabase::useSettingsFile(cartella);
+    TestDatabase::createAndOpen(cartella, TestDatabase::componentTypes());
+    TestDatabase::loadSampleRegistry(cartella);
+    TestDatabase::insertApplication(500, QStringLiteral("A"), 123);
+    SalvaVarIni();
+    {
+        Seldoma finestra;
+        QCOMPARE(finestra.gruppoScelto(), QStringLiteral("A"));
+        QCOMPARE(finestra.operatoreScelto(), 123);
+        QCOMPARE(colonna(finestra.grdDomande, 0), QStringList({"500"}));
+        QCOMPARE(colonna(finestra.grdDomande, 2), QStringList({"No"}));
+        QCOMPARE(colonna(finestra.grdDomande, 3), QStringList({"No"}));
+        scegliOperatore(finestra, "B");
+        QCOMPARE(finestra.grdDomande->rowCount(), 0);
+        QCOMPARE(finestra.operatoreScelto(), 12345);
+    }
+    CorsiDB.close();
 }
 
 int main(int argc, char **argv)

@@ -1,9 +1,13 @@
 #include "TestDatabase.h"
 
+#include "application/ModDomande.h"
+#include "import/Anagrafiche.h"
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
 #include "shell/Schema.h"
+
+#include <QFile>
 
 namespace TestDatabase {
 
@@ -58,6 +62,44 @@ void setApplication(qint32 numDoma, bool printed)
     gDenominazioneOP = QStringLiteral("FORMAZIONE ROSSI SRL");
     gWhereDomanda = QStringLiteral("GrupOpe='A' AND Operatore=12 AND NumDoma=%1").arg(numDoma);
     gDomandaStampata = printed;
+}
+
+QString componentTypes()
+{
+    return QStringLiteral("INSERT INTO TipoCompo (TipoCompo, Descrizione) VALUES ('SL', 'SEDE LEGALE');\n"
+                          "INSERT INTO TipoCompo (TipoCompo, Descrizione) VALUES ('SO', 'SEDE OPERATIVA');\n"
+                          "INSERT INTO TipoCompo (TipoCompo, Descrizione) VALUES ('UO', 'SEDE OCCASIONALE');\n");
+}
+
+void loadSampleRegistry(const TestProgramFolder &folder)
+{
+    for (const char *nome : {"oper.tx1", "compo.tx1", "sediocc.tx1", "sediutil.tx1"}) {
+        const QString destinazione = folder.file(QLatin1String(nome));
+        QFile::remove(destinazione);
+        if (!QFile::copy(resourcesDir() + QStringLiteral("/../tools/region-server/data/") + QLatin1String(nome),
+                         destinazione))
+            throw DbError(DbErr::GeneralFailure, QStringLiteral("sample registry file missing: ") + QLatin1String(nome));
+    }
+    CaricaAnagrafiche(nullptr);
+}
+
+void insertApplication(qint32 numDoma, const QString &group, int operatore)
+{
+    CorsiDB.execute(QStringLiteral("INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda) "
+                                   "VALUES (?, ?, ?, '888', ?)"),
+                    {numDoma, group, operatore, numDoma});
+    gNumDoma = numDoma;
+    gGrupOpe = group;
+    gOperatore = QString::number(operatore);
+    gDomandaStampata = false;
+    // As the insertion does: the operator's filter while the application is completed.
+    gWhereDomanda = QStringLiteral("GrupOpe='%1' AND Operatore=%2").arg(group).arg(operatore);
+    DE.rsDomande.close();
+    CompletaNuovaDomanda();
+    DE.rsDomande.close();
+    gDenominazioneOP = CorsiDB.scalar(QStringLiteral("SELECT DenominazioneOP FROM Domande WHERE NumDoma = ?"),
+                                      {numDoma}).toString();
+    gWhereDomanda = QStringLiteral("GrupOpe='%1' AND Operatore=%2 AND NumDoma=%3").arg(group).arg(operatore).arg(numDoma);
 }
 
 } // namespace TestDatabase

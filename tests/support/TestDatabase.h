@@ -38,6 +38,16 @@ QString sampleOperator();
 // Makes numDoma of operator A/12 the current application (the globals of ContestoDomanda).
 void setApplication(qint32 numDoma, bool printed = false);
 
+// The registry loaded the real way: the stand-in server's sample registry files (operators A/123, A/456,
+// B/12345 with their components and occasional sites) copied into the folder and read by the
+// first-installation loader. Call it on an open database that holds the component types it needs.
+void loadSampleRegistry(const TestProgramFolder &folder);
+// A new application numDoma of operator group/operator completed the real way (the insertion's copy of
+// the operator's data and sites), made current as the application selection would.
+void insertApplication(qint32 numDoma, const QString &group, int operatore);
+// The component types the sample registry uses, as SQL rows.
+QString componentTypes();
+
 } // namespace TestDatabase
 
 // Runs action on the next modal window of kind T once it is shown. After 20 s it gives up and closes the
