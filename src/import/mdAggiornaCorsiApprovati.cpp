@@ -7,6 +7,7 @@
 #include "platform/ProgramFolder.h"
 #include "shell/CorsiDB.h"
 #include "shell/FileRoutines.h"
+#include "shell/General.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -72,17 +73,6 @@ const Campo campi[] = {
 };
 static_assert(sizeof(campi) / sizeof(campi[0]) == 42, "a record carries 42 fields");
 
-QString togliSpazi(const QString &s)
-{
-    int inizio = 0;
-    int fine = s.size();
-    while (inizio < fine && s.at(inizio) == QLatin1Char(' '))
-        ++inizio;
-    while (fine > inizio && s.at(fine - 1) == QLatin1Char(' '))
-        --fine;
-    return s.mid(inizio, fine - inizio);
-}
-
 QVariant numero(const QString &campo, Tipo tipo)
 {
     const double valore = Convert::toDouble(QVariant(campo));
@@ -106,7 +96,7 @@ QVariant numero(const QString &campo, Tipo tipo)
 QVariant valore(const Campo &c, const QString &campo)
 {
     if (c.tipo == Tipo::Testo)
-        return togliSpazi(campo.left(c.larghezza));
+        return TogliSpazi(campo.left(c.larghezza));
     // An optional number tests its raw field: only an empty one is Null, blanks are a conversion error.
     if (!c.obbligatorio && campo.isEmpty())
         return QVariant();
@@ -201,7 +191,7 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella)
         for (const QString &riga : righe) {
             if (conta >= righeMassime)
                 throw RuntimeError(RuntimeError::Overflow);
-            ScomponiRecord(togliSpazi(riga));
+            ScomponiRecord(TogliSpazi(riga));
             scrittura.scrivi(ValoriCorsoApprovato());
             ++conta;
         }

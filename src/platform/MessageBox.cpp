@@ -41,6 +41,7 @@ QList<MsgResult> buttonsOf(MsgButtons b)
     case MsgButtons::YesNoCancel: return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
     case MsgButtons::RetryCancel: return {MsgResult::Retry, MsgResult::Cancel};
     case MsgButtons::AbortRetryIgnore: return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
+    case MsgButtons::CancelTryContinue: return {MsgResult::Cancel, MsgResult::TryAgain, MsgResult::Continue};
     }
     return {MsgResult::Ok};
 }
@@ -55,6 +56,9 @@ QMessageBox::StandardButton toStandard(MsgResult r)
     case MsgResult::Retry: return QMessageBox::Retry;
     case MsgResult::Abort: return QMessageBox::Abort;
     case MsgResult::Ignore: return QMessageBox::Ignore;
+    // No standard buttons of their own: the nearest roles, never twice in one box.
+    case MsgResult::TryAgain: return QMessageBox::Retry;
+    case MsgResult::Continue: return QMessageBox::Ignore;
     }
     return QMessageBox::Ok;
 }
@@ -69,6 +73,8 @@ QString italianCaption(MsgResult r)
     case MsgResult::Retry: return QStringLiteral("Riprova");
     case MsgResult::Abort: return QStringLiteral("Interrompi");
     case MsgResult::Ignore: return QStringLiteral("Ignora");
+    case MsgResult::TryAgain: return QStringLiteral("Riprova");
+    case MsgResult::Continue: return QStringLiteral("Continua");
     }
     return QString();
 }

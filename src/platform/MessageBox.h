@@ -10,8 +10,8 @@
 class QWidget;
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
-enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, CancelTryContinue };
+enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore, TryAgain, Continue };
 
 struct ShownBox {
     QString title;

@@ -314,6 +314,11 @@ QString TroncaTesto(const QString &testo, int massimo)
     return testo.left(massimo) + QStringLiteral("...");
 }
 
+QString TogliSpazi(const QString &testo)
+{
+    return trimBlanks(testo);
+}
+
 QString TogliACapo(const QString &testo)
 {
     QString text = testo;

@@ -47,6 +47,8 @@ QString AllineaTesto(const QString &testo, int larghezza);
 QString AllineaDxSx(const QString &testo, int larghezza, const QString &modo);
 // First massimo characters and "..." when longer. Throws 5 for a negative massimo.
 QString TroncaTesto(const QString &testo, int massimo);
+// The runtime's Trim: leading and trailing blanks removed, tabs and line ends kept.
+QString TogliSpazi(const QString &testo);
 // Every CR and every LF becomes one blank.
 QString TogliACapo(const QString &testo);
 // Replaces every occurrence (case-sensitive, left to right, no overlap).

@@ -4,6 +4,7 @@
 #include "application/Operator.h"
 #include "application/Seldoma.h"
 #include "courses/Riass.h"
+#include "import/FrmScaricoDB.h"
 #include "import/frmInstOper.h"
 #include "import/mdAggiornaDB.h"
 #include "shell/Browser.h"
@@ -23,4 +24,5 @@ void RegistraFinestre()
     RegistraBrowser();
     RegistraInvia();
     RegistraRiass();
+    RegistraCorsiApprovati();
 }
