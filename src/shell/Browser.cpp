@@ -111,7 +111,9 @@ QString CreaArchivioAssistenza(const QString &cartella, const QString &percorsoD
     }
     Hourglass::set(true);
     // Whether the zip was written does not stop the request (the page names the path all the same).
-    Zip::zipFiles({percorsoDB}, archivio, GrandezzaZip(cartella));
+    // The copy goes through the database's own backup: another workstation may be writing.
+    ArchiviaBaseDati(percorsoDB, (CorsiDB.hasSettings() ? CorsiDB.password() : PasswordBaseDati()).toUtf8(), archivio,
+                     GrandezzaZip(cartella));
     Hourglass::set(false);
     return archivio;
 }

@@ -25,12 +25,6 @@
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A program folder with its settings file and its database open as CorsiDB; application 57 of A/12.
 struct Installazione {
     TestProgramFolder pf;
@@ -257,7 +251,12 @@ void tst_Assistenza::richiesta()
         QStringList estratti;
         QVERIFY(Zip::unzip(gFileZipAssistenza, fuori.path(), nomi, &estratti));
         QCOMPARE(estratti.size(), 1);
-        QCOMPARE(bytesOf(estratti.at(0)), bytesOf(inst.db));
+        // A copy through the database's own backup: the same rows, sound, though not the same bytes.
+        Connection copia;
+        copia.open(estratti.at(0), TestDatabase::password());
+        QCOMPARE(copia.scalar(QStringLiteral("SELECT count(*) FROM CorsiOper")).toInt(), 1);
+        QCOMPARE(copia.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        copia.close();
 
         QCOMPARE(UiScript::openedUrls().size(), volta);
         const QUrl u(UiScript::openedUrls().constLast());
