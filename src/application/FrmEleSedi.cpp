@@ -140,11 +140,6 @@ void FrmEleSedi::closeEvent(QCloseEvent *event)
 
 void FrmEleSedi::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        MostraAiuto(4000);
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
+    if (!Kit::TastoSenzaChiusura(event, 4000))
+        QDialog::keyPressEvent(event);
 }

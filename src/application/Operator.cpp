@@ -12,6 +12,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 
 #include <QCloseEvent>
@@ -70,15 +71,6 @@ bool Nullo(const RigaSez1 &r, const char *colonna)
     return Convert::isNull(ValoreColonna(r, QLatin1String(colonna)));
 }
 
-QLineEdit *Casella(QWidget *padre, const char *nome, int massimo, Qt::Alignment allineamento = Qt::AlignLeft)
-{
-    auto *c = new QLineEdit(padre);
-    c->setObjectName(QLatin1String(nome));
-    c->setMaxLength(massimo);
-    c->setAlignment(allineamento | Qt::AlignVCenter);
-    return c;
-}
-
 QComboBox *Lista(QWidget *padre, const char *nome)
 {
     auto *l = new QComboBox(padre);
@@ -102,26 +94,6 @@ void AllargaPerVoci(QComboBox *l, int massimo)
         l->style()->sizeFromContents(QStyle::CT_ComboBox, &opzioni, QSize(testo, fm.height()), l).width();
     l->setMinimumWidth(qMin(larghezza, massimo));
     l->view()->setMinimumWidth(larghezza);
-}
-
-QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(suggerimento);
-    b->setIconSize(QSize(32, 32));
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
-}
-
-// A locked box looks grey and takes no typing, but keeps its value.
-void Blocca(QLineEdit *c, bool bloccata = true)
-{
-    c->setReadOnly(bloccata);
-    QPalette p = c->parentWidget() ? c->parentWidget()->palette() : QPalette();
-    if (bloccata)
-        p.setColor(QPalette::Base, p.color(QPalette::Window));
-    c->setPalette(p);
 }
 
 void DataTre(QWidget *padre, QGridLayout *griglia, int riga, int colonna, QLineEdit *gg, QLineEdit *mm, QLineEdit *aaaa)
@@ -182,60 +154,52 @@ void Operator::CostruisciFinestra()
     auto *fra11 = new QGroupBox(QStringLiteral(" 1.1 Codici di identificazione "), scheda0);
     fra11->setObjectName(QStringLiteral("Frame1"));
     auto *g11 = new QGridLayout(fra11);
-    lblGrOpe = new QLabel(fra11);
-    lblGrOpe->setObjectName(QStringLiteral("lblGrOpe"));
-    lblOpe = new QLabel(fra11);
-    lblOpe->setObjectName(QStringLiteral("lblOpe"));
+    lblGrOpe = Kit::Etichetta(fra11, "lblGrOpe", false);
+    lblOpe = Kit::Etichetta(fra11, "lblOpe", false);
     auto *codici = new QHBoxLayout;
     codici->addWidget(lblGrOpe);
     codici->addWidget(lblOpe);
     codici->addStretch(1);
-    g11->addWidget(new QLabel(QStringLiteral("Codice anagrafico regionale dell'operatore"), fra11), 0, 0);
-    g11->addLayout(codici, 0, 1);
+    int riga = 0;
+    Kit::Riga(g11, riga, QStringLiteral("Codice anagrafico regionale dell'operatore"), codici, 1);
     cmbTOper = Lista(fra11, "cmbTOper");
-    g11->addWidget(new QLabel(QStringLiteral("Tipo Operatore"), fra11), 1, 0);
-    g11->addWidget(cmbTOper, 1, 1);
-    lblCodFiscPIva = new QLabel(QStringLiteral("Codice Fiscale/Partita IVA"), fra11);
+    Kit::Riga(g11, riga, QStringLiteral("Tipo Operatore"), cmbTOper, 1);
+    lblCodFisc = Kit::Etichetta(fra11, "lblCodFisc", false);
+    lblCodFiscPIva = Kit::Riga(g11, riga, QStringLiteral("Codice Fiscale/Partita IVA"), lblCodFisc, 1);
     lblCodFiscPIva->setObjectName(QStringLiteral("lblCodFiscPIva"));
-    lblCodFisc = new QLabel(fra11);
-    lblCodFisc->setObjectName(QStringLiteral("lblCodFisc"));
-    g11->addWidget(lblCodFiscPIva, 2, 0);
-    g11->addWidget(lblCodFisc, 2, 1);
-    txtDenomi = Casella(fra11, "txtDenomi", 100);
-    g11->addWidget(new QLabel(QStringLiteral("Denominazione"), fra11), 3, 0);
-    g11->addWidget(txtDenomi, 3, 1);
+    txtDenomi = Kit::Casella(fra11, "txtDenomi", 100);
+    Kit::Riga(g11, riga, QStringLiteral("Denominazione"), txtDenomi, 1);
     cmbCorrispondenza = Lista(fra11, "cmbCorrispondenza");
-    g11->addWidget(new QLabel(QStringLiteral("Componente responsabile della corrispondenza"), fra11), 4, 0);
-    g11->addWidget(cmbCorrispondenza, 4, 1);
+    Kit::Riga(g11, riga, QStringLiteral("Componente responsabile della corrispondenza"), cmbCorrispondenza, 1);
     v0->addWidget(fra11);
 
     auto *fra12 = new QGroupBox(
         QStringLiteral(" 1.2 Legale rappresentante o procuratore firmatario della convenzione "), scheda0);
     fra12->setObjectName(QStringLiteral("Frame2"));
     auto *g12 = new QGridLayout(fra12);
-    txtLegNome = Casella(fra12, "txtLegNome", 35);
-    g12->addWidget(new QLabel(QStringLiteral("Cognome e nome"), fra12), 0, 0);
-    g12->addWidget(txtLegNome, 0, 1, 1, 3);
+    txtLegNome = Kit::Casella(fra12, "txtLegNome", 35);
+    riga = 0;
+    Kit::Riga(g12, riga, QStringLiteral("Cognome e nome"), txtLegNome);
     cmdComuNasc = new QPushButton(QStringLiteral("Comune"), fra12);
     cmdComuNasc->setObjectName(QStringLiteral("cmdComuNasc"));
     cmdComuNasc->setAutoDefault(false);
     cmdStatoEstero = new QPushButton(QStringLiteral("Stato Estero"), fra12);
     cmdStatoEstero->setObjectName(QStringLiteral("cmdStatoEstero"));
     cmdStatoEstero->setAutoDefault(false);
-    txtcomleg = Casella(fra12, "txtcomleg", 30);
+    txtcomleg = Kit::Casella(fra12, "txtcomleg", 30);
     auto *luogo = new QHBoxLayout;
     luogo->addWidget(cmdComuNasc);
     luogo->addWidget(cmdStatoEstero);
     luogo->addWidget(txtcomleg, 1);
     g12->addWidget(new QLabel(QStringLiteral("Luogo di nascita"), fra12), 1, 0);
     g12->addLayout(luogo, 1, 1);
-    txtProvLeg = Casella(fra12, "txtProvLeg", 2);
+    txtProvLeg = Kit::Casella(fra12, "txtProvLeg", 2);
     txtProvLeg->setMaximumWidth(40);
     g12->addWidget(new QLabel(QStringLiteral("Prov."), fra12), 1, 2);
     g12->addWidget(txtProvLeg, 1, 3);
-    txtGGLeg = Casella(fra12, "txtGGLeg", 2, Qt::AlignHCenter);
-    txtMMLeg = Casella(fra12, "txtMMLeg", 2, Qt::AlignHCenter);
-    txtAAAALeg = Casella(fra12, "txtAAAALeg", 4, Qt::AlignHCenter);
+    txtGGLeg = Kit::Casella(fra12, "txtGGLeg", 2, Qt::AlignHCenter);
+    txtMMLeg = Kit::Casella(fra12, "txtMMLeg", 2, Qt::AlignHCenter);
+    txtAAAALeg = Kit::Casella(fra12, "txtAAAALeg", 4, Qt::AlignHCenter);
     g12->addWidget(new QLabel(QStringLiteral("Data di nascita"), fra12), 2, 0);
     DataTre(fra12, g12, 2, 1, txtGGLeg, txtMMLeg, txtAAAALeg);
     v0->addWidget(fra12);
@@ -248,32 +212,25 @@ void Operator::CostruisciFinestra()
     auto *fra13 = new QGroupBox(QStringLiteral(" 1.3 Estremi per il versamento dei contributi "), scheda1);
     fra13->setObjectName(QStringLiteral("Frame3"));
     auto *g13 = new QGridLayout(fra13);
-    txtIntCC = Casella(fra13, "txtIntCC", 30);
-    txtDesBanca = Casella(fra13, "txtDesBanca", 30);
-    txtContAge = Casella(fra13, "txtContAge", 5);
-    txtIban = Casella(fra13, "txtIban", 27);
-    txtNumCC = Casella(fra13, "txtNumCC", 15);
-    txtIndirAge = Casella(fra13, "txtIndirAge", 30);
-    g13->addWidget(new QLabel(QStringLiteral("Intest. conto"), fra13), 0, 0);
-    g13->addWidget(txtIntCC, 0, 1, 1, 3);
-    g13->addWidget(new QLabel(QStringLiteral("Banca"), fra13), 1, 0);
-    g13->addWidget(txtDesBanca, 1, 1);
-    g13->addWidget(new QLabel(QStringLiteral("Agenzia n."), fra13), 1, 2);
-    g13->addWidget(txtContAge, 1, 3);
-    g13->addWidget(new QLabel(QStringLiteral("Iban"), fra13), 2, 0);
-    g13->addWidget(txtIban, 2, 1);
-    g13->addWidget(new QLabel(QStringLiteral("Numero c/c"), fra13), 2, 2);
-    g13->addWidget(txtNumCC, 2, 3);
-    g13->addWidget(new QLabel(QStringLiteral("Indirizzo"), fra13), 3, 0);
-    g13->addWidget(txtIndirAge, 3, 1, 1, 3);
+    txtIntCC = Kit::Casella(fra13, "txtIntCC", 30);
+    txtDesBanca = Kit::Casella(fra13, "txtDesBanca", 30);
+    txtContAge = Kit::Casella(fra13, "txtContAge", 5);
+    txtIban = Kit::Casella(fra13, "txtIban", 27);
+    txtNumCC = Kit::Casella(fra13, "txtNumCC", 15);
+    txtIndirAge = Kit::Casella(fra13, "txtIndirAge", 30);
+    riga = 0;
+    Kit::Riga(g13, riga, QStringLiteral("Intest. conto"), txtIntCC);
+    Kit::RigaDoppia(g13, riga, QStringLiteral("Banca"), txtDesBanca, QStringLiteral("Agenzia n."), txtContAge);
+    Kit::RigaDoppia(g13, riga, QStringLiteral("Iban"), txtIban, QStringLiteral("Numero c/c"), txtNumCC);
+    Kit::Riga(g13, riga, QStringLiteral("Indirizzo"), txtIndirAge);
     v1->addWidget(fra13);
 
     auto *fra14 = new QGroupBox(QStringLiteral("1.4 Sede Legale "), scheda1);
     fra14->setObjectName(QStringLiteral("Frame4"));
     auto *g14 = new QGridLayout(fra14);
-    txtProvCC = Casella(fra14, "txtProvCC", 2);
-    txtCodCC = Casella(fra14, "txtCodCC", 7, Qt::AlignRight);
-    txtAnnCC = Casella(fra14, "txtAnnCC", 4, Qt::AlignRight);
+    txtProvCC = Kit::Casella(fra14, "txtProvCC", 2);
+    txtCodCC = Kit::Casella(fra14, "txtCodCC", 7, Qt::AlignRight);
+    txtAnnCC = Kit::Casella(fra14, "txtAnnCC", 4, Qt::AlignRight);
     g14->addWidget(new QLabel(QStringLiteral("CCIAA"), fra14), 0, 0);
     g14->addWidget(new QLabel(QStringLiteral("Prov."), fra14), 0, 1);
     g14->addWidget(txtProvCC, 0, 2);
@@ -298,33 +255,34 @@ void Operator::CostruisciFinestra()
         fraPrecedente);
     nota->setWordWrap(true);
     gp->addWidget(nota, 0, 0, 1, 4);
-    txtDomPrece = Casella(fraPrecedente, "txtDomPrece", 20);
-    txtGGPrece = Casella(fraPrecedente, "txtGGPrece", 2, Qt::AlignHCenter);
-    txtMMPrece = Casella(fraPrecedente, "txtMMPrece", 2, Qt::AlignHCenter);
-    txtAAAAPrece = Casella(fraPrecedente, "txtAAAAPrece", 4, Qt::AlignHCenter);
+    txtDomPrece = Kit::Casella(fraPrecedente, "txtDomPrece", 20);
+    txtGGPrece = Kit::Casella(fraPrecedente, "txtGGPrece", 2, Qt::AlignHCenter);
+    txtMMPrece = Kit::Casella(fraPrecedente, "txtMMPrece", 2, Qt::AlignHCenter);
+    txtAAAAPrece = Kit::Casella(fraPrecedente, "txtAAAAPrece", 4, Qt::AlignHCenter);
     cmbDomProv = Lista(fraPrecedente, "cmbDomProv");
-    txtDirettiva = Casella(fraPrecedente, "txtDirettiva", 80);
-    txtAnnoDirettiva = Casella(fraPrecedente, "txtAnnoDirettiva", 4);
+    txtDirettiva = Kit::Casella(fraPrecedente, "txtDirettiva", 80);
+    txtAnnoDirettiva = Kit::Casella(fraPrecedente, "txtAnnoDirettiva", 4);
     gp->addWidget(new QLabel(QStringLiteral("Domanda n."), fraPrecedente), 1, 0);
     gp->addWidget(txtDomPrece, 1, 1);
     gp->addWidget(new QLabel(QStringLiteral("del"), fraPrecedente), 1, 2);
     DataTre(fraPrecedente, gp, 1, 3, txtGGPrece, txtMMPrece, txtAAAAPrece);
-    gp->addWidget(new QLabel(QStringLiteral("Presentata alla Regione Brisaldo / alla Provincia di"), fraPrecedente), 2, 0);
-    gp->addWidget(cmbDomProv, 2, 1, 1, 3);
-    gp->addWidget(new QLabel(QStringLiteral("sulla direttiva / bando"), fraPrecedente), 3, 0);
-    gp->addWidget(txtDirettiva, 3, 1);
-    gp->addWidget(new QLabel(QStringLiteral("anno"), fraPrecedente), 3, 2);
-    gp->addWidget(txtAnnoDirettiva, 3, 3);
+    riga = 2;
+    Kit::Riga(gp, riga, QStringLiteral("Presentata alla Regione Brisaldo / alla Provincia di"), cmbDomProv);
+    Kit::RigaDoppia(gp, riga, QStringLiteral("sulla direttiva / bando"), txtDirettiva, QStringLiteral("anno"),
+                    txtAnnoDirettiva);
     v1->addWidget(fraPrecedente);
     fraPrecedente->setVisible(false); // nothing in the program shows it
     v1->addStretch(1);
     SSTab1->addTab(scheda1, QStringLiteral("Sezione 1.3 - 1.4"));
 
     auto *pulsanti = new QHBoxLayout;
-    cmdAiuto = Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"));
-    cmdSedeLeg = Pulsante(this, "cmdSedeLeg", QStringLiteral("Sede Legale"));
-    cmdSalva = Pulsante(this, "cmdSalva", QStringLiteral("Salva"));
-    cmdEsci = Pulsante(this, "cmdEsci", QStringLiteral("Esci"));
+    cmdAiuto = Kit::Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"));
+    cmdSedeLeg = Kit::Pulsante(this, "cmdSedeLeg", QStringLiteral("Sede Legale"));
+    cmdSalva = Kit::Pulsante(this, "cmdSalva", QStringLiteral("Salva"));
+    cmdEsci = Kit::Pulsante(this, "cmdEsci", QStringLiteral("Esci"));
+    // A click takes the focus, so the field being left checks itself (txtcomleg) before the command runs.
+    for (QToolButton *b : {cmdAiuto, cmdSedeLeg, cmdSalva, cmdEsci})
+        b->setFocusPolicy(Qt::StrongFocus);
     pulsanti->addWidget(cmdAiuto);
     pulsanti->addStretch(1);
     pulsanti->addWidget(cmdSedeLeg);
@@ -333,8 +291,8 @@ void Operator::CostruisciFinestra()
     layout->addLayout(pulsanti);
 
     // Design state: the name, the operator type and the province of birth are locked.
-    Blocca(txtDenomi);
-    Blocca(txtProvLeg);
+    Kit::Blocca(txtDenomi);
+    Kit::Blocca(txtProvLeg);
     cmbTOper->setEnabled(false);
 
     // Keystroke filters.
@@ -795,7 +753,7 @@ void Operator::txtcomleg_LostFocus()
     }
     if (trovato) {
         RicontrollaComune = false;
-        Blocca(txtProvLeg);
+        Kit::Blocca(txtProvLeg);
         txtProvLeg->setText(RecuperaSigProv(NonNull_Str(comuni.Field(QStringLiteral("Prov")))));
         if (!gDomandaStampata)
             txtProvLeg->setEnabled(true);
@@ -831,7 +789,7 @@ void Operator::txtcomleg_LostFocus()
                 // An Italian municipality outside the list: its province is typed by the user.
                 txtProvLeg->clear();
                 txtProvLeg->setEnabled(true);
-                Blocca(txtProvLeg, false);
+                Kit::Blocca(txtProvLeg, false);
                 txtProvLeg->setFocus();
             }
         }
@@ -852,7 +810,7 @@ void Operator::cmdComuNasc_Click()
     if (gComuneScelto.CodComune.isEmpty())
         return;
     txtcomleg->setText(gComuneScelto.Denominazione);
-    Blocca(txtProvLeg);
+    Kit::Blocca(txtProvLeg);
     txtProvLeg->setText(gComuneScelto.SigProv);
     txtcomleg->repaint();
     txtProvLeg->repaint();

@@ -9,6 +9,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 #include "transmission/ContestoServer.h"
 #include "transmission/FrmnReg.h"
 
@@ -110,14 +111,8 @@ Seldoma::Seldoma(QWidget *parent)
     cmdInserisci->setObjectName(QStringLiteral("cmdInserisci"));
     cmdElimina = new QPushButton(QStringLiteral("Elimina Domanda"), this);
     cmdElimina->setObjectName(QStringLiteral("cmdElimina"));
-    cmdConfer = new QToolButton(this);
-    cmdConfer->setObjectName(QStringLiteral("cmdConfer"));
-    cmdConfer->setToolTip(QStringLiteral("Seleziona la Domanda evidenziata nella griglia"));
-    cmdAnnul = new QToolButton(this);
-    cmdAnnul->setObjectName(QStringLiteral("cmdAnnul"));
-    cmdAnnul->setToolTip(QStringLiteral("Annulla"));
-    for (QToolButton *b : {cmdConfer, cmdAnnul})
-        b->setIconSize(QSize(32, 32));
+    cmdConfer = Kit::Pulsante(this, "cmdConfer", QStringLiteral("Seleziona la Domanda evidenziata nella griglia"));
+    cmdAnnul = Kit::Pulsante(this, "cmdAnnul", QStringLiteral("Annulla"));
 
     panel_Attesa = new QFrame(this);
     panel_Attesa->setObjectName(QStringLiteral("panel_Attesa"));
@@ -502,13 +497,8 @@ bool Seldoma::event(QEvent *evento)
 
 void Seldoma::keyPressEvent(QKeyEvent *evento)
 {
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(1500);
-        return;
-    }
-    if (evento->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(evento);
+    if (!Kit::TastoSenzaChiusura(evento, 1500))
+        QDialog::keyPressEvent(evento);
 }
 
 void Seldoma::closeEvent(QCloseEvent *evento)

@@ -8,6 +8,7 @@
 #include "platform/Recordset.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -72,18 +73,6 @@ bool IniziaCon(const QString &nome, const QString &prefisso)
     return ItalianText::fold(nome).startsWith(ItalianText::fold(prefisso));
 }
 
-namespace {
-QToolButton *pulsantePicker(QWidget *padre, const char *nome, const QString &suggerimento)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(suggerimento);
-    b->setIconSize(QSize(32, 32));
-    b->setAutoRaise(false);
-    return b;
-}
-}
-
 ControlliPicker CostruisciPicker(QDialog *finestra, const QString &etichetta, const QString &nomeRicerca,
                                  const QString &titolo, const QString &nomeGriglia, const QStringList &intestazioni)
 {
@@ -94,8 +83,7 @@ ControlliPicker CostruisciPicker(QDialog *finestra, const QString &etichetta, co
     c.ricerca = new QLineEdit(finestra);
     c.ricerca->setObjectName(nomeRicerca);
     riga->addWidget(c.ricerca, 1);
-    c.cerca = pulsantePicker(finestra, "cmdCerca2", QStringLiteral("Cerca"));
-    c.cerca->setIcon(Immagini::Icona(QStringLiteral("imgVai")));
+    c.cerca = Kit::Pulsante(finestra, "cmdCerca2", QStringLiteral("Cerca"), QStringLiteral("imgVai"));
     riga->addWidget(c.cerca);
     layout->addLayout(riga);
 
@@ -114,8 +102,8 @@ ControlliPicker CostruisciPicker(QDialog *finestra, const QString &etichetta, co
 
     auto *pulsanti = new QHBoxLayout;
     pulsanti->addStretch(1);
-    c.conferma = pulsantePicker(finestra, "cmdSele2", QStringLiteral("Conferma"));
-    c.annulla = pulsantePicker(finestra, "cmdEsci2", QStringLiteral("Annulla"));
+    c.conferma = Kit::Pulsante(finestra, "cmdSele2", QStringLiteral("Conferma"));
+    c.annulla = Kit::Pulsante(finestra, "cmdEsci2", QStringLiteral("Annulla"));
     pulsanti->addWidget(c.conferma);
     pulsanti->addWidget(c.annulla);
     layout->addLayout(pulsanti);

@@ -33,20 +33,13 @@ QString ImportoRiepilogo(double importo)
 }
 
 namespace {
+// The counts and the total are shown, never typed.
 QLineEdit *casellaValore(QWidget *parent, const char *nome)
 {
-    auto *casella = new QLineEdit(parent);
-    casella->setObjectName(QLatin1String(nome));
+    QLineEdit *casella = Kit::Casella(parent, nome);
     casella->setReadOnly(true);
     casella->setMaximumWidth(140);
     return casella;
-}
-
-QLabel *etichetta(QWidget *parent, const char *nome, const QString &testo = QString())
-{
-    auto *label = new QLabel(testo, parent);
-    label->setObjectName(QLatin1String(nome));
-    return label;
 }
 }
 
@@ -57,25 +50,28 @@ frmRiepDomanda::frmRiepDomanda(QWidget *parent)
     setWindowTitle(QStringLiteral("Riepilogo dati della domanda (schede allegate e totale finanziato)"));
     setModal(true);
 
-    frmOperPres = new QGroupBox(QStringLiteral("Domanda selezionata"), this);
-    frmOperPres->setObjectName(QStringLiteral("frmOperPres"));
+    Kit::ModelloTestata modello = Kit::ModelloDomanda();
+    modello.titolo = QStringLiteral("Domanda selezionata");
+    modello.nomi[0] = "lblGrOpe";
+    modello.nomi[1] = "lblOpe";
+    modello.nomi[2] = "lblDenOpe";
+    modello.didascaliaNumero = QStringLiteral("Dom.");
+    modello.riquadri = false;
+    m_testata = Kit::FrameDomanda(this, modello);
+    frmOperPres = m_testata.frame;
     frmOperPres->setStyleSheet(QStringLiteral("QGroupBox#frmOperPres { color: darkblue; font-style: italic; }"));
-    lblGrOpe = etichetta(frmOperPres, "lblGrOpe");
-    lblOpe = etichetta(frmOperPres, "lblOpe");
-    lblDenOpe = etichetta(frmOperPres, "lblDenOpe");
-    lblProposta = etichetta(frmOperPres, "lblProposta");
-    QLabel *prov = etichetta(frmOperPres, "Label7", QStringLiteral("Prov."));
-    QLabel *lblProv = etichetta(frmOperPres, "lblProv");
+    lblGrOpe = m_testata.grupOpe;
+    lblOpe = m_testata.operatore;
+    lblDenOpe = m_testata.denominazione;
+    lblProposta = m_testata.proposta;
+    // A province in the header is never filled: its caption and label stay hidden.
+    auto *prov = new QLabel(QStringLiteral("Prov."), frmOperPres);
+    prov->setObjectName(QStringLiteral("Label7"));
+    QLabel *lblProv = Kit::Etichetta(frmOperPres, "lblProv", false);
     prov->hide();
     lblProv->hide();
-    auto *testata = new QHBoxLayout(frmOperPres);
-    testata->addWidget(lblGrOpe);
-    testata->addWidget(lblOpe);
-    testata->addWidget(lblDenOpe, 1);
-    testata->addWidget(new QLabel(QStringLiteral("Dom."), frmOperPres));
-    testata->addWidget(lblProposta);
-    testata->addWidget(prov);
-    testata->addWidget(lblProv);
+    frmOperPres->layout()->addWidget(prov);
+    frmOperPres->layout()->addWidget(lblProv);
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -85,8 +81,7 @@ frmRiepDomanda::frmRiepDomanda(QWidget *parent)
     txtTotCOMPL->setAlignment(Qt::AlignRight);
     txtNumIdSEDE->setMaximumWidth(70);
     txtNumCarCORSI->setMaximumWidth(70);
-    txtNumATIATS = new QLineEdit(Frame1);
-    txtNumATIATS->setObjectName(QStringLiteral("txtNumATIATS"));
+    txtNumATIATS = Kit::Casella(Frame1, "txtNumATIATS");
     auto *righe = new QGridLayout(Frame1);
     righe->addWidget(new QLabel(QStringLiteral("N."), Frame1), 0, 0);
     righe->addWidget(txtNumIdSEDE, 0, 1);
@@ -114,18 +109,10 @@ frmRiepDomanda::frmRiepDomanda(QWidget *parent)
     txtNumATIATS->installEventFilter(this);
     InstallaFiltroTasti(txtNumATIATS, SoloNumeriDecimali);
 
-    cmdAiuto = new QToolButton(this);
-    cmdAiuto->setObjectName(QStringLiteral("cmdAiuto"));
-    cmdAiuto->setToolTip(QStringLiteral("Aiuto"));
-    cmdEsci = new QToolButton(this);
-    cmdEsci->setObjectName(QStringLiteral("cmdEsci"));
-    cmdEsci->setToolTip(QStringLiteral("Esci dalla Scheda Riepilogo"));
-    cmdConferma = new QToolButton(this);
-    cmdConferma->setObjectName(QStringLiteral("cmdConferma"));
-    cmdConferma->setToolTip(QStringLiteral("Conferma dati"));
+    cmdAiuto = Kit::Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"));
+    cmdEsci = Kit::Pulsante(this, "cmdEsci", QStringLiteral("Esci dalla Scheda Riepilogo"));
+    cmdConferma = Kit::Pulsante(this, "cmdConferma", QStringLiteral("Conferma dati"));
     cmdConferma->hide();
-    for (QToolButton *b : {cmdAiuto, cmdEsci, cmdConferma})
-        b->setIconSize(QSize(32, 32));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(frmOperPres);
@@ -151,10 +138,7 @@ void frmRiepDomanda::Carica()
 {
     const auto ricollega = [] { DE.rsQryDomande.setActiveConnection(&CorsiDB); };
     PassoProtetto([&] {
-        lblGrOpe->setText(gGrupOpe);
-        lblOpe->setText(gOperatore);
-        lblDenOpe->setText(gDenominazioneOP);
-        lblProposta->setText(QString::number(gNumDoma));
+        m_testata.Riempi();
     }, QString(), ricollega);
     PassoProtetto([&] {
         cmdAiuto->setIcon(Immagini::Icona(QStringLiteral("imgHelp")));
@@ -237,13 +221,8 @@ bool frmRiepDomanda::eventFilter(QObject *oggetto, QEvent *evento)
 
 void frmRiepDomanda::keyPressEvent(QKeyEvent *evento)
 {
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(3000);
-        return;
-    }
-    if (evento->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(evento);
+    if (!Kit::TastoSenzaChiusura(evento, 3000))
+        QDialog::keyPressEvent(evento);
 }
 
 void frmRiepDomanda::closeEvent(QCloseEvent *evento)

@@ -1,6 +1,8 @@
 #pragma once
 // The summary of the current application: how many site sheets and course sheets its print will hold
 // and the total contribution it asks for. Display only.
+#include "shell/WindowKit.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -52,6 +54,7 @@ private:
     void AbilitaCampi(bool abilita);
     void chiudi();
 
+    Kit::Testata m_testata;
     bool m_chiusuraConsentita = false;
 };
 

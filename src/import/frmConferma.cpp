@@ -6,6 +6,7 @@
 #include "platform/ProgramFolder.h"
 #include "shell/General.h"
 #include "shell/Immagini.h"
+#include "shell/WindowKit.h"
 #include "transmission/ControlloVersione.h"
 
 #include <QCloseEvent>
@@ -164,13 +165,8 @@ bool frmConferma::event(QEvent *evento)
 
 void frmConferma::keyPressEvent(QKeyEvent *evento)
 {
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(contestoAiuto);
-        return;
-    }
-    if (evento->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(evento);
+    if (!Kit::TastoSenzaChiusura(evento, contestoAiuto))
+        QDialog::keyPressEvent(evento);
 }
 
 void frmConferma::closeEvent(QCloseEvent *evento)

@@ -12,6 +12,7 @@
 #include "shell/Immagini.h"
 #include "shell/KeystrokeFilters.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -325,14 +326,9 @@ bool frmInstOper::event(QEvent *evento)
 
 void frmInstOper::keyPressEvent(QKeyEvent *evento)
 {
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(m_contestoAiuto);
-        return;
-    }
     // No control box: Escape does not close the window.
-    if (evento->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(evento);
+    if (!Kit::TastoSenzaChiusura(evento, m_contestoAiuto))
+        QDialog::keyPressEvent(evento);
 }
 
 void frmInstOper::closeEvent(QCloseEvent *evento)

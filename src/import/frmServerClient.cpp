@@ -7,6 +7,7 @@
 #include "shell/Immagini.h"
 #include "shell/Main.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -129,14 +130,9 @@ void frmServerClient::cmdAnnulla_Click()
 
 void frmServerClient::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        MostraAiuto(ContestoAiuto);
-        return;
-    }
     // No control box: Esc does not close the window.
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
+    if (!Kit::TastoSenzaChiusura(event, ContestoAiuto))
+        QDialog::keyPressEvent(event);
 }
 
 void frmServerClient::closeEvent(QCloseEvent *event)

@@ -9,6 +9,7 @@
 #include "shell/Immagini.h"
 #include "shell/Main.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -201,13 +202,8 @@ void Frm_Impostazioni::cmdEsci_Click()
 
 void Frm_Impostazioni::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        MostraAiuto(ContestoAiuto);
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
+    if (!Kit::TastoSenzaChiusura(event, ContestoAiuto))
+        QDialog::keyPressEvent(event);
 }
 
 void Frm_Impostazioni::closeEvent(QCloseEvent *event)

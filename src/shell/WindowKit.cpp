@@ -68,19 +68,21 @@ QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerime
 
 ModelloTestata ModelloDomanda()
 {
-    return {QStringLiteral(" Domanda selezionata"), {"lblGrOpePres", "lblOpePres", "lblDenOpePres", "lblProposta"},
+    return {QStringLiteral(" Domanda selezionata"), "frmOperPres", {"lblGrOpePres", "lblOpePres", "lblDenOpePres", "lblProposta"},
             QStringLiteral("Domanda"), true};
 }
 
 ModelloTestata ModelloOperatore()
 {
-    return {QStringLiteral(" Operatore selezionato"), {"lblGrOpe", "lblOpe", "lblDenOpe", nullptr}, QString(), false};
+    return {QStringLiteral(" Operatore selezionato"), nullptr, {"lblGrOpe", "lblOpe", "lblDenOpe", nullptr}, QString(), false};
 }
 
 Testata FrameDomanda(QWidget *padre, const ModelloTestata &modello)
 {
     Testata t;
     t.frame = new QGroupBox(modello.titolo, padre);
+    if (modello.nomeFrame)
+        t.frame->setObjectName(QLatin1String(modello.nomeFrame));
     auto *riga = new QHBoxLayout(t.frame);
     t.grupOpe = Etichetta(t.frame, modello.nomi[0], modello.riquadri);
     t.operatore = Etichetta(t.frame, modello.nomi[1], modello.riquadri);
@@ -90,7 +92,9 @@ Testata FrameDomanda(QWidget *padre, const ModelloTestata &modello)
     riga->addWidget(t.denominazione, 1);
     if (modello.nomi[3]) {
         t.proposta = Etichetta(t.frame, modello.nomi[3], modello.riquadri);
-        riga->addWidget(new QLabel(modello.didascaliaNumero, t.frame));
+        auto *didascalia = new QLabel(modello.didascaliaNumero, t.frame);
+        didascalia->setObjectName(QStringLiteral("lblDomanda"));
+        riga->addWidget(didascalia);
         riga->addWidget(t.proposta);
     }
     return t;

@@ -50,13 +50,14 @@ QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerime
 struct ModelloTestata
 {
     QString titolo;
-    const char *nomi[4]; // objectNames: group, operator, name, application number (nullptr: no number)
-    QString didascaliaNumero;
+    const char *nomeFrame; // objectName of the frame (nullptr: none)
+    const char *nomi[4];   // objectNames: group, operator, name, application number (nullptr: no number)
+    QString didascaliaNumero; // the caption before the number, named lblDomanda
     bool riquadri;
 };
 
-// " Domanda selezionata" with four boxed labels lblGrOpePres, lblOpePres, lblDenOpePres and, after
-// "Domanda", lblProposta: the header of the windows that work on the current application.
+// frmOperPres " Domanda selezionata" with four boxed labels lblGrOpePres, lblOpePres, lblDenOpePres and,
+// after "Domanda", lblProposta: the header of the windows that work on the current application.
 ModelloTestata ModelloDomanda();
 // " Operatore selezionato" with lblGrOpe, lblOpe and lblDenOpe, plain: windows about the operator only.
 ModelloTestata ModelloOperatore();

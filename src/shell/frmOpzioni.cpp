@@ -6,6 +6,7 @@
 #include "shell/General.h"
 #include "shell/Main.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -297,14 +298,9 @@ void frmOpzioni::cmdAnnulla_Click()
 
 void frmOpzioni::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        MostraAiuto(ContestoAiuto);
-        return;
-    }
     // No control box: Esc does not close the window either.
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
+    if (!Kit::TastoSenzaChiusura(event, ContestoAiuto))
+        QDialog::keyPressEvent(event);
 }
 
 void frmOpzioni::closeEvent(QCloseEvent *event)
