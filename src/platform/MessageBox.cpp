@@ -21,6 +21,7 @@ struct Script {
     QQueue<QString> files;
     QList<ShownBox> boxes;
     QStringList urls;
+    bool urlsFail = false;
     QList<int> help;
     QStringList plainTexts;
     std::function<void(const ShownBox &)> observer;
@@ -232,7 +233,7 @@ bool openUrl(const QString &url)
     Script &s = script();
     if (s.enabled) {
         s.urls.append(url);
-        return true;
+        return !s.urlsFail;
     }
     const QUrl u = QFileInfo::exists(url) ? QUrl::fromLocalFile(url) : QUrl(url);
     return QDesktopServices::openUrl(u);
@@ -335,6 +336,7 @@ void clear()
     s.files.clear();
     s.boxes.clear();
     s.urls.clear();
+    s.urlsFail = false;
     s.help.clear();
     s.plainTexts.clear();
     s.observer = nullptr;
@@ -355,6 +357,10 @@ int pendingAnswers()
 QStringList openedUrls()
 {
     return script().urls;
+}
+void failOpeningUrls(bool fail)
+{
+    script().urlsFail = fail;
 }
 QList<int> helpShown()
 {

@@ -78,6 +78,8 @@ const QList<ShownBox> &boxes();
 ShownBox lastBox();
 int pendingAnswers();
 QStringList openedUrls();
+// From now on (until clear()) opening a web address fails, as on a machine without a browser.
+void failOpeningUrls(bool fail = true);
 QList<int> helpShown();
 QStringList plainTextsShown();
 // Called when a box is shown while scripting: lets a test act (e.g. close a window) at that moment.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 
 namespace {
@@ -42,6 +43,11 @@ protected:
         if (event->type() != QEvent::KeyPress || m_replaying)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
+        // Editing shortcuts are commands, not typed characters: no filter refuses them.
+        for (QKeySequence::StandardKey comando : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                                  QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
+            if (key->matches(comando))
+                return false;
         const int code = CodiceTasto(key);
         if (code < 0)
             return false;

@@ -808,8 +808,13 @@ void Main::ApriCollegamento(const QString &Testo, const QString &Indirizzo)
     if (r != MsgResult::Yes)
         return;
     Hourglass::set(true);
-    Desktop::openUrl(IndirizzoWeb(Indirizzo));
+    const bool aperto = Desktop::openUrl(IndirizzoWeb(Indirizzo));
     Hourglass::set(false);
+    if (!aperto)
+        MessageBox::show(QStringLiteral("Errore ") + QString::number(RuntimeError::InvalidArgument) + aCapo
+                             + QStringLiteral("Impossibile aprire la pagina: il sistema non ha un programma per "
+                                              "visualizzare gli indirizzi web."),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore di collegamento"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -96,6 +96,22 @@ private slots:
         QTest::sendKeyEvent(QTest::Press, sigla, Qt::Key_Agrave, QString::fromUtf8("à"), Qt::NoModifier);
         QCOMPARE(sigla->currentText(), QString::fromUtf8("MIÀ"));
         QCOMPARE(UiScript::boxes().size(), 1);
+
+        // Editing shortcuts pass every filter: select all, copy, cut, paste and undo in a numeric box.
+        UiScript::clear();
+        ore->setText(QStringLiteral("34"));
+        ore->setFocus();
+        QTest::keyClick(ore, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(ore->selectedText(), QString("34"));
+        QTest::keyClick(ore, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(ore, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(ore->text(), QString());
+        QTest::keyClick(ore, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(ore, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(ore->text(), QString("3434"));
+        QTest::keyClick(ore, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(ore->text(), QString("34"));
+        QVERIFY(UiScript::boxes().isEmpty());
     }
 };
 

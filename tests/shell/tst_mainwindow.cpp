@@ -570,6 +570,17 @@ void tst_MainWindow::collegamentoWeb()
     QCOMPARE(UiScript::openedUrls(), QStringList{QStringLiteral("http://www.regione.brisaldo.it/formazione")});
     QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Collegamento alla pagina principale della Regione")));
     QVERIFY(!Hourglass::isBusy());
+
+    // No program opens web pages: the user is told, and the main window stays as it was.
+    UiScript::failOpeningUrls();
+    UiScript::answerNext(MsgResult::Yes);
+    const int prima = UiScript::boxes().size();
+    clic(controllo(QStringLiteral("lblRegione")));
+    QCOMPARE(UiScript::boxes().size(), prima + 2);
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Errore di collegamento"));
+    QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Errore 5\n")));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    QVERIFY(!Hourglass::isBusy());
 }
 
 void tst_MainWindow::calendario()
