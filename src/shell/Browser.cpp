@@ -19,9 +19,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSysInfo>
 #include <QUrlQuery>
 
@@ -40,6 +42,9 @@ const QString EmailAssistenza = QStringLiteral("assistenza.vuq@karvelos.invalid"
 constexpr int AltezzaFascia = 1785 / 15;
 constexpr int AltezzaImmagine = 1170 / 15;
 constexpr int Larghezza = 10380 / 15;
+constexpr int Altezza = 8505 / 15;
+// How many times a page that cannot be opened is tried.
+constexpr int TentativiApertura = 3;
 
 QString CartellaProgramma()
 {
@@ -173,7 +178,8 @@ QString LeggiMemoria(const QString &fileMeminfo)
 
 QString LeggiVersioneBrowser()
 {
-    return QString();
+    // No browser of the system reports its version here.
+    return QStringLiteral("     Internet Explorer non trovato");
 }
 
 QString ComponiParametriAssistenza(const DatiAssistenza &dati)
@@ -253,8 +259,17 @@ Browser::Browser(QWidget *parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(116, AltezzaImmagine + 6, 100, 30);
 
+    // Where the page would be shown inside the window: the system's browser shows it instead.
+    lblPagina = new QLabel(QStringLiteral("La pagina della richiesta di assistenza si apre nel browser del sistema."),
+                           this);
+    lblPagina->setObjectName(QStringLiteral("lblPagina"));
+    lblPagina->setAlignment(Qt::AlignCenter);
+    lblPagina->setWordWrap(true);
+
     Shape1->lower();
-    resize(Larghezza, AltezzaFascia + 3);
+    resize(Larghezza, Altezza);
+    if (const QScreen *schermo = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        move(schermo->availableGeometry().center() - rect().center());
 
     connect(Command2, &QPushButton::clicked, this, &Browser::Command2_Click);
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
@@ -273,6 +288,7 @@ Browser::Browser(QWidget *parent)
 void Browser::resizeEvent(QResizeEvent *event)
 {
     Shape1->setGeometry(0, 0, width(), AltezzaFascia);
+    lblPagina->setGeometry(0, AltezzaFascia + 3, width(), qMax(0, height() - AltezzaFascia - 3));
     QWidget::resizeEvent(event);
 }
 
@@ -316,8 +332,21 @@ void Browser::Command2_Click()
     dati.fileZip = gFileZipAssistenza;
     gParametriAssistenza = ComponiParametriAssistenza(dati);
 
-    Desktop::openUrl(IndirizzoPaginaAssistenza(gServer, gParametriAssistenza).toString(QUrl::FullyEncoded));
-    Label1->setText(QStringLiteral("Collegamento effettuato"));
+    const QString pagina = IndirizzoPaginaAssistenza(gServer, gParametriAssistenza).toString(QUrl::FullyEncoded);
+    for (int tentativo = 1;; ++tentativo) {
+        if (Desktop::openUrl(pagina)) {
+            Label1->setText(QStringLiteral("Collegamento effettuato"));
+            return;
+        }
+        // The box names no address: the page's parameters describe the user's machine.
+        MessageBox::show(QStringLiteral("Errore ") + QString::number(RuntimeError::InvalidArgument) + aCapo
+                             + QStringLiteral("Impossibile aprire la pagina della richiesta: il sistema non ha un "
+                                              "programma per visualizzare gli indirizzi web."),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore durante l'invio della posta"));
+        if (tentativo == TentativiApertura)
+            break;
+    }
+    Label1->setText(QStringLiteral("Collegamento non riuscito"));
 }
 
 void RegistraBrowser()

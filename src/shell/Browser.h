@@ -73,6 +73,7 @@ public:
     QFrame *Shape1;
     QLabel *Image1;
     QLabel *Label1;
+    QLabel *lblPagina;
     QPushButton *Command2;
     QPushButton *Command1;
 

@@ -88,6 +88,7 @@ private slots:
     void parametri();
     void indirizzoSenzaCredenziali();
     void richiesta();
+    void paginaNonApribile();
     void esciSenzaRichiesta();
     void archivioNonCreabile();
     void senzaFileIni();
@@ -233,7 +234,11 @@ void tst_Assistenza::richiesta()
     QPointer<Browser> b = new Browser;
     b->show();
     QCOMPARE(etichetta(b), QStringLiteral("Verifica che la connessione a internet sia attiva e premi il pulsante LogIn"));
-    QVERIFY(b->TestoVersioneBrowser().isEmpty());
+    QCOMPARE(b->TestoVersioneBrowser(), QStringLiteral("     Internet Explorer non trovato"));
+    QCOMPARE(b->size(), QSize(692, 567));
+    const QRect schermo = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(qAbs(b->frameGeometry().center().x() - schermo.center().x()) <= 4);
+    QVERIFY(qAbs(b->frameGeometry().center().y() - schermo.center().y()) <= 4);
 
     for (int volta = 1; volta <= 2; ++volta) {
         premi(b, "Command2");
@@ -274,11 +279,35 @@ void tst_Assistenza::richiesta()
         QCOMPARE(q.queryItemValue(QStringLiteral("so"), QUrl::FullyDecoded), b->TestoSistemaOperativo());
         QCOMPARE(q.queryItemValue(QStringLiteral("file"), QUrl::FullyDecoded), gFileZipAssistenza);
         QVERIFY(q.queryItemValue(QStringLiteral("mem"), QUrl::FullyDecoded).startsWith(QStringLiteral("     Total RAM = ")));
+        QCOMPARE(q.queryItemValue(QStringLiteral("ie"), QUrl::FullyDecoded),
+                 QStringLiteral("     Internet Explorer non trovato"));
     }
     premi(b, "Command1");
     QTRY_VERIFY(b.isNull());
     QVERIFY(CorsiDB.isOpen());
     QVERIFY(QFileInfo::exists(inst.archivioDiOggi()));
+}
+
+void tst_Assistenza::paginaNonApribile()
+{
+    // No program opens web pages: the user is told each time, and the tries end.
+    Installazione inst;
+    UiScript::failOpeningUrls();
+    QPointer<Browser> b = new Browser;
+    b->show();
+    premi(b, "Command2");
+    QCOMPARE(UiScript::openedUrls().size(), 3);
+    QCOMPARE(UiScript::boxes().size(), 3);
+    for (const ShownBox &box : UiScript::boxes()) {
+        QCOMPARE(box.title, QStringLiteral("Errore durante l'invio della posta"));
+        QVERIFY(box.text.startsWith(QStringLiteral("Errore 5\r\n")));
+        QCOMPARE(box.icon, MsgIcon::Critical);
+        QVERIFY(!box.text.contains(QStringLiteral("Prova2018")));
+    }
+    QCOMPARE(etichetta(b), QStringLiteral("Collegamento non riuscito"));
+    QVERIFY(CorsiDB.isOpen());
+    premi(b, "Command1");
+    QTRY_VERIFY(b.isNull());
 }
 
 void tst_Assistenza::esciSenzaRichiesta()
