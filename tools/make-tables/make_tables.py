@@ -75,6 +75,8 @@ def azioni():
                 desc = {'2.04.07': 'Percorsi formativi per giovani NEET con corso di riferimento',
                         '7.01.01': 'Percorsi integrati per persone svantaggiate con corso di riferimento'}[code]
             rows.append((asse, mis, code, desc))
+    # One action whose key matches no training-type rule, so that every kind of key can be tried.
+    rows.append(('5', 'AT', '6.07.10', 'Azioni di sistema'))
     return rows
 
 
@@ -238,6 +240,39 @@ ISTITUTI = [(1, 'I.I.S. "Galileo Galilei"'), (2, 'I.T.I. "Enrico Fermi"'), (3, '
             (10, 'Istituto tecnico agrario "Cosimo Ridolfi"')]
 
 
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'resources', 'schema')
+
+
+def sql_text(v):
+    return "'" + str(v).replace("'", "''") + "'"
+
+
+def write_course_parameters(az):
+    """Activity types and daily cost parameters of the sample actions (tables delivered with the database)."""
+    lines = ['-- Activity types and daily cost parameters of the sample actions of resources/tabelle.',
+             '-- Written by tools/make-tables/make_tables.py.']
+    types = ['Corso di qualificazione', 'Corso di specializzazione', 'Aggiornamento professionale',
+             'Laboratorio professionalizzante', 'Percorso integrato']
+    for i, (a, m, z, _) in enumerate(az):
+        key = ', '.join(sql_text(v) for v in (a, m, z))
+        for k in range(2):
+            code = 1 + (i + k) % len(types)
+            lines.append('INSERT INTO AzioneTipologia VALUES (%s, %s, %s);' % (key, sql_text(code), sql_text(types[code - 1])))
+        end = z[-2:]
+        base = 100 + (i * 5) % 60
+        if end in ('01', '03', '05', '07'):
+            rows = [('FF', 1, 4, base, 1, 1), ('FF', 5, 8, base + 30, 1, 1), ('EL', 1, 8, base - 40, 2, 1)]
+        elif end in ('02', '04', '06', '08'):
+            rows = [('LA', 1, 4, base + 10, 2, 2), ('LA', 5, 8, base + 50, 2, 2)]
+        else:
+            rows = []
+        for tf, lo, hi, par, centro, spesa in rows:
+            lines.append('INSERT INTO MassimaliParEuro VALUES (%s, %s, %d, %d, %d, %d, %d);'
+                         % (key, sql_text(tf), lo, hi, par, centro, spesa))
+    with open(os.path.join(SCHEMA, '04-parametri-corsi.sql'), 'w', encoding='utf-8', newline='\n') as f:
+        f.write('\n'.join(lines) + '\n')
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write('Asse', ASSI)
@@ -252,7 +287,8 @@ def main():
             denom.append((a, m, z, 2, d + ' - edizione serale'))
     write('AzioneDenomCorso', denom)
     write('AzionePercorsi', [(a, m, z, 1 + (i % 4)) for i, (a, m, z, _) in enumerate(az)])
-    write('AttEcono', ATTECONO)
+    # The column holds a byte: the sample activities are numbered from 1.
+    write('AttEcono', [(i + 1, d) for i, (_, d) in enumerate(ATTECONO)])
     write('Destin', DESTIN)
     write('Certif', CERTIF)
     ad = []
@@ -326,6 +362,7 @@ def main():
                               'Massimale %s' % ('nuovi iscritti' if sit == 'N' else 'continuazione')))
     write('MassimaliPar', massimali)
     write('CentroCostoSpesa', CENTRI)
+    write_course_parameters(az)
     with open(os.path.join(OUT, 'installa.tab'), 'wb') as f:
         f.write(b'')
     print('%d municipalities, %d actions written to %s' % (len(comuni), len(az), os.path.normpath(OUT)))
