@@ -572,3 +572,18 @@ int ContaCorsiSede(Connection &db, qint32 numDoma, qint32 sede)
                      {numDoma, sede})
         .toInt();
 }
+
+std::array<bool, 7> StatoComandiCorsi(ComandiCorsi insieme, bool nessunCorso)
+{
+    switch (insieme) {
+    case ComandiCorsi::Normali:
+        return {true, true, true, true, true, true, true};
+    case ComandiCorsi::Inserimento:
+        return {true, false, false, false, false, true, true};
+    case ComandiCorsi::Vuoto:
+        return {true, true, false, false, false, false, true};
+    case ComandiCorsi::SolaLettura:
+        break;
+    }
+    return {true, false, false, !nessunCorso, false, false, true};
+}

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <optional>
 
 class Connection;
@@ -184,3 +185,7 @@ void ReinserisciCorso(Connection &db, const ChiaveCorso &chiave, const ValoriCor
 void EliminaCorso(Connection &db, const ChiaveCorso &chiave);
 // Stored courses of a site.
 int ContaCorsiSede(Connection &db, qint32 numDoma, qint32 sede);
+
+// Button sets of the editor: cmdAiuto, cmdInserisci, cmdDuplica, cmdStampa, cmdElimina, cmdSalva, cmdEsci.
+enum class ComandiCorsi { Normali, Inserimento, Vuoto, SolaLettura };
+std::array<bool, 7> StatoComandiCorsi(ComandiCorsi insieme, bool nessunCorso);

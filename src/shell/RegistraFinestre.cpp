@@ -2,6 +2,7 @@
 
 #include "application/Componen.h"
 #include "application/Operator.h"
+#include "application/SelComp.h"
 #include "application/Seldoma.h"
 #include "courses/Riass.h"
 #include "import/FrmScaricoDB.h"
@@ -17,6 +18,7 @@ void RegistraFinestre()
     RegistraFinestreDomande();
     RegistraOperator();
     RegistraComponen();
+    RegistraSelComp();
     RegistraFrmInstOper();
     RegistraAggiornaBaseDati();
     RegistraFrmOpzioni();

@@ -1,0 +1,171 @@
+#include "application/SelComp.h"
+
+#include "application/ModDomande.h"
+#include "courses/Corsi.h"
+#include "platform/Convert.h"
+#include "platform/MessageBox.h"
+#include "platform/Recordset.h"
+#include "shell/ComandiPrincipali.h"
+#include "shell/ContestoDomanda.h"
+#include "shell/CorsiDB.h"
+#include "shell/General.h"
+#include "shell/Immagini.h"
+#include "shell/Terminazione.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int ContestoAiuto = 22000;
+const QString Separatore = QStringLiteral(" - ");
+}
+
+QString VoceSedeCorsi(const QVariant &sede, const QVariant &denominazione, const QVariant &tipoCompo,
+                      const QVariant &indirizzo)
+{
+    return Convert::toText(sede) + Separatore + Convert::toText(denominazione).left(35) + Separatore
+           + Convert::toText(tipoCompo) + Separatore + Convert::toText(indirizzo);
+}
+
+bool ImpostaSedeCorrente(const QString &voce)
+{
+    if (voce.trimmed().isEmpty())
+        return false;
+    const int p = voce.indexOf(Separatore);
+    const QString codice = (p < 0 ? voce : voce.left(p)).trimmed();
+    // The code goes into the site filter: only a number is accepted.
+    bool numero = false;
+    codice.toInt(&numero);
+    if (!numero)
+        return false;
+    gSedeInteressata = codice;
+    gDenSedeInteressata = p < 0 ? QString() : voce.mid(p + Separatore.size()).trimmed();
+    gWhereSede = QStringLiteral("NumDoma=") + QString::number(gNumDoma) + QStringLiteral(" AND SedeInteressata=")
+                 + gSedeInteressata;
+    return true;
+}
+
+SelComp::SelComp(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("SelComp"));
+    setWindowTitle(QStringLiteral("Selezione Sede Interessata"));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    lblDescri = new QLabel(QStringLiteral("Selezionare la Sede di svolgimento dei corsi"), this);
+    lblDescri->setObjectName(QStringLiteral("lblDescri"));
+    layout->addWidget(lblDescri);
+    cmbCompo = new QComboBox(this);
+    cmbCompo->setObjectName(QStringLiteral("cmbCompo"));
+    cmbCompo->setEditable(false);
+    cmbCompo->setMinimumWidth(560);
+    layout->addWidget(cmbCompo);
+    auto *pulsanti = new QHBoxLayout;
+    pulsanti->addStretch(1);
+    cmdConfer = new QToolButton(this);
+    cmdConfer->setObjectName(QStringLiteral("cmdConfer"));
+    cmdConfer->setToolTip(QStringLiteral("Conferma"));
+    cmdConfer->setIcon(Immagini::Icona(QStringLiteral("imgConferma")));
+    cmdConfer->setIconSize(QSize(32, 32));
+    cmdAnnul = new QToolButton(this);
+    cmdAnnul->setObjectName(QStringLiteral("cmdAnnul"));
+    cmdAnnul->setToolTip(QStringLiteral("Annulla"));
+    cmdAnnul->setIcon(Immagini::Icona(QStringLiteral("imgAnnulla")));
+    cmdAnnul->setIconSize(QSize(32, 32));
+    pulsanti->addWidget(cmdConfer);
+    pulsanti->addWidget(cmdAnnul);
+    layout->addLayout(pulsanti);
+    connect(cmdConfer, &QToolButton::clicked, this, &SelComp::cmdConfer_Click);
+    connect(cmdAnnul, &QToolButton::clicked, this, &SelComp::cmdAnnul_Click);
+    Immagini::ImpostaSfondo(this);
+    Form_Load();
+}
+
+SelComp::~SelComp() = default;
+
+void SelComp::Form_Load()
+{
+    cmbCompo->clear();
+    PassoProtetto([this] {
+        cmbCompo->clear();
+        Recordset rs;
+        rs.setReadOnly(true);
+        rs.open(CorsiDB,
+                QStringLiteral("SELECT SedeInteressata, \"CorsiSediInteressate.Denominazione\", TipoCompo, Indirizzo "
+                               "FROM QrySediInteressate WHERE NumDoma = ? ORDER BY GrupOpe, Operatore, SedeInteressata"),
+                {gNumDoma});
+        for (; !rs.eof(); rs.MoveNext())
+            cmbCompo->addItem(VoceSedeCorsi(rs.Field(0), rs.Field(1), rs.Field(2), rs.Field(3)));
+    });
+    // The lowest-coded site that already holds courses comes preselected.
+    int scelta = -1;
+    PassoProtetto([this, &scelta] {
+        Recordset rs;
+        rs.setReadOnly(true);
+        rs.open(CorsiDB,
+                QStringLiteral("SELECT SedeInteressata, \"CorsiSediInteressate.Denominazione\", TipoCompo, Indirizzo "
+                               "FROM QrySediIntCorsi WHERE NumDoma = ? ORDER BY SedeInteressata"),
+                {gNumDoma});
+        if (!rs.eof())
+            scelta = cmbCompo->findText(VoceSedeCorsi(rs.Field(0), rs.Field(1), rs.Field(2), rs.Field(3)),
+                                        Qt::MatchExactly);
+    });
+    cmbCompo->setCurrentIndex(scelta);
+}
+
+void SelComp::cmdConfer_Click()
+{
+    if (!ImpostaSedeCorrente(cmbCompo->currentText()))
+        return;
+    Hourglass::set(true);
+    {
+        Corsi corsi(this);
+        if (!corsi.Chiusa())
+            EseguiModale(corsi);
+    }
+    Hourglass::set(false);
+}
+
+void SelComp::cmdAnnul_Click()
+{
+    m_chiusa = true;
+    done(QDialog::Rejected);
+}
+
+void SelComp::reject()
+{
+}
+
+void SelComp::closeEvent(QCloseEvent *event)
+{
+    if (!m_chiusa)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void SelComp::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        MostraAiuto(ContestoAiuto);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void RegistraSelComp()
+{
+    FinestreComandi().SelComp = [] {
+        SelComp finestra(QApplication::activeWindow());
+        Hourglass::set(false);
+        EseguiModale(finestra);
+    };
+}

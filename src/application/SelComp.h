@@ -1,0 +1,48 @@
+#pragma once
+// Selezione Sede Interessata: the user chooses the site of the current application whose courses the
+// course editor then shows; the window stays open when the editor closes, so that another site can
+// be chosen.
+#include <QDialog>
+#include <QString>
+#include <QVariant>
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+// Item of a site: code, " - ", the first 35 characters of the name, " - ", type, " - ", address.
+QString VoceSedeCorsi(const QVariant &sede, const QVariant &denominazione, const QVariant &tipoCompo,
+                      const QVariant &indirizzo);
+// Sets the current-site context (gSedeInteressata, gDenSedeInteressata, gWhereSede) from an item: the
+// code is the text before its first " - ". False, and nothing set, for an empty item.
+bool ImpostaSedeCorrente(const QString &voce);
+
+class SelComp : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SelComp(QWidget *parent = nullptr);
+    ~SelComp() override;
+
+    void cmdConfer_Click();
+    void cmdAnnul_Click();
+
+public slots:
+    void reject() override; // no control box: Annulla leaves
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override; // F1: help topic 22000
+
+private:
+    void Form_Load();
+
+    QLabel *lblDescri = nullptr;
+    QComboBox *cmbCompo = nullptr;
+    QToolButton *cmdConfer = nullptr;
+    QToolButton *cmdAnnul = nullptr;
+    bool m_chiusa = false;
+};
+
+// Puts the window behind the main window's Sez. 3 command.
+void RegistraSelComp();
