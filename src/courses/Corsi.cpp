@@ -1,6 +1,8 @@
 #include "courses/Corsi.h"
 
 #include "application/ModDomande.h"
+#include "courses/ContestoCorso.h"
+#include "courses/EleCorsi.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "shell/ContestoDomanda.h"
@@ -134,11 +136,6 @@ std::function<void(QWidget *)> &StampaBozzaCorso()
     return stampa;
 }
 
-std::function<QString(QWidget *, const QString &)> &ElencoCorsiSede()
-{
-    static std::function<QString(QWidget *, const QString &)> elenco;
-    return elenco;
-}
 
 Corsi::Corsi(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -784,7 +781,7 @@ void Corsi::AggControl()
                       Testo(r.corso)};
             chiaveNota = true;
             m_chiave = chiave;
-            m_corsoCorrente = chiave.corso;
+            gCorsoCorrente = chiave.corso;
             lblCorso->setText(chiave.corso);
             if (Convert::isNull(r.denCorso))
                 throw AnomaliaCaricamento{QStringLiteral("Denominazione del corso mancante")};
@@ -995,7 +992,7 @@ bool Corsi::AggQuery()
                 const QString codice = InserisciNuovoCorso(CorsiDB, gNumDoma, sede, valori);
                 lblCorso->setText(codice);
                 m_chiave = {gNumDoma, sede, codice};
-                m_corsoCorrente = codice;
+                gCorsoCorrente = codice;
             } else if (reinserisci) {
                 ReinserisciCorso(CorsiDB, m_chiave, valori);
             } else {
@@ -1129,7 +1126,7 @@ void Corsi::PulisciForm()
     lblCorso->setText(NessunCodice);
     lblQuali->clear();
     lblQuali->setToolTip(QString());
-    m_corsoCorrente.clear();
+    gCorsoCorrente.clear();
     if (cmbCompoResp->count() > 2)
         Seleziona(cmbCompoResp, 0);
     else
@@ -1363,7 +1360,7 @@ void Corsi::cmdDuplica_Click()
         return;
     m_inserimentoInCorso = true;
     lblCorso->setText(NessunCodice);
-    m_corsoCorrente.clear();
+    gCorsoCorrente.clear();
     PulsantiInserimento();
     Navigazione(InsiemePulsanti::Unico);
     SSTab1->setCurrentIndex(0);
@@ -1449,7 +1446,7 @@ void Corsi::NavigaCorsi(const QString &direzione)
     if (direzione == QLatin1String("Vai")) {
         RileggiCorsi();
         // A course deleted meanwhile by another workstation is not found: the first course is shown.
-        if (!TrovaCorso(m_corsoCorrente) && rs.RecordCount() > 0)
+        if (!TrovaCorso(gCorsoCorrente) && rs.RecordCount() > 0)
             rs.MoveFirst();
         if (rs.RecordCount() == 0) {
             StatoSedeVuota();
@@ -1478,19 +1475,15 @@ void Corsi::cmdVai_Click()
 {
     Hourglass::set(true);
     const QString mostrato = Testo(DE.rsQryCorsi.Field(QStringLiteral("Corso")));
-    const std::function<QString(QWidget *, const QString &)> &elenco = ElencoCorsiSede();
-    if (!elenco) {
-        PuntatoreNormale();
-        MessageBox::show(QStringLiteral("Funzione non ancora disponibile in questa versione."), MsgButtons::Ok,
-                         MsgIcon::Information);
-        return;
+    gCorsoScelto = mostrato;
+    {
+        EleCorsi elenco(this);
+        EseguiModale(elenco);
     }
-    const QString scelto = elenco(this, mostrato);
-    ControllaTerminazione();
     PuntatoreNormale();
-    if (scelto.isEmpty() || scelto == mostrato)
+    if (gCorsoScelto.isEmpty() || gCorsoScelto == mostrato)
         return;
-    m_corsoCorrente = scelto;
+    gCorsoCorrente = gCorsoScelto;
     NavigaCorsi(QStringLiteral("Vai"));
 }
 

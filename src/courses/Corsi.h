@@ -129,13 +129,9 @@ private:
     double m_parametro = 0;
     double m_totale = 0;
     bool m_totaleVuoto = true;
-    ChiaveCorso m_chiave;       // key of the course loaded last
-    QString m_corsoCorrente;    // its code; "" while a new course is on screen
+    ChiaveCorso m_chiave; // key of the course loaded last (gCorsoCorrente: its code, "" for a new course)
 };
 
 // The single-course draft print ("BOZZA CORSO") of the course on which the course set stands; the
 // printing puts itself here. Empty: the print is not available yet.
 std::function<void(QWidget *editor)> &StampaBozzaCorso();
-// The course list of the site: gets the code of the course on screen, gives the chosen code (the same
-// code when cancelled). Empty: the list is not available yet.
-std::function<QString(QWidget *editor, const QString &corsoMostrato)> &ElencoCorsiSede();

@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 #include "application/SelComp.h"
 #include "courses/Corsi.h"
+#include "courses/EleCorsi.h"
 #include "platform/MessageBox.h"
 #include "shell/ComandiPrincipali.h"
 #include "shell/ContestoDomanda.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -168,7 +170,6 @@ private slots:
         AzzeraTerminazione();
         UiScript::clear();
         StampaBozzaCorso() = nullptr;
-        ElencoCorsiSede() = nullptr;
         TestDatabase::setApplication(100);
         sede(1);
         CorsiDB.execute(QStringLiteral("DELETE FROM CorsiProp"));
@@ -315,19 +316,42 @@ private slots:
         for (const char *c : {"0001", "0002", "0003"})
             corso(1, QLatin1String(c), QStringLiteral("CORSO ") + QLatin1String(c));
         Corsi f;
-        QString mostrato;
-        ElencoCorsiSede() = [&mostrato](QWidget *, const QString &corso) {
-            mostrato = corso;
-            return QStringLiteral("0002");
+        f.show();
+        // The list opens on the course shown; choosing another one moves there.
+        auto scegliNellElenco = [](const QString &codice, QString *mostrato) {
+            allApertura<EleCorsi>([codice, mostrato](EleCorsi *elenco) {
+                QListWidget *lista = elenco->findChild<QListWidget *>(QStringLiteral("lstAllCorsi"));
+                if (mostrato)
+                    *mostrato = lista->currentItem()->text().left(4);
+                const QList<QListWidgetItem *> trovati = lista->findItems(codice, Qt::MatchStartsWith);
+                if (trovati.isEmpty()) {
+                    elenco->cmdEsci2_Click();
+                    return;
+                }
+                lista->setCurrentItem(trovati.first());
+                elenco->cmdSele2_Click();
+            });
         };
+        QString mostrato;
+        scegliNellElenco(QStringLiteral("0002"), &mostrato);
         f.cmdVai_Click();
         QCOMPARE(mostrato, QStringLiteral("0001"));
         QCOMPARE(testo(f, "lblCorso"), QStringLiteral("0002"));
         QCOMPARE(navigazione(f), QStringLiteral("11111"));
-        // A course deleted meanwhile: the search stops at the end and the first course is shown.
-        ElencoCorsiSede() = [](QWidget *, const QString &) { return QStringLiteral("0003"); };
-        CorsiDB.execute(QStringLiteral("DELETE FROM CorsiProp WHERE Corso = '0003'"));
+        // Cancelled, or the course on screen chosen: nothing happens, not even a validation.
+        scrivi(f, "txtQuali", QString());
+        scegliNellElenco(QStringLiteral("0002"), nullptr);
         f.cmdVai_Click();
+        QVERIFY(UiScript::boxes().isEmpty());
+        scrivi(f, "txtQuali", QStringLiteral("CORSO 0002"));
+        // A course deleted meanwhile: the search stops at the end and the first course is shown.
+        scegliNellElenco(QStringLiteral("0003"), nullptr);
+        Connection altra;
+        altra.open(CorsiDB.path(), TestDatabase::password());
+        QTimer::singleShot(0, [&altra] { altra.execute(QStringLiteral("DELETE FROM CorsiProp WHERE Corso = '0003'")); });
+        f.cmdVai_Click();
+        altra.close();
+        QCOMPARE(codici(), (QStringList{"0001", "0002"}));
         QCOMPARE(testo(f, "lblCorso"), QStringLiteral("0001"));
         QCOMPARE(navigazione(f), QStringLiteral("00111"));
         f.cmdEsci_Click();
