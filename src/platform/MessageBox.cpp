@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QQueue>
+#include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -24,6 +26,7 @@ struct Script {
     bool urlsFail = false;
     QList<int> help;
     QStringList plainTexts;
+    QStringList htmlPages;
     std::function<void(const ShownBox &)> observer;
 };
 Script &script()
@@ -159,6 +162,68 @@ void exclamation(const QString &text, const QString &title)
 bool askYesNo(const QString &text, const QString &title, MsgIcon icon, int defaultButton)
 {
     return show(text, MsgButtons::YesNo, icon, title, defaultButton) == MsgResult::Yes;
+}
+
+namespace {
+// A server page is data: what it would run or fetch is dropped before Qt lays it out.
+QString paginaInnocua(const QString &html)
+{
+    static const QRegularExpression attivi(
+        QStringLiteral("<(script|object|embed|iframe|applet)\\b.*?(</\\1\\s*>|$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QString pulita = html;
+    pulita.remove(attivi);
+    return pulita;
+}
+
+class DocumentoInnocuo : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl &) override { return QVariant(); }
+};
+
+class PaginaInnocua : public QTextBrowser
+{
+public:
+    explicit PaginaInnocua(QWidget *parent) : QTextBrowser(parent)
+    {
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+    }
+    QVariant loadResource(int, const QUrl &) override { return QVariant(); }
+};
+}
+
+QString htmlPageText(const QString &html)
+{
+    DocumentoInnocuo documento;
+    documento.setHtml(paginaInnocua(html));
+    return documento.toPlainText();
+}
+
+void showHtmlPage(const QString &title, const QString &html)
+{
+    Script &s = script();
+    if (s.enabled) {
+        s.htmlPages.append(html);
+        return;
+    }
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setObjectName(QStringLiteral("HtmlPageViewer"));
+    dlg.setWindowTitle(title);
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *view = new PaginaInnocua(&dlg);
+    view->setHtml(paginaInnocua(html));
+    layout->addWidget(view);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Chiudi"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    dlg.resize(700, 500);
+    dlg.exec();
 }
 
 void showPlainText(const QString &title, const QString &text)
@@ -339,6 +404,7 @@ void clear()
     s.urlsFail = false;
     s.help.clear();
     s.plainTexts.clear();
+    s.htmlPages.clear();
     s.observer = nullptr;
     busy = false;
 }
@@ -361,6 +427,10 @@ QStringList openedUrls()
 void failOpeningUrls(bool fail)
 {
     script().urlsFail = fail;
+}
+QStringList htmlPagesShown()
+{
+    return script().htmlPages;
 }
 QList<int> helpShown()
 {

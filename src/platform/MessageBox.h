@@ -38,6 +38,11 @@ bool askYesNo(const QString &text, const QString &title = QString(), MsgIcon ico
 
 // The plain-text viewer of the program (server error pages, logs): modal, never a browser.
 void showPlainText(const QString &title, const QString &text);
+// Shows an HTML page a server sent as formatted text in the program's own viewer: Qt rich text with its
+// scripts dropped, no resource loaded (pictures, style sheets, remote or local) and links never followed.
+void showHtmlPage(const QString &title, const QString &html);
+// The text of such a page as the viewer shows it.
+QString htmlPageText(const QString &html);
 }
 
 namespace FileDialog {
@@ -82,6 +87,8 @@ QStringList openedUrls();
 void failOpeningUrls(bool fail = true);
 QList<int> helpShown();
 QStringList plainTextsShown();
+// The HTML pages shown through showHtmlPage, as received.
+QStringList htmlPagesShown();
 // Called when a box is shown while scripting: lets a test act (e.g. close a window) at that moment.
 void setBoxObserver(std::function<void(const ShownBox &)> observer);
 }

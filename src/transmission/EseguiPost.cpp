@@ -177,8 +177,8 @@ bool MostraPaginaErrore(const QString &risposta)
     if (QFile::exists(percorso))
         QFile::remove(percorso);
     const bool scritto = Encoding::writeText(percorso, risposta + crlf);
-    // Shown as text in the program's own viewer: a server page is never handed to a browser.
-    MessageBox::showPlainText(QStringLiteral("ErrServer.html"), risposta);
+    // Shown formatted in the program's own viewer: a server page is never handed to a browser.
+    MessageBox::showHtmlPage(QStringLiteral("ErrServer.html"), risposta);
     return scritto;
 }
 

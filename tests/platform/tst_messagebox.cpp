@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMessageBox>
+#include <QTextBrowser>
 #include <QWindow>
 #include <QtTest>
 
@@ -93,6 +94,37 @@ private slots:
         modale.exec();
         UiScript::enable(true);
         QVERIFY(chiusoDallUtente);
+    }
+
+    void serverPageShownAsFormattedText()
+    {
+        const QString pagina = QStringLiteral(
+            "<html><head><title>Errore</title><script>document.write('ESEGUITO')</script>"
+            "<link rel=\"stylesheet\" href=\"https://server.invalid/s.css\"></head>"
+            "<body><h1>Errore 500</h1><p>Servizio <b>non</b> disponibile</p>"
+            "<img src=\"https://server.invalid/logo.png\" alt=\"logo\">"
+            "<iframe src=\"https://server.invalid/x\">CORNICE</iframe>"
+            "<a href=\"https://server.invalid/aiuto\">Aiuto</a></body></html>");
+        const QString testo = MessageBox::htmlPageText(pagina);
+        QVERIFY2(testo.contains(QStringLiteral("Errore 500")), qPrintable(testo));
+        QVERIFY(testo.contains(QStringLiteral("Servizio non disponibile")));
+        QVERIFY(testo.contains(QStringLiteral("Aiuto")));
+        for (const char *assente : {"<", "ESEGUITO", "document.write", "CORNICE", "server.invalid"})
+            QVERIFY2(!testo.contains(QLatin1String(assente)), assente);
+
+        // The real viewer: links are shown, never followed, and nothing is opened outside the program.
+        TestProgramFolder folder;
+        UiScript::enable(false);
+        bool visto = false;
+        allApertura<QDialog>([&](QDialog *d) {
+            auto *vista = d->findChild<QTextBrowser *>();
+            visto = d->objectName() == QLatin1String("HtmlPageViewer") && vista && !vista->openLinks()
+                    && !vista->openExternalLinks() && vista->toPlainText().contains(QStringLiteral("Errore 500"));
+            d->reject();
+        });
+        MessageBox::showHtmlPage(QStringLiteral("ErrServer.html"), pagina);
+        UiScript::enable(true);
+        QVERIFY(visto);
     }
 
     void findsFilesIgnoringCase()

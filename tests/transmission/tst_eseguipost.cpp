@@ -228,7 +228,8 @@ void TestEseguiPost::fullReport()
         QFile f(folder.file("ErrServer.html"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), Encoding::toWin1252(pagina) + "\r\n");
-        QCOMPARE(UiScript::plainTextsShown(), QStringList{pagina});
+        QCOMPARE(UiScript::htmlPagesShown(), QStringList{pagina});
+        QVERIFY(UiScript::plainTextsShown().isEmpty());
         QVERIFY(UiScript::openedUrls().isEmpty());
     }
 }
