@@ -653,12 +653,21 @@ void Operator::SalvaDati()
         qint64 numero = 0;
         QString descrizione;
         try {
-            ScriviSez1(rs, DE.rsCorsiOper, dati, gGrupOpe, gOperatore, reinserisci ? &m_rigaDomande : nullptr);
+            const EsitoScritturaSez1 esito =
+                ScriviSez1(rs, DE.rsCorsiOper, dati, gGrupOpe, gOperatore, reinserisci ? &m_rigaDomande : nullptr);
             if (reinserisci) {
                 rs.Requery();
                 MessageBox::show(QStringLiteral("Operatore reinserito."), MsgButtons::Ok, MsgIcon::Information,
                                  TitoloConcorrente);
             }
+            // The application keeps what was saved; the registry row that new applications copy did not follow.
+            if (!esito.operatoreScritto)
+                MessageBox::show(QStringLiteral("I dati sono stati salvati nella domanda, ma non nell'anagrafica "
+                                                "dell'operatore (")
+                                     + esito.motivo
+                                     + QStringLiteral(").\r\nLe nuove domande dell'operatore non riprenderanno "
+                                                      "queste modifiche."),
+                                 MsgButtons::Ok, MsgIcon::Exclamation, TitoloConcorrente);
             return;
         } catch (const DbError &e) {
             numero = e.number();
@@ -667,7 +676,7 @@ void Operator::SalvaDati()
             numero = e.number();
             descrizione = e.description();
         }
-        // The transaction was rolled back: read the row again so that the recordset matches the file.
+        // The application row was not written: read it again so that the recordset matches the file.
         try {
             rs.Requery();
         } catch (const DbError &) {

@@ -64,32 +64,51 @@ void chiudiSenzaFiltro(Recordset &rs)
 
 }
 
-void ScriviSez1(Recordset &rsQryDomande, Recordset &rsCorsiOper, const DatiSez1 &dati, const QString &grupOpe,
-                const QString &operatore, const RigaSez1 *rigaDaReinserire)
+EsitoScritturaSez1 ScriviSez1(Recordset &rsQryDomande, Recordset &rsCorsiOper, const DatiSez1 &dati,
+                              const QString &grupOpe, const QString &operatore, const RigaSez1 *rigaDaReinserire)
 {
     Connection &connessione = *rsQryDomande.activeConnection();
+    {
+        Transaction transazione(connessione);
+        try {
+            if (rigaDaReinserire) {
+                reinserisci(connessione, QStringLiteral("Domande"), *rigaDaReinserire, ValoriDomande(dati));
+            } else {
+                assegna(rsQryDomande, ValoriDomande(dati));
+                rsQryDomande.Update();
+            }
+            transazione.commit();
+        } catch (...) {
+            scartaModifiche(rsQryDomande);
+            throw;
+        }
+    }
+
+    EsitoScritturaSez1 esito;
     Transaction transazione(connessione);
     try {
-        if (rigaDaReinserire) {
-            reinserisci(connessione, QStringLiteral("Domande"), *rigaDaReinserire, ValoriDomande(dati));
-        } else {
-            assegna(rsQryDomande, ValoriDomande(dati));
-            rsQryDomande.Update();
-        }
-
         rsCorsiOper.close();
         rsCorsiOper.open();
         rsCorsiOper.setFilter(QStringLiteral("GrupOpe='") + RaddoppiaApici(grupOpe) + QStringLiteral("' And Operatore=")
                               + operatore);
-        assegna(rsCorsiOper, ValoriCorsiOper(dati));
-        rsCorsiOper.Update();
-        chiudiSenzaFiltro(rsCorsiOper);
-        transazione.commit();
-    } catch (...) {
-        scartaModifiche(rsQryDomande);
-        chiudiSenzaFiltro(rsCorsiOper);
-        throw;
+        if (rsCorsiOper.eof()) {
+            esito.operatoreScritto = false;
+            esito.motivo = QStringLiteral("l'operatore ") + grupOpe + QStringLiteral(" - ") + operatore
+                           + QStringLiteral(" non è presente nell'anagrafica");
+        } else {
+            assegna(rsCorsiOper, ValoriCorsiOper(dati));
+            rsCorsiOper.Update();
+            transazione.commit();
+        }
+    } catch (const DbError &e) {
+        esito.operatoreScritto = false;
+        esito.motivo = QStringLiteral("errore ") + QString::number(e.number()) + QStringLiteral(": ") + e.description();
+    } catch (const RuntimeError &e) {
+        esito.operatoreScritto = false;
+        esito.motivo = QStringLiteral("errore ") + QString::number(e.number()) + QStringLiteral(": ") + e.description();
     }
+    chiudiSenzaFiltro(rsCorsiOper);
+    return esito;
 }
 
 QString NomeTabella(TabellaSedeLeg tabella)

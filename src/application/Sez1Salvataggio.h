@@ -16,9 +16,15 @@ RigaSez1 LeggiRigaCompleta(Connection &connessione, const QString &select, const
 // The Sez. 1 save: the application row through rsQryDomande (open, standing on its row), then the
 // operator row (grupOpe, operatore) through rsCorsiOper, reopened for the write and left closed and
 // unfiltered. With rigaDaReinserire the application row is gone: that complete row goes back in, with
-// the shown values, instead of the update.
-void ScriviSez1(Recordset &rsQryDomande, Recordset &rsCorsiOper, const DatiSez1 &dati, const QString &grupOpe,
-                const QString &operatore, const RigaSez1 *rigaDaReinserire = nullptr);
+// the shown values, instead of the update. A failure on the application row throws and writes nothing.
+// Once the application row is in, a missing or unwritable operator row no longer undoes it: the result
+// then says why the registry was not updated, so that the window can tell the user.
+struct EsitoScritturaSez1 {
+    bool operatoreScritto = true;
+    QString motivo; // why the operator row was not written
+};
+EsitoScritturaSez1 ScriviSez1(Recordset &rsQryDomande, Recordset &rsCorsiOper, const DatiSez1 &dati,
+                              const QString &grupOpe, const QString &operatore, const RigaSez1 *rigaDaReinserire);
 
 // The legal seat's two rows.
 struct ChiaveSedeLeg

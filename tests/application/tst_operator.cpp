@@ -218,34 +218,39 @@ private slots:
         QVERIFY(w.NessunaModifica()); // compared with the saved row
     }
 
-    // Both rows or neither: a failure on the operator row leaves the application row as it was.
+    // A failure on the operator row keeps the application row saved, and the user is told what was not written.
     void fallimentoSecondaScrittura_data()
     {
         QTest::addColumn<QString>("guasto");
-        QTest::newRow("operator row gone") << "DELETE FROM CorsiOper WHERE GrupOpe='A' AND Operatore=12";
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("operator row gone") << "DELETE FROM CorsiOper WHERE GrupOpe='A' AND Operatore=12"
+                                           << "(l'operatore A - 12 non è presente nell'anagrafica)";
         QTest::newRow("operator write refused")
-            << "CREATE TRIGGER NoOper BEFORE UPDATE ON CorsiOper BEGIN SELECT RAISE(ABORT, 'bloccato'); END";
+            << "CREATE TRIGGER NoOper BEFORE UPDATE ON CorsiOper BEGIN SELECT RAISE(ABORT, 'bloccato'); END"
+            << "bloccato";
     }
     void fallimentoSecondaScrittura()
     {
         QFETCH(QString, guasto);
+        QFETCH(QString, motivo);
         Operator w;
         CorsiDB.execute(guasto);
         figlio<QLineEdit>(w, "txtLegNome")->setText("BIANCHI LUCA");
-        UiScript::answerNext({MsgResult::Retry, MsgResult::Cancel});
         w.cmdSalva_Click();
-        QCOMPARE(UiScript::boxes().size(), 2);
+        QCOMPARE(UiScript::boxes().size(), 1);
         const ShownBox box = UiScript::lastBox();
-        QVERIFY(box.text.startsWith("Errore "));
-        QVERIFY(box.text.endsWith("\r\n\r\nSi è verificato un errore inaspettato durante l'aggiornamento del record.\r\n"
-                                  "Scegliere riprova per cercare di ripetere l'operazione, altrimenti annullare."));
+        QVERIFY2(box.text.startsWith("I dati sono stati salvati nella domanda, ma non nell'anagrafica dell'operatore ("),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(motivo), qPrintable(box.text));
         QCOMPARE(box.title, QString("Accesso concorrente"));
-        QCOMPARE(box.buttons, MsgButtons::RetryCancel);
-        QCOMPARE(valore("SELECT LegNome FROM Domande WHERE NumDoma=100").toString(), QString("ROSSI MARIO"));
+        QCOMPARE(box.icon, MsgIcon::Exclamation);
+        QCOMPARE(valore("SELECT LegNome FROM Domande WHERE NumDoma=100").toString(), QString("BIANCHI LUCA"));
+        QCOMPARE(valore("SELECT COUNT(*) FROM CorsiOper WHERE LegNome='BIANCHI LUCA'").toInt(), 0);
         QVERIFY(!CorsiDB.inTransaction());
-        QVERIFY(w.Chiusa());
-        QVERIFY(!DE.rsQryDomande.isOpen());
+        QVERIFY(!w.Chiusa());
         QVERIFY(!DE.rsCorsiOper.isOpen());
+        // Saved: leaving asks nothing more.
+        QVERIFY(w.NessunaModifica());
     }
 
     void rigaCancellataReinserita()
