@@ -1,5 +1,7 @@
 #include "shell/ComandiPrincipali.h"
 
+#include <QRegularExpression>
+
 ComandiPrincipali &FinestreComandi()
 {
     static ComandiPrincipali comandi;
@@ -44,6 +46,14 @@ const QList<VoceMenu> &VociMenu()
         {QStringLiteral("cmdEsci"), QStringLiteral("Label15"), QStringLiteral("Esci"), QStringLiteral("Esci a Windows"), 2, 4},
     };
     return voci;
+}
+
+QString DidascaliaSuRighe(const QString &didascalia)
+{
+    static const QRegularExpression spazi(QStringLiteral(" {3,}"));
+    QString testo = didascalia.trimmed();
+    testo.replace(spazi, QStringLiteral("\n"));
+    return testo;
 }
 
 bool RichiedeDomandaCorrente(const QString &comando)

@@ -66,3 +66,5 @@ bool RichiedeDomandaCorrente(const QString &comando);
 
 // Hint of a command in panel 2 of the status bar, by the name of its button or of its label ("" if none).
 QString SuggerimentoComando(const QString &nome);
+// A caption as the menu label shows it: a run of blanks stood for a line break in a fixed-width label.
+QString DidascaliaSuRighe(const QString &didascalia);

@@ -320,7 +320,7 @@ void Main::costruisci()
         if (immaginiProgetto.contains(v.pulsante))
             b->setIcon(Immagini::Icona(immaginiProgetto.value(v.pulsante)));
         connect(b, &QToolButton::clicked, this, [this, nome = v.pulsante] { gestore([&] { EseguiComando(nome); }); });
-        auto *l = etichetta(this, v.etichetta, v.didascalia, tahoma(9, false), coloreNormale);
+        auto *l = etichetta(this, v.etichetta, DidascaliaSuRighe(v.didascalia), tahoma(9, false), coloreNormale);
         l->setWordWrap(true);
         l->setFixedWidth(180);
         l->setMouseTracking(true);

@@ -134,6 +134,7 @@ private slots:
     void suggerimenti();
     void indirizzoWeb();
 
+    void didascalieSuRighe();
     void didascaliaETipo_data();
     void didascaliaETipo();
     void versioneNonValida_data();
@@ -193,6 +194,24 @@ void tst_MainWindow::suggerimenti()
     QCOMPARE(SuggerimentoComando(QStringLiteral("cmdMailHelp")),
              QStringLiteral("Avvia il programma di Posta Elettronica  per contattare l'Assistenza V.U.Q."));
     QCOMPARE(SuggerimentoComando(QStringLiteral("XX")), QString());
+}
+
+void tst_MainWindow::didascalieSuRighe()
+{
+    // Runs of blanks in a caption were the line break of a fixed-width label.
+    QCOMPARE(DidascaliaSuRighe(QStringLiteral("Sezione 1     Scheda Operatore e Sede Legale")),
+             QStringLiteral("Sezione 1\nScheda Operatore e Sede Legale"));
+    QCOMPARE(DidascaliaSuRighe(QStringLiteral("Sezione 2                   Sedi Operative Interessate")),
+             QStringLiteral("Sezione 2\nSedi Operative Interessate"));
+    QCOMPARE(DidascaliaSuRighe(QStringLiteral("Riassegnazione Corsi ")), QStringLiteral("Riassegnazione Corsi"));
+    QCOMPARE(DidascaliaSuRighe(QStringLiteral("Salvataggio/ Recupero Dati")), QStringLiteral("Salvataggio/ Recupero Dati"));
+    QCOMPARE(DidascaliaSuRighe(QStringLiteral("Corsi Approvati e Finanziati Scarico  /  Aggiornamento")),
+             QStringLiteral("Corsi Approvati e Finanziati Scarico  /  Aggiornamento"));
+
+    Installazione inst(QStringLiteral("CLIENT"));
+    Main::Carica();
+    QCOMPARE(controllo<QLabel>(QStringLiteral("Label9"))->text(), QStringLiteral("Sezione 1\nScheda Operatore e Sede Legale"));
+    QCOMPARE(controllo<QLabel>(QStringLiteral("Label10"))->text(), QStringLiteral("Sezione 2\nSedi Operative Interessate"));
 }
 
 void tst_MainWindow::indirizzoWeb()
