@@ -59,10 +59,11 @@ frmConferma::frmConferma(QWidget *parent)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(Immagini::Immagine(QStringLiteral("imgConferma")));
+    // Decoration of the band, not commands: the signs alone, unlike the buttons below.
+    Image1->setPixmap(Immagini::SegnoDecorativo(QStringLiteral("imgConferma")));
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setPixmap(Immagini::Immagine(QStringLiteral("imgHelp")));
+    Image2->setPixmap(Immagini::SegnoDecorativo(QStringLiteral("imgHelp")));
     Label3 = new QLabel(QStringLiteral(" Operatore    Codice Fiscale      Denominazione"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: white; background: #008b8b; }"));

@@ -105,7 +105,7 @@ const Disegno *trova(const QString &nome)
     return nullptr;
 }
 
-QPixmap disegna(const Disegno &d)
+QPixmap disegna(const Disegno &d, bool soloSegno = false)
 {
     const QString nome = QLatin1String(d.nome);
     if (nome.startsWith(QLatin1String("imgSfondo"), Qt::CaseInsensitive)) {
@@ -121,7 +121,7 @@ QPixmap disegna(const Disegno &d)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QColor colore(d.colore);
-    const bool segnoSolo = nome == QLatin1String("ImgMouse") || nome.startsWith(QLatin1String("ImgCheck"))
+    const bool segnoSolo = soloSegno || nome == QLatin1String("ImgMouse") || nome.startsWith(QLatin1String("ImgCheck"))
                            || nome.startsWith(QLatin1String("ImgUnc"), Qt::CaseInsensitive);
     if (!segnoSolo) {
         QPainterPath tessera;
@@ -152,6 +152,14 @@ QPixmap daFile(const QString &nome)
     return QPixmap();
 }
 
+}
+
+QPixmap Immagini::SegnoDecorativo(const QString &nome)
+{
+    const Disegno *d = trova(nome);
+    if (!d || nome.startsWith(QLatin1String("imgSfondo"), Qt::CaseInsensitive))
+        return QPixmap();
+    return disegna(*d, true);
 }
 
 void Immagini::Carica()

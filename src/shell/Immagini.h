@@ -26,6 +26,9 @@ public:
 
     // The picture of a name (loads the window when needed); a null pixmap for an unknown name.
     static QPixmap Immagine(const QString &nome);
+    // A name's sign alone, in its colour and without the button's tile: for decoration that must not look
+    // like a command. A null pixmap for an unknown name or a background.
+    static QPixmap SegnoDecorativo(const QString &nome);
     // The picture as an icon; when "<nome>D" exists it is the icon's disabled look.
     static QIcon Icona(const QString &nome);
     // The custom pointer of the command labels (ImgMouse).

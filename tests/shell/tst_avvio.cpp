@@ -573,6 +573,15 @@ private slots:
         const QImage spenta = salva.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
         QVERIFY(attiva != spenta);
         Immagini::Scarica();
+
+        // A decorative sign has no button tile: its corners stay transparent, a button picture's do not.
+        const QImage bottone = Immagini::Immagine(QStringLiteral("imgConferma")).toImage();
+        const QImage segno = Immagini::SegnoDecorativo(QStringLiteral("imgConferma")).toImage();
+        QVERIFY(!segno.isNull());
+        QVERIFY(qAlpha(bottone.pixel(4, bottone.height() / 2)) > 0);
+        QCOMPARE(qAlpha(segno.pixel(4, segno.height() / 2)), 0);
+        QVERIFY(Immagini::SegnoDecorativo(QStringLiteral("imgSfondoForm")).isNull());
+        Immagini::Scarica();
     }
 
     // The help file has a topic for every context number the windows use.
