@@ -92,10 +92,14 @@ QLabel *Valore(QWidget *padre, const char *nome, const QString &testo)
 void Marca(QComboBox *lista)
 {
     const bool mancante = lista->currentIndex() >= 0 && lista->itemData(lista->currentIndex(), RuoloMancante).toBool();
-    QPalette p = lista->palette();
-    const QColor colore = mancante ? QColor(0xB0, 0x00, 0x00) : QApplication::palette().color(QPalette::ButtonText);
-    p.setColor(QPalette::ButtonText, colore);
-    p.setColor(QPalette::Text, mancante ? colore : QApplication::palette().color(QPalette::Text));
+    QPalette p = QApplication::palette(lista);
+    // Only the enabled look turns red: a disabled list keeps its grey.
+    if (mancante) {
+        for (QPalette::ColorGroup gruppo : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(gruppo, QPalette::ButtonText, QColor(0xB0, 0x00, 0x00));
+            p.setColor(gruppo, QPalette::Text, QColor(0xB0, 0x00, 0x00));
+        }
+    }
     lista->setPalette(p);
     lista->setToolTip(mancante ? AvvisoMancante : QString());
 }
@@ -178,7 +182,7 @@ void Corsi::CostruisciFinestra()
     gt->addWidget(lblDenCompo, 0, 3);
     gt->addWidget(new QLabel(QStringLiteral("Domanda"), testata), 0, 4, Qt::AlignRight);
     gt->addWidget(lblProposta, 0, 5);
-    gt->addWidget(new QLabel(QStringLiteral("Corso"), testata), 1, 1, 1, 2, Qt::AlignRight);
+    gt->addWidget(new QLabel(QStringLiteral("Corso"), testata), 1, 1, Qt::AlignRight);
     gt->addWidget(lblCorso, 1, 2);
     gt->addWidget(lblQuali, 1, 3, 1, 3);
     gt->setColumnStretch(3, 1);
