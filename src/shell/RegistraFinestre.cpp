@@ -8,6 +8,7 @@
 #include "import/FrmScaricoDB.h"
 #include "import/frmInstOper.h"
 #include "import/mdAggiornaDB.h"
+#include "printing/RegistraStampa.h"
 #include "shell/Browser.h"
 #include "shell/frmBackup.h"
 #include "shell/frmOpzioni.h"
@@ -27,4 +28,5 @@ void RegistraFinestre()
     RegistraInvia();
     RegistraRiass();
     RegistraCorsiApprovati();
+    RegistraStampa();
 }

@@ -1,0 +1,151 @@
+#include "platform/PdfAssembler.h"
+
+#include "platform/Convert.h"
+#include "platform/PageDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
+
+namespace {
+constexpr int ErroreAccessoFile = 75;
+// Device pixels per inch of the page layout: the templates' pixel lengths (borders, padding) are
+// measured in these.
+constexpr int Risoluzione = 144;
+// Margins in millimetres: the body between them, header and footer lines inside the top and bottom ones.
+constexpr double MargineLato = 15;
+constexpr double MargineAlto = 14;
+constexpr double MargineBasso = 16;
+
+double mmInPixel(double mm)
+{
+    return mm / 25.4 * Risoluzione;
+}
+
+QString escapeXml(const QString &s)
+{
+    return s.toHtmlEscaped();
+}
+
+QByteArray metadatiXmp(const PdfInfo &info)
+{
+    const QString data = info.date.toOffsetFromUtc(info.date.offsetFromUtc()).toString(Qt::ISODate);
+    const QString xmp = QStringLiteral(
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+        " xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>\n"
+        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>%1</rdf:li></rdf:Alt></dc:title>\n"
+        "<dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
+        "<xmp:CreateDate>%3</xmp:CreateDate>\n"
+        "<xmp:ModifyDate>%3</xmp:ModifyDate>\n"
+        "<pdf:Producer>KARVELOS</pdf:Producer>\n"
+        "</rdf:Description>\n"
+        "</rdf:RDF>\n"
+        "</x:xmpmeta>\n"
+        "<?xpacket end='w'?>")
+                            .arg(escapeXml(info.title), escapeXml(info.author), data);
+    return xmp.toUtf8();
+}
+
+void disegnaRiga(QPainter &p, const QRectF &area, const QString &testo, Qt::Alignment allineamento,
+                 const QFont &font)
+{
+    if (testo.isEmpty())
+        return;
+    p.save();
+    p.setFont(font);
+    p.drawText(area, int(allineamento | Qt::AlignVCenter) | Qt::TextSingleLine, testo);
+    p.restore();
+}
+
+// Draws one page: the body inside the margins, shrunk as a whole when it is taller than the page,
+// so that nothing is drawn beyond the page or over the footer.
+void disegnaPagina(QPainter &p, QPdfWriter &writer, PageDocument &pagina)
+{
+    const QRectF foglio(QPointF(0, 0), writer.pageLayout().fullRectPixels(Risoluzione).size());
+    const QRectF corpo(mmInPixel(MargineLato), mmInPixel(MargineAlto),
+                       foglio.width() - 2 * mmInPixel(MargineLato),
+                       foglio.height() - mmInPixel(MargineAlto) - mmInPixel(MargineBasso));
+
+    QTextDocument *doc = pagina.document();
+    doc->documentLayout()->setPaintDevice(&writer);
+    doc->setDocumentMargin(0);
+    doc->setTextWidth(corpo.width());
+    double scala = 1.0;
+    for (int i = 0; i < 4 && doc->size().height() * scala > corpo.height(); ++i) {
+        scala = corpo.height() / doc->size().height() * 0.995;
+        doc->setTextWidth(corpo.width() / scala);
+    }
+
+    p.save();
+    p.translate(corpo.topLeft());
+    p.scale(scala, scala);
+    doc->drawContents(&p, QRectF(0, 0, corpo.width() / scala, corpo.height() / scala));
+    p.restore();
+
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9);
+    const double riga = mmInPixel(6);
+    disegnaRiga(p, QRectF(corpo.left(), mmInPixel(MargineAlto) / 2 - riga / 2, corpo.width(), riga),
+                pagina.header(), pagina.headerAlignment(), font);
+    disegnaRiga(p, QRectF(corpo.left(), foglio.height() - mmInPixel(MargineBasso) / 2 - riga / 2, corpo.width(), riga),
+                pagina.footer(), pagina.footerAlignment(), font);
+}
+}
+
+void PdfAssembler::registerFontSubstitutions()
+{
+    static bool fatto = false;
+    if (fatto)
+        return;
+    fatto = true;
+    for (const QString &arial : {QStringLiteral("Arial"), QStringLiteral("arial")})
+        QFont::insertSubstitution(arial, QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+}
+
+void PdfAssembler::write(const QStringList &pageFiles, const QString &pdfPath, const PdfInfo &info)
+{
+    registerFontSubstitutions();
+    // Every page is read before the file is touched: a missing page means no PDF at all.
+    std::vector<std::unique_ptr<PageDocument>> pagine;
+    for (const QString &file : pageFiles) {
+        auto pagina = std::make_unique<PageDocument>();
+        pagina->load(file);
+        pagine.push_back(std::move(pagina));
+    }
+
+    QSaveFile uscita(pdfPath);
+    if (!uscita.open(QIODevice::WriteOnly))
+        throw RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath + QStringLiteral(": ")
+                                                  + uscita.errorString());
+    {
+        QPdfWriter writer(&uscita);
+        writer.setResolution(Risoluzione);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer.setTitle(info.title);
+        writer.setCreator(QStringLiteral("KARVELOS"));
+        writer.setDocumentXmpMetadata(metadatiXmp(info));
+        QPainter p;
+        if (!p.begin(&writer))
+            throw RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath);
+        for (size_t i = 0; i < pagine.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            disegnaPagina(p, writer, *pagine[i]);
+        }
+        p.end();
+    }
+    if (!uscita.commit())
+        throw RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath + QStringLiteral(": ")
+                                                  + uscita.errorString());
+}

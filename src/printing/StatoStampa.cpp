@@ -1,0 +1,5 @@
+#include "printing/StatoStampa.h"
+
+QString gTipoStampa;
+bool gStampaDefinitivaEseguita = false;
+QString gTestoVersione;
