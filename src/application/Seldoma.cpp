@@ -104,6 +104,8 @@ Seldoma::Seldoma(QWidget *parent)
     grdDomande->setSelectionMode(QAbstractItemView::SingleSelection);
     grdDomande->verticalHeader()->setVisible(false);
     grdDomande->horizontalHeader()->setStretchLastSection(true);
+    // A selected row would otherwise turn every heading bold: the headings keep one look.
+    grdDomande->horizontalHeader()->setHighlightSections(false);
     for (int c = 0; c < 3; ++c)
         grdDomande->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 

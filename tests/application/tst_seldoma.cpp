@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QtTest>
 
 namespace {
@@ -119,6 +120,9 @@ void TestSeldoma::gridShowsOperatorApplicationsOfProvince888()
     QCOMPARE(colonna(finestra.grdDomande, 1), QStringList({"1", "2", "4"}));
     QCOMPARE(colonna(finestra.grdDomande, 2), QStringList({"No", "Sì", "No"}));
     QCOMPARE(colonna(finestra.grdDomande, 3), QStringList({"No", "Sì", "No"}));
+    // A current row does not change the headings' look.
+    QVERIFY(finestra.grdDomande->currentRow() >= 0);
+    QVERIFY(!finestra.grdDomande->horizontalHeader()->highlightSections());
     const QStringList intestazioni = {"n. domada", "progr. domanda", "stampata", "trasmessa"};
     for (int c = 0; c < 4; ++c)
         QCOMPARE(finestra.grdDomande->horizontalHeaderItem(c)->text(), intestazioni.at(c));
