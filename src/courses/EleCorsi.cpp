@@ -9,7 +9,6 @@
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
 #include "shell/Immagini.h"
-#include "shell/Terminazione.h"
 #include "shell/WindowKit.h"
 
 #include <QCloseEvent>
@@ -145,13 +144,4 @@ void EleCorsi::keyPressEvent(QKeyEvent *event)
 {
     if (!Kit::TastoSenzaChiusura(event, ContestoAiuto))
         QDialog::keyPressEvent(event);
-}
-
-QString MostraEleCorsi(QWidget *editor, const QString &corsoMostrato)
-{
-    gCorsoCorrente = corsoMostrato;
-    gCorsoScelto = corsoMostrato;
-    EleCorsi finestra(editor);
-    EseguiModale(finestra);
-    return gCorsoScelto;
 }

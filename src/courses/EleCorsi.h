@@ -34,6 +34,3 @@ private:
     bool m_chiusa = false;
 };
 
-// Shows the list modally over the course editor for the course it shows: the chosen code, or that same
-// code when the user leaves without a choice.
-QString MostraEleCorsi(QWidget *editor, const QString &corsoMostrato);

@@ -136,21 +136,6 @@ private slots:
         QVERIFY(!f.isVisible());
     }
 
-    // Over the course editor: the chosen code comes back, or the one shown when the user cancels.
-    void mostraDallEditor()
-    {
-        allApertura<EleCorsi>([](EleCorsi *f) {
-            lista(f)->setCurrentRow(0);
-            f->findChild<QToolButton *>(QStringLiteral("cmdSele2"))->click();
-        });
-        QCOMPARE(MostraEleCorsi(nullptr, QStringLiteral("0005")), QStringLiteral("0001"));
-        allApertura<EleCorsi>([](EleCorsi *f) {
-            QCOMPARE(lista(f)->currentRow(), 2);
-            f->findChild<QToolButton *>(QStringLiteral("cmdEsci2"))->click();
-        });
-        QCOMPARE(MostraEleCorsi(nullptr, QStringLiteral("0005")), QStringLiteral("0005"));
-    }
-
     void sedeSenzaCorsi()
     {
         site(9);
