@@ -1,5 +1,6 @@
 #include "courses/Riassegnazione.h"
 
+#include "courses/CorsiLogica.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/Recordset.h"
@@ -37,19 +38,6 @@ void PerOgniRiga(const QString &sql, const QVariantList &valori, Lettore lettore
 
 } // namespace
 
-std::optional<QString> CodiceCorsoSuccessivo(const QVariant &codiceMassimo)
-{
-    if (Convert::isNull(codiceMassimo) || Convert::toText(codiceMassimo).trimmed().isEmpty())
-        return QStringLiteral("0001");
-    const qint64 successivo = qint64(Convert::toLong(Convert::toDouble(codiceMassimo))) + 1;
-    if (successivo > UltimoCodiceCorso)
-        return std::nullopt;
-    QString codice = QString::number(successivo);
-    while (codice.size() < 4)
-        codice.prepend(QLatin1Char('0'));
-    return codice;
-}
-
 std::optional<QString> ProssimoCodiceSede(Connection &db, qint32 numDoma, qint32 sede)
 {
     Recordset rs;
@@ -63,7 +51,7 @@ std::optional<QString> ProssimoCodiceSede(Connection &db, qint32 numDoma, qint32
         massimo = rs.Field(0);
     }
     rs.close();
-    return CodiceCorsoSuccessivo(massimo);
+    return ProssimoCodiceCorso(Pezzo(massimo));
 }
 
 QString VoceSedeRiass(const QVariant &sede, const QVariant &denominazione, const QVariant &tipoCompo,

@@ -13,12 +13,9 @@ class Connection;
 // Highest course code a site can hold.
 constexpr int UltimoCodiceCorso = 9999;
 
-// The code after the highest one of a site: "0001" when the site has none (Null or ""), otherwise the
-// highest read as a whole number plus one, with "0" in front up to four characters. None beyond 9999.
-// A code that is no number throws RuntimeError 13.
-std::optional<QString> CodiceCorsoSuccessivo(const QVariant &codiceMassimo);
-// The next free course code of a site of an application, read from CorsiProp now (inside the caller's
-// transaction, when there is one). None when the site has used up its codes. Errors are thrown.
+// The next free course code of a site of an application (ProssimoCodiceCorso after its highest code), read
+// from CorsiProp now, inside the caller's transaction when there is one. None when the site has used up
+// its codes. Errors are thrown.
 std::optional<QString> ProssimoCodiceSede(Connection &db, qint32 numDoma, qint32 sede);
 
 // One site as the reassignment lists show it.

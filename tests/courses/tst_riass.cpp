@@ -143,25 +143,6 @@ private slots:
         AzzeraTerminazione();
     }
 
-    void codiceSuccessivo_data()
-    {
-        QTest::addColumn<QVariant>("massimo");
-        QTest::addColumn<QString>("atteso"); // "" = no code left
-        QTest::newRow("site without courses") << QVariant() << QStringLiteral("0001");
-        QTest::newRow("first") << QVariant(QStringLiteral("0001")) << QStringLiteral("0002");
-        QTest::newRow("carry") << QVariant(QStringLiteral("0009")) << QStringLiteral("0010");
-        QTest::newRow("thousands") << QVariant(QStringLiteral("0999")) << QStringLiteral("1000");
-        QTest::newRow("last code") << QVariant(QStringLiteral("9998")) << QStringLiteral("9999");
-        QTest::newRow("beyond 9999") << QVariant(QStringLiteral("9999")) << QString();
-    }
-    void codiceSuccessivo()
-    {
-        QFETCH(QVariant, massimo);
-        QFETCH(QString, atteso);
-        const std::optional<QString> codice = CodiceCorsoSuccessivo(massimo);
-        QCOMPARE(codice.value_or(QString()), atteso);
-    }
-
     void vociDelleSedi_data()
     {
         QTest::addColumn<int>("codice");
