@@ -360,6 +360,8 @@ void HttpTransfer::onFinished()
         code = m_sslCode;
     else if (err == QNetworkReply::NoError)
         code = InvalidServerResponse;
+    else if (err == QNetworkReply::UnknownNetworkError && m_manager->proxy().type() != QNetworkProxy::NoProxy)
+        code = CannotConnect;   // a tunnel the proxy refused comes back as an unknown network error
     else
         code = transportCode(err);
     m_responseCode = code;
@@ -398,6 +400,11 @@ void HttpTransfer::cancel()
         reply->deleteLater();
     }
     finish();
+}
+
+void HttpTransfer::setProxy(const QNetworkProxy &proxy)
+{
+    m_manager->setProxy(proxy);
 }
 
 void HttpTransfer::waitIdle()

@@ -26,6 +26,7 @@
 #include <QString>
 
 class QNetworkAccessManager;
+class QNetworkProxy;
 class QNetworkReply;
 class QTimer;
 class QUrl;
@@ -103,6 +104,8 @@ public:
     // 0 means the configured [CONNESSIONE]TIMEOUT.
     void setRequestTimeout(int seconds) { m_requestTimeout = seconds; }
     int requestTimeout() const { return m_requestTimeout; }
+    // The proxy of the next requests; by default none (only the configured addresses are reached).
+    void setProxy(const QNetworkProxy &proxy);
 
     // The description of a transport code, as responseInfo gives it.
     static QString describe(int code);

@@ -16,6 +16,8 @@
 #include "shell/WindowKit.h"
 #include "transmission/ContestoServer.h"
 #include "transmission/ControlloVersione.h"
+#include "transmission/EsportazioneLibraSinfod.h"
+#include "transmission/FrmProxy.h"
 #include "transmission/mdCreaFileTrasm.h"
 
 #include <QCloseEvent>
@@ -132,6 +134,8 @@ frmInet::frmInet(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWi
 
     connect(Cmd_Send, &QToolButton::clicked, this, &frmInet::InvioAllegato);
     connect(Cmd_Esci, &QToolButton::clicked, this, &frmInet::Cmd_Esci_Click);
+    connect(CmdSINFOD, &QToolButton::clicked, this, &frmInet::CmdSINFOD_Click);
+    connect(CmdProxy, &QToolButton::clicked, this, &frmInet::CmdProxy_Click);
     connect(cmdAiuto, &QToolButton::clicked, this, [] { MostraAiuto(contestoAiuto); });
 }
 
@@ -210,6 +214,39 @@ bool frmInet::esitoInvio()
         MessageBox::show(QStringLiteral("Errore di connessione al server. Si consiglia di riprovare in un secondo momento."),
                          MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore di connessione"));
     return false;
+}
+
+void frmInet::CmdSINFOD_Click()
+{
+    {
+        ComandiBloccati bloccati({Cmd_Send, CmdSINFOD, Cmd_Esci}, this);
+        const bool versioneAbilitata = ControlloVersione(*Inet, m_stato, FormaRapporto::Breve);
+        ControllaTerminazione();
+        if (!versioneAbilitata)
+            return;
+        Hourglass::set(true);
+        EseguiTrasmissioneSinfod();
+    }
+    Hourglass::set(false);
+}
+
+void frmInet::EseguiTrasmissioneSinfod()
+{
+    const QString proxy = LeggiImpostazione(QStringLiteral("Proxy"), QString());
+    const QString porta = LeggiImpostazione(QStringLiteral("Porta"), QString());
+    lblPercent->setValue(0);
+    lblPercent->show();
+    lblPercent->repaint();
+    const qint32 esito = InviaCorsiSinfod(proxy, porta);
+    MessaggioEsitoSinfod(esito);
+    lblPercent->hide();
+    Hourglass::set(false);
+}
+
+void frmInet::CmdProxy_Click()
+{
+    FrmProxy finestra(this);
+    finestra.exec();
 }
 
 void frmInet::Cmd_Esci_Click()

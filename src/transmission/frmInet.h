@@ -44,6 +44,9 @@ public:
 public slots:
     void InvioAllegato();
     void Cmd_Esci_Click();
+    // The hidden commands: resend the courses to the training register, set its proxy.
+    void CmdSINFOD_Click();
+    void CmdProxy_Click();
 
 protected:
     bool eventFilter(QObject *oggetto, QEvent *evento) override;
@@ -56,6 +59,7 @@ protected:
 private:
     // Steps after the answer: true when the window must close.
     bool esitoInvio();
+    void EseguiTrasmissioneSinfod();
     void chiudi();
 
     StatoRichiesta m_stato;

@@ -160,6 +160,7 @@ void RegionServerFixture::writeSettings()
     file.Scrivi(QStringLiteral("SERVERCORSI"), url(QStringLiteral("/karvelos/corsiapprovati.asp")));
     file.Scrivi(QStringLiteral("TESMA"), url(QStringLiteral("/karvelos/autenticazione.asp")));
     file.Scrivi(QStringLiteral("INVIO"), url(QStringLiteral("/cgi-bin/fp/upload/allegati_fp_upload")));
+    file.Scrivi(QStringLiteral("SINFOD"), url(QStringLiteral("/webservicelibra/percorsidirittodovere.asmx?WSDL")));
     file.Scrivi(QStringLiteral("CAFILE"), caFileName());
     gFileIni().setNomeFile(ini);
 }
