@@ -281,56 +281,29 @@ void scriviLog(const QString &percorsoLog, const QString &riga)
         throw RuntimeError(RuntimeError::PermissionDenied);
 }
 
-// The text columns of an application that take the registry's value only while the application
-// holds one already: a Null stays Null, and an empty value in the file changes nothing.
-const QList<Colonna> &colonneDomandaSeNonNull()
-{
-    using S = Scrittura;
-    static const QList<Colonna> c{
-        Colonna::testo("LegNome", 6, 35, S::SeNonVuoto),
-        Colonna::testo("LegComNasc", 7, 30, S::SeNonVuoto),
-        Colonna::testo("LegProvNasc", 8, 2, S::SeNonVuoto),
-        Colonna::caratteri("LegGGNasc", 9, 1, 2, S::SeNonVuoto),
-        Colonna::caratteri("LegMMNasc", 9, 3, 4, S::SeNonVuoto),
-        Colonna::caratteri("LegAAAANasc", 9, 5, 8, S::SeNonVuoto),
-        Colonna::testo("ProvCCIAA", 10, 2, S::SeNonVuoto),
-        Colonna::testo("CodCCIAA", 11, 7, S::SeNonVuoto),
-        Colonna::testo("AnnoCCIAA", 12, 4, S::SeNonVuoto),
-    };
-    return c;
-}
-
+// The registry's operator columns as an application holds them. An empty value in the file changes
+// nothing, as in the registry itself; a text the application holds as Null stays Null.
 void aggiornaDomanda(Recordset &rs)
 {
-    rs.setValue(QStringLiteral("GrupOpe"), TestoCampo(0, 1));
-    rs.setValue(QStringLiteral("Operatore"), NumeroCampo(1));
-    rs.setValue(QStringLiteral("DenominazioneOp"), TestoCampo(2, 100));
-    rs.setValue(QStringLiteral("TipoOper"), TestoCampo(3, 2));
-    rs.setValue(QStringLiteral("CodFisc"), TestoCampo(4, 16));
-    rs.setValue(QStringLiteral("PIva"), TestoCampo(5, 11));
-    for (const Colonna &c : colonneDomandaSeNonNull()) {
-        const QString nome = QLatin1String(c.nome);
-        if (rs.Field(nome).isValid() && !c.vuotoNelFile())
+    for (const Colonna &c : colonneOperatore()) {
+        const QString nome = qstrcmp(c.nome, "Denominazione") == 0 ? QStringLiteral("DenominazioneOp")
+                                                                    : QString(QLatin1String(c.nome));
+        const bool scrivi = c.esistente == Scrittura::Sempre
+                            || (!c.vuotoNelFile() && (c.forma == Colonna::Numero || rs.Field(nome).isValid()));
+        if (scrivi)
             rs.setValue(nome, c.valore());
     }
-    // An empty economic activity keeps the application's value, as the registry keeps its own.
-    const Colonna attivita = Colonna::numero("AttEcono", 13, Scrittura::SeNonVuoto);
-    if (!attivita.vuotoNelFile())
-        rs.setValue(QStringLiteral("AttEcono"), attivita.valore());
 }
 
-// One site row of an application: found by application and site, added when missing.
-struct ValoriSede {
-    QVariant grupOpe, operatore, sede, tipoCompo, denominazione, codComune, cap, indirizzo, tel, fax;
-    QVariant statoEstero, cittaEstero; // Null for an occasional site: always ""
-    bool occasionale = false;
-};
-
-void aggiornaSede(const QVariant &numDoma, const ValoriSede &v)
+// One site row of an application from a row of QryCompo or of QrySediOccUtil: found by application
+// and site, added when missing.
+void aggiornaSede(const QVariant &numDoma, const Recordset &registro, bool occasionale)
 {
+    auto daRegistro = [&registro](const char *colonna) { return registro.Field(QLatin1String(colonna)); };
     Recordset rs;
+    const QVariant sede = daRegistro(occasionale ? "CorsiSediOcc.SedeOcc" : "Componente");
     apriPerChiave(rs, QStringLiteral("CorsiSediInteressate"),
-                  {{QStringLiteral("NumDoma"), numDoma}, {QStringLiteral("SedeInteressata"), v.sede}});
+                  {{QStringLiteral("NumDoma"), numDoma}, {QStringLiteral("SedeInteressata"), sede}});
     if (rs.RecordCount() == 0) {
         rs.AddNew();
         rs.setValue(QStringLiteral("NumDoma"), numDoma);
@@ -341,22 +314,23 @@ void aggiornaSede(const QVariant &numDoma, const ValoriSede &v)
         if (vuotoInArchivio(rs.Field(QLatin1String(colonna))))
             rs.setValue(QLatin1String(colonna), valore);
     };
-    rs.setValue(QStringLiteral("GrupOpe"), v.grupOpe);
-    rs.setValue(QStringLiteral("Operatore"), v.operatore);
-    rs.setValue(QStringLiteral("SedeInteressata"), v.sede);
-    rs.setValue(QStringLiteral("TipoCompo"), v.tipoCompo);
-    rs.setValue(QStringLiteral("Denominazione"), v.denominazione);
-    rs.setValue(QStringLiteral("CodComune"), v.codComune);
-    seVuoto("Cap", v.cap);
-    rs.setValue(QStringLiteral("Indirizzo"), v.indirizzo);
-    seVuoto("Tel", v.tel);
-    seVuoto("Fax", v.fax);
-    if (v.occasionale) {
+    rs.setValue(QStringLiteral("GrupOpe"), daRegistro("GrupOpe"));
+    rs.setValue(QStringLiteral("Operatore"), daRegistro("Operatore"));
+    rs.setValue(QStringLiteral("SedeInteressata"), sede);
+    rs.setValue(QStringLiteral("TipoCompo"), daRegistro("TipoCompo"));
+    rs.setValue(QStringLiteral("Denominazione"),
+                daRegistro(occasionale ? "CorsiSediOcc.Denominazione" : "CorsiCompo.Denominazione"));
+    rs.setValue(QStringLiteral("CodComune"), daRegistro("CodComune"));
+    seVuoto("Cap", daRegistro("Cap"));
+    rs.setValue(QStringLiteral("Indirizzo"), daRegistro("Indirizzo"));
+    seVuoto("Tel", daRegistro("Tel"));
+    seVuoto("Fax", daRegistro("Fax"));
+    if (occasionale) {
         rs.setValue(QStringLiteral("StatoEstero"), QString(QLatin1String("")));
         rs.setValue(QStringLiteral("CittaEstero"), QString(QLatin1String("")));
     } else {
-        seVuoto("StatoEstero", v.statoEstero);
-        seVuoto("CittaEstero", v.cittaEstero);
+        seVuoto("StatoEstero", daRegistro("StatoEstero"));
+        seVuoto("CittaEstero", daRegistro("CittaEstero"));
     }
     rs.Update();
     rs.close();
@@ -640,40 +614,12 @@ bool AggiornaSediInteressate()
                 {QStringLiteral("Operatore"), domande.Field(QStringLiteral("Operatore"))}};
 
             apriPerChiave(righe, QStringLiteral("QryCompo"), operatore);
-            for (; !righe.eof(); righe.MoveNext()) {
-                ValoriSede v;
-                v.grupOpe = righe.Field(QStringLiteral("GrupOpe"));
-                v.operatore = righe.Field(QStringLiteral("Operatore"));
-                v.sede = righe.Field(QStringLiteral("Componente"));
-                v.tipoCompo = righe.Field(QStringLiteral("TipoCompo"));
-                v.denominazione = righe.Field(QStringLiteral("CorsiCompo.Denominazione"));
-                v.codComune = righe.Field(QStringLiteral("CodComune"));
-                v.cap = righe.Field(QStringLiteral("Cap"));
-                v.indirizzo = righe.Field(QStringLiteral("Indirizzo"));
-                v.tel = righe.Field(QStringLiteral("Tel"));
-                v.fax = righe.Field(QStringLiteral("Fax"));
-                v.statoEstero = righe.Field(QStringLiteral("StatoEstero"));
-                v.cittaEstero = righe.Field(QStringLiteral("CittaEstero"));
-                aggiornaSede(numDoma, v);
-            }
-
+            for (; !righe.eof(); righe.MoveNext())
+                aggiornaSede(numDoma, righe, false);
             // A site used by several components comes once per use: the first adds its row.
             apriPerChiave(righe, QStringLiteral("QrySediOccUtil"), operatore);
-            for (; !righe.eof(); righe.MoveNext()) {
-                ValoriSede v;
-                v.occasionale = true;
-                v.grupOpe = righe.Field(QStringLiteral("GrupOpe"));
-                v.operatore = righe.Field(QStringLiteral("Operatore"));
-                v.sede = righe.Field(QStringLiteral("CorsiSediOcc.SedeOcc"));
-                v.tipoCompo = righe.Field(QStringLiteral("TipoCompo"));
-                v.denominazione = righe.Field(QStringLiteral("CorsiSediOcc.Denominazione"));
-                v.codComune = righe.Field(QStringLiteral("CodComune"));
-                v.cap = righe.Field(QStringLiteral("Cap"));
-                v.indirizzo = righe.Field(QStringLiteral("Indirizzo"));
-                v.tel = righe.Field(QStringLiteral("Tel"));
-                v.fax = righe.Field(QStringLiteral("Fax"));
-                aggiornaSede(numDoma, v);
-            }
+            for (; !righe.eof(); righe.MoveNext())
+                aggiornaSede(numDoma, righe, true);
             righe.close();
         }
         return true;

@@ -1,17 +1,27 @@
 // The database update of a SERVER installation: the registry merged from new files, carried into
 // the applications that are not locked, in one transaction under the exclusive hold.
+#include "RegionServerFixture.h"
 #include "TestDatabase.h"
 
 #include "import/Anagrafiche.h"
+#include "import/frmConferma.h"
+#include "import/frmInstOper.h"
 #include "import/mdAggiornaDB.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "shell/ComandiPrincipali.h"
+#include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
+#include "shell/Main.h"
 #include "shell/Schema.h"
 #include "shell/Terminazione.h"
+#include "transmission/ContestoServer.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -585,6 +595,59 @@ private slots:
         for (const QString &f : NomiFileAnagrafiche())
             QVERIFY2(!QFile::exists(m_cartella->file(f)), qPrintable(f));
         QVERIFY(QFile::exists(m_cartella->file(QStringLiteral("CorsiApprovati.tx1"))));
+    }
+
+    // The main window's command, the real way: questions, exclusive reopen, operator list, download
+    // from the stand-in server, confirmation, update, log question, normal reopen.
+    void mainWindowCommandRunsTheWholeFlow()
+    {
+        // The sample operator becomes A/123, which the stand-in server knows.
+        for (const char *t : {"CorsiOper", "CorsiCompo", "CorsiSediOccUtil", "Domande", "CorsiSediInteressate"})
+            CorsiDB.execute(QStringLiteral("UPDATE ") + QLatin1String(t) + QStringLiteral(" SET Operatore = 123"));
+        RegionServerFixture server(m_cartella->path());
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        gServer = server.baseUrl();
+        gCredenziali = QStringLiteral("karvelos:Prova2018@");
+        gFileIni().setSezione(QStringLiteral("Installazione"));
+        gFileIni().Scrivi(QStringLiteral("Versione"), QStringLiteral("SERVER"));
+        gNumDoma = 1;
+        SalvaVarIni();
+        FinestreComandi() = ComandiPrincipali();
+        RegistraFrmInstOper();
+        RegistraAggiornaBaseDati();
+        Main *m = Main::Carica();
+
+        QStringList elenco;
+        allApertura<frmInstOper>([&elenco](frmInstOper *f) {
+            for (int i = 0; i < f->LstElenco->count(); ++i)
+                elenco.append(f->LstElenco->item(i)->text());
+            allApertura<frmConferma>([](frmConferma *c) {
+                c->txtEMail->setText(QStringLiteral("utente@esempio.it"));
+                c->CmdConferma->click();
+            });
+            f->CmdConferma->click();
+        });
+        UiScript::answerNext({MsgResult::Ok, MsgResult::Yes, MsgResult::No});
+        m->EseguiComando(QStringLiteral("cmdAggInst"));
+        Main::Distruggi();
+        FinestreComandi() = ComandiPrincipali();
+
+        QCOMPARE(elenco, QStringList{QStringLiteral("A      -   123")});
+        QCOMPARE(server.lastReceived().value(QStringLiteral("body")).toString(), QStringLiteral("g=A&c=123"));
+        QCOMPARE(titoli(), (QStringList{"Trasmissione dati", "Aggiornamento Base Dati", "Aggiornamento Base Dati",
+                                        "Aggiorna Base Dati"}));
+        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Aggiornamento Base Dati effettuato."));
+        QVERIFY(CorsiDB.isOpen());
+        QCOMPARE(CorsiDB.mode(), ShareMode::Shared);
+        QVERIFY(!Hourglass::isBusy());
+        QCOMPARE(valore(QStringLiteral("SELECT DenominazioneOP || '|' || AttEcono FROM Domande WHERE NumDoma=1")),
+                 QStringLiteral("CENTRO FORMAZIONE ALFA|18"));
+        QCOMPARE(valore(QStringLiteral("SELECT DenominazioneOP FROM Domande WHERE NumDoma=2")),
+                 QStringLiteral("VECCHIO NOME"));
+        QCOMPARE(valore(QStringLiteral("SELECT COUNT(*) FROM CorsiSediInteressate WHERE NumDoma=1")),
+                 QStringLiteral("5")); // two components, the site used before and the two downloaded
+        QVERIFY(QFile::exists(m_cartella->file(QStringLiteral("AggiornaDB.LOG"))));
+        QVERIFY(QFile::exists(archivio(QStringLiteral("CAR"), QStringLiteral("oper.car"))));
     }
 };
 
