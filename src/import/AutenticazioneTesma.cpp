@@ -6,6 +6,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 #include "shell/clsFileINI.h"
 
 #include <QFrame>
@@ -168,12 +169,7 @@ frmMailAggTesma2::frmMailAggTesma2(QWidget *parent)
     layout->addWidget(TxtRisposta);
     auto *comandi = new QHBoxLayout;
     comandi->addStretch(1);
-    imgConferma = new QToolButton(this);
-    imgConferma->setObjectName(QStringLiteral("imgConferma"));
-    imgConferma->setToolTip(QStringLiteral("Conferma"));
-    imgConferma->setIcon(Immagini::Icona(QStringLiteral("imgConferma")));
-    imgConferma->setIconSize(QSize(32, 32));
-    imgConferma->setAutoRaise(true);
+    imgConferma = Kit::Pulsante(this, "imgConferma", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
     comandi->addWidget(imgConferma);
     layout->addLayout(comandi);
 

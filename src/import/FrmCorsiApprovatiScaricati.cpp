@@ -9,6 +9,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,10 +33,7 @@ FrmCorsiApprovatiScaricati::FrmCorsiApprovatiScaricati(QWidget *parent)
     layout->addWidget(GrdCorsi, 1);
     auto *comandi = new QHBoxLayout;
     comandi->addStretch(1);
-    cmdEsci2 = new QToolButton(this);
-    cmdEsci2->setObjectName(QStringLiteral("cmdEsci2"));
-    cmdEsci2->setToolTip(QStringLiteral("Annulla"));
-    cmdEsci2->setIconSize(QSize(32, 32));
+    cmdEsci2 = Kit::Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"));
     comandi->addWidget(cmdEsci2);
     layout->addLayout(comandi);
     resize(900, 480);
@@ -65,11 +63,8 @@ void FrmCorsiApprovatiScaricati::Carica()
 
 void FrmCorsiApprovatiScaricati::keyPressEvent(QKeyEvent *evento)
 {
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(contestoAiuto);
-        return;
-    }
-    QDialog::keyPressEvent(evento);
+    if (!Kit::TastoSenzaChiusura(evento, contestoAiuto))
+        QDialog::keyPressEvent(evento);
 }
 
 void MostraCorsiApprovatiScaricati()

@@ -15,6 +15,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -38,16 +39,6 @@ const QString fileTemporaneo = QStringLiteral("$tmpDenOp.tx1");
 const QString titoloScarico = QStringLiteral("Corsi Approvati e Finanziati - Scarico/Aggiornamento");
 const int contestoAiuto = 11000;
 
-QToolButton *pulsante(QWidget *padre, const char *nome, const QString &immagine, const QString &suggerimento)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setIcon(Immagini::Icona(immagine));
-    b->setIconSize(QSize(32, 32));
-    b->setToolTip(suggerimento);
-    b->setAutoRaise(true);
-    return b;
-}
 }
 
 QString VoceOperatoreScarico(const QString &gruppo, const QString &codice, const QString &denominazione)
@@ -185,9 +176,9 @@ FrmScaricoDB::FrmScaricoDB(QWidget *parent)
     layout->addStretch(1);
 
     auto *comandi = new QHBoxLayout;
-    CmdAiuto = pulsante(this, "CmdAiuto", QStringLiteral("imgHelp"), QStringLiteral("Aiuto"));
-    CmdConferma = pulsante(this, "CmdConferma", QStringLiteral("imgConferma"), QStringLiteral("Conferma"));
-    CmdEsci = pulsante(this, "CmdEsci", QStringLiteral("imgExit"), QStringLiteral("Esci"));
+    CmdAiuto = Kit::Pulsante(this, "CmdAiuto", QStringLiteral("Aiuto"), QStringLiteral("imgHelp"));
+    CmdConferma = Kit::Pulsante(this, "CmdConferma", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
+    CmdEsci = Kit::Pulsante(this, "CmdEsci", QStringLiteral("Esci"), QStringLiteral("imgExit"));
     comandi->addWidget(CmdAiuto);
     comandi->addStretch(1);
     comandi->addWidget(CmdConferma);
@@ -381,16 +372,13 @@ bool FrmScaricoDB::event(QEvent *evento)
 
 void FrmScaricoDB::keyPressEvent(QKeyEvent *evento)
 {
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(contestoAiuto);
-        return;
-    }
-    QDialog::keyPressEvent(evento);
+    if (!Kit::TastoSenzaChiusura(evento, contestoAiuto))
+        QDialog::keyPressEvent(evento);
 }
 
 void FrmScaricoDB::reject()
 {
-    // Escape is the exit command, refused while a request runs.
+    // Closing the window is the exit command, refused while a request runs.
     CmdEsci_Click();
 }
 

@@ -12,6 +12,7 @@
 #include "shell/Immagini.h"
 #include "shell/KeystrokeFilters.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -24,16 +25,6 @@
 CorsoApprovatoScelto gCorsoApprovatoScelto;
 
 namespace {
-
-QToolButton *pulsante(QWidget *padre, const char *nome, const QString &immagine, const QString &suggerimento)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setIcon(Immagini::Icona(immagine));
-    b->setIconSize(QSize(32, 32));
-    b->setToolTip(suggerimento);
-    return b;
-}
 
 bool intero(const QString &testo, qint64 minimo, qint64 massimo, qint64 &valore)
 {
@@ -103,15 +94,15 @@ TabCorsiApprovati::TabCorsiApprovati(QWidget *parent)
     txtRicDenom = new QLineEdit(this);
     txtRicDenom->setObjectName(QStringLiteral("txtRicDenom"));
     ricerca->addWidget(txtRicDenom, 1);
-    cmdCerca2 = pulsante(this, "cmdCerca2", QStringLiteral("imgVai"), QStringLiteral("Cerca"));
+    cmdCerca2 = Kit::Pulsante(this, "cmdCerca2", QStringLiteral("Cerca"), QStringLiteral("imgVai"));
     ricerca->addWidget(cmdCerca2);
     layout->addLayout(ricerca);
     GrdCorsi = CreaGrigliaCorsi(this, OrdineColonne::Picker);
     layout->addWidget(GrdCorsi, 1);
     auto *comandi = new QHBoxLayout;
     comandi->addStretch(1);
-    cmdSele2 = pulsante(this, "cmdSele2", QStringLiteral("imgConferma"), QStringLiteral("Conferma"));
-    cmdEsci2 = pulsante(this, "cmdEsci2", QStringLiteral("imgAnnulla"), QStringLiteral("Annulla"));
+    cmdSele2 = Kit::Pulsante(this, "cmdSele2", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
+    cmdEsci2 = Kit::Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
     comandi->addWidget(cmdSele2);
     comandi->addWidget(cmdEsci2);
     layout->addLayout(comandi);
