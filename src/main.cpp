@@ -2,6 +2,7 @@
 #include "shell/General.h"
 #include "shell/RegistraFinestre.h"
 #include "shell/Terminazione.h"
+#include "transmission/ContestoServer.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -20,6 +21,8 @@ int main(int argc, char *argv[])
     // "DEBUG" alone on the command line switches on the diagnostic mode.
     ImpostaRigaComando(QCoreApplication::arguments().mid(1));
 
+    // Every exchange with a server takes its time-out and extra CA certificates from the settings file.
+    HttpTransfer::setSettingsSource(ImpostazioniConnessione);
     RegistraFinestre();
     if (!Avvio::Carica())
         return CodiceTerminazione();

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int BusyTimeoutMs = 30000; // the original's command time-out
+constexpr int BusyTimeoutMs = 30000; // how long a command waits for another workstation's lock
 
 QString lockPathFor(const QString &path)
 {

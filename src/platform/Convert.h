@@ -1,10 +1,11 @@
 #pragma once
-// The conversions the original runtime made implicitly, with its exact rules, and its run-time error.
+// The implicit conversions the program's rules rely on (whole numbers round half to even, 16-bit
+// overflow), each with its exact rule, and the run-time error they raise.
 #include <QString>
 #include <QVariant>
 #include <exception>
 
-// A run-time error of the original runtime: the number the program's messages print and its description.
+// A run-time error: the number the program's messages print and its description.
 // Routines that "raise an error to the caller" throw it; the caller's own handling catches it.
 class RuntimeError : public std::exception
 {

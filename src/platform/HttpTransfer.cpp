@@ -1,8 +1,6 @@
 #include "platform/HttpTransfer.h"
 
 #include "platform/Encoding.h"
-#include "platform/ProgramFolder.h"
-#include "shell/clsFileINI.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -20,13 +18,15 @@ namespace {
 
 const int defaultTimeoutSeconds = 60;
 
-// The transfer's own two settings; read here so that every window's transfer honours them.
-QString connectionSetting(const QString &key)
+std::function<HttpTransfer::Settings()> &settingsSource()
 {
-    clsFileINI ini;
-    ini.setNomeFile(ProgramFolder::findIgnoringCase(ProgramFolder::path(), QStringLiteral("KARVELOS.INI")));
-    ini.setSezione(QStringLiteral("CONNESSIONE"));
-    return ini.Leggi(key, QString()).trimmed();
+    static std::function<HttpTransfer::Settings()> source;
+    return source;
+}
+
+HttpTransfer::Settings currentSettings()
+{
+    return settingsSource() ? settingsSource()() : HttpTransfer::Settings();
 }
 
 int sslErrorCode(const QList<QSslError> &errors)
@@ -160,23 +160,23 @@ QString HttpTransfer::describe(int code)
     return QStringLiteral("Errore di trasmissione");
 }
 
-int HttpTransfer::effectiveTimeoutSeconds() const
+void HttpTransfer::setSettingsSource(std::function<Settings()> source)
+{
+    settingsSource() = std::move(source);
+}
+
+int HttpTransfer::effectiveTimeoutSeconds(const Settings &settings) const
 {
     if (m_requestTimeout > 0)
         return m_requestTimeout;
-    bool ok = false;
-    const int configured = connectionSetting(QStringLiteral("TIMEOUT")).toInt(&ok);
-    return ok && configured > 0 ? configured : defaultTimeoutSeconds;
+    return settings.timeoutSeconds > 0 ? settings.timeoutSeconds : defaultTimeoutSeconds;
 }
 
-QList<QSslCertificate> HttpTransfer::extraCaCertificates() const
+QList<QSslCertificate> HttpTransfer::extraCaCertificates(const Settings &settings)
 {
-    const QString name = connectionSetting(QStringLiteral("CAFILE"));
-    // Only a file of the program folder: a name with a folder in it is not taken.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..")
-        || name == QLatin1String("."))
+    if (settings.caFile.isEmpty())
         return {};
-    QFile f(ProgramFolder::findIgnoringCase(ProgramFolder::path(), name));
+    QFile f(settings.caFile);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray data = f.readAll();
@@ -250,10 +250,11 @@ bool HttpTransfer::execute(const QString &url, const QString &operation, const Q
     if (!hasContentType && !body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=windows-1252"));
 
+    m_settings = currentSettings();
     if (scheme == QLatin1String("https")) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        const QList<QSslCertificate> extra = extraCaCertificates();
+        const QList<QSslCertificate> extra = extraCaCertificates(m_settings);
         if (!extra.isEmpty())
             ssl.addCaCertificates(extra);
         request.setSslConfiguration(ssl);
@@ -297,7 +298,7 @@ bool HttpTransfer::execute(const QString &url, const QString &operation, const Q
 void HttpTransfer::touch()
 {
     if (m_executing)
-        m_timer->start(effectiveTimeoutSeconds() * 1000);
+        m_timer->start(effectiveTimeoutSeconds(m_settings) * 1000);
 }
 
 void HttpTransfer::progress(State state)

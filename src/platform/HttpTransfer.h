@@ -14,16 +14,17 @@
 //   12169 certificate not valid (other reasons)    12170 certificate revoked
 // An HTTP error status (404, 500 ...) is not a transport failure: its page is the answer.
 //
-// Settings read from KARVELOS.INI, section [CONNESSIONE], at every request:
-//   TIMEOUT  seconds without any progress before the request gives up (default 60);
-//   CAFILE   name of a file in the program folder with extra CA certificates (PEM or DER).
-// Peers are always verified against the system CAs plus that file; SSL errors are never ignored.
+// The time-out and the extra CA certificates come from the program's settings through the source the
+// program installs (setSettingsSource), asked again at every request. Peers are always verified against
+// the system CAs plus that file; SSL errors are never ignored.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QString>
+
+#include <functional>
 
 class QNetworkAccessManager;
 class QNetworkProxy;
@@ -73,6 +74,16 @@ public:
         CertificateRevoked = 12170
     };
 
+    // What the program's settings say of every request.
+    struct Settings
+    {
+        int timeoutSeconds = 0; // without any progress before the request gives up; 0: 60 seconds
+        QString caFile;         // a file of extra CA certificates (PEM or DER); empty: system CAs only
+    };
+    // Where every transfer takes its Settings, asked at each request so that a changed settings file
+    // counts from the next one. Without a source: 60 seconds and the system CAs.
+    static void setSettingsSource(std::function<Settings()> source);
+
     explicit HttpTransfer(QObject *parent = nullptr);
     ~HttpTransfer() override;
 
@@ -101,7 +112,7 @@ public:
     void cancel();
 
     // The control's numeric request setting: seconds without progress before a request gives up;
-    // 0 means the configured [CONNESSIONE]TIMEOUT.
+    // 0 means the time-out of the settings.
     void setRequestTimeout(int seconds) { m_requestTimeout = seconds; }
     int requestTimeout() const { return m_requestTimeout; }
     // The proxy of the next requests; by default none (only the configured addresses are reached).
@@ -124,8 +135,8 @@ private:
     void progress(State state);
     void failLater(int code);
     void finish();
-    int effectiveTimeoutSeconds() const;
-    QList<QSslCertificate> extraCaCertificates() const;
+    int effectiveTimeoutSeconds(const Settings &settings) const;
+    static QList<QSslCertificate> extraCaCertificates(const Settings &settings);
 
     QNetworkAccessManager *m_manager;
     QPointer<QNetworkReply> m_reply;
@@ -136,6 +147,7 @@ private:
     int m_sslCode = 0;
     int m_lastProgress = None;
     int m_requestTimeout = 0;
+    Settings m_settings;
     int m_responseCode = 0;
     QString m_responseInfo;
     int m_httpStatus = 0;

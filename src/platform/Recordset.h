@@ -3,7 +3,7 @@
 // bookmarks work on the client. Writes (AddNew / setValue / Update / Delete) go back to the base table
 // of each column - also through views - with the update criterion on the base table's key columns only.
 //
-// Errors: every failing operation throws DbError (see Connection.h) with the original's numbers:
+// Errors: every failing operation throws DbError (see Connection.h) with the numbers the messages show:
 //   3021 no current row, 3704 closed, 3705 already open, 3709 connection closed or reopened since binding,
 //   3265 unknown field, 3001 bad criterion, 3251 not updatable, DbErr::RowDeleted when an Update or Delete
 //   finds no row (deleted by another workstation), DbErr::TextTooLong naming the column, DbErr::CantConvertValue.
@@ -19,7 +19,7 @@
 // ? and _ one character), IS [NOT] NULL, True/False, AND, OR, NOT, parentheses, '' inside quotes.
 // Text compares in Italian order ignoring case and accents.
 //
-// As in the original, moving to another row while a row is being edited or added saves it first.
+// Moving to another row while a row is being edited or added saves it first: the windows rely on it.
 #include "platform/Connection.h"
 
 #include <QList>
@@ -49,7 +49,7 @@ public:
     Recordset(const Recordset &) = delete;
     Recordset &operator=(const Recordset &) = delete;
 
-    // Binding to a connection (the original's ActiveConnection). Binding does not open anything.
+    // Binding to a connection (ActiveConnection). Binding does not open anything.
     void setActiveConnection(Connection *connection);
     Connection *activeConnection() const { return m_connection; }
     QString source() const { return m_source; }

@@ -144,8 +144,8 @@ void Avvio::caricamento()
     SplashScreen::Mostra();
     splashMostrato = true;
 
-    // The load step has no trap of its own in the original; an error escaping a step would stop the
-    // program without a word, so it is reported and the program ends.
+    // An error escaping a step of the load would stop the program without a word, so it is reported
+    // and the program ends.
     try {
         VerificaIni(splashMostrato);
         Inizializza();

@@ -38,7 +38,7 @@ const QString PercorsoPagina = QStringLiteral("/cgi-bin/fp/upload/form_allegato_
 // The help desk's own mailbox, carried by key "h".
 const QString EmailAssistenza = QStringLiteral("assistenza.vuq@karvelos.invalid");
 
-// Twips of the original layout, in pixels (15 twips each).
+// The layout's sizes in twips, as pixels (15 twips each).
 constexpr int AltezzaFascia = 1785 / 15;
 constexpr int AltezzaImmagine = 1170 / 15;
 constexpr int Larghezza = 10380 / 15;

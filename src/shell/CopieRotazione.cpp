@@ -66,7 +66,7 @@ QString PrimoMarker(const QString &cartella)
 {
     QDir dir(cartella);
     dir.setNameFilters({QStringLiteral("00?.lst")});
-    // Without QDir::CaseSensitive the pattern is matched ignoring case, as on the original file system.
+    // Without QDir::CaseSensitive the pattern is matched ignoring case, like every name of the program folder.
     const QStringList nomi = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     return nomi.isEmpty() ? QString() : nomi.first();
 }

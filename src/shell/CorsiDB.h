@@ -3,8 +3,8 @@
 // recordset per table or stored query ("rs" + name), the normal and the exclusive open, the rebinding
 // of the recordsets after a reopen, the connection's information event and the safety copy "_BAK".
 //
-// Errors of the database layer are DbError exceptions (platform/Connection.h) carrying the original's
-// numbers: catch (const DbError &e) { if (e.number() == DbErr::ConnectionClosed) ... }.
+// Errors of the database layer are DbError exceptions (platform/Connection.h) carrying the numbers
+// the messages show: catch (const DbError &e) { if (e.number() == DbErr::ConnectionClosed) ... }.
 #include "platform/Connection.h"
 #include "platform/Recordset.h"
 

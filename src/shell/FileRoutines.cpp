@@ -82,7 +82,7 @@ void ScomponiRecord(const QString &riga)
     int k = 0;
     while (pos < n) {
         for (;;) {
-            // An unclosed field: the original ran on past the line's end into an overflow.
+            // An unclosed field runs past the line's end: that is an overflow.
             if (pos >= n)
                 throw RuntimeError(RuntimeError::Overflow);
             const QChar c = riga.at(pos);

@@ -1,5 +1,8 @@
 #include "transmission/ContestoServer.h"
 
+#include "platform/ProgramFolder.h"
+#include "shell/clsFileINI.h"
+
 #include <QUrl>
 
 QString gServer;
@@ -28,4 +31,22 @@ QString IndirizzoPaginaCertificato()
     // The page stands on the region's own server, under plain http.
     const QString host = QUrl(gServer).host();
     return QStringLiteral("http://%1/fpl/procedure-sw/certificato.html").arg(host.isEmpty() ? QStringLiteral("localhost") : host);
+}
+
+HttpTransfer::Settings ImpostazioniConnessione()
+{
+    clsFileINI ini;
+    ini.setNomeFile(ProgramFolder::findIgnoringCase(ProgramFolder::path(), QStringLiteral("KARVELOS.INI")));
+    ini.setSezione(QStringLiteral("CONNESSIONE"));
+    HttpTransfer::Settings impostazioni;
+    bool ok = false;
+    const int secondi = ini.Leggi(QStringLiteral("TIMEOUT"), QString()).trimmed().toInt(&ok);
+    if (ok && secondi > 0)
+        impostazioni.timeoutSeconds = secondi;
+    const QString nome = ini.Leggi(QStringLiteral("CAFILE"), QString()).trimmed();
+    // Only a file of the program folder: a name with a folder in it is not taken.
+    if (!nome.isEmpty() && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\'))
+        && nome != QLatin1String("..") && nome != QLatin1String("."))
+        impostazioni.caFile = ProgramFolder::findIgnoringCase(ProgramFolder::path(), nome);
+    return impostazioni;
 }

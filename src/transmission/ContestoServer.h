@@ -1,5 +1,7 @@
 #pragma once
 // The server context shared by every exchange with the region's server.
+#include "platform/HttpTransfer.h"
+
 #include <QString>
 
 // Scheme and host of the number-allocation address ([CONNESSIONE]NREG), set at start-up; shown in messages.
@@ -20,3 +22,8 @@ QString ServizioDaIndirizzo(const QString &indirizzo);
 QString InserisciCredenziali(const QString &indirizzo, const QString &credenziali);
 // The plain-http address of the region's page that explains how to install its certificate.
 QString IndirizzoPaginaCertificato();
+
+// What every request to a server takes from KARVELOS.INI, section [CONNESSIONE], read again at each request:
+// TIMEOUT, seconds without progress (default 60), and CAFILE, a file of the program folder with extra CA
+// certificates (a name with a folder in it is not taken). The program hands it to HttpTransfer at start-up.
+HttpTransfer::Settings ImpostazioniConnessione();

@@ -265,7 +265,7 @@ private slots:
         }
         // Nothing half-written: the row is unchanged.
         QCOMPARE(m_db.scalar(QStringLiteral("SELECT Nome FROM Persone WHERE Id=1")).toString(), QStringLiteral("Dodici lett"));
-        // Moving away saves a pending change, as the original does.
+        // Moving away saves a pending change, as the windows expect.
         rs.clearFilter();
         rs.setValue(QStringLiteral("Citta"), QStringLiteral("Bari"));
         rs.MoveNext();

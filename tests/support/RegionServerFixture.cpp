@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "shell/clsFileINI.h"
+#include "transmission/ContestoServer.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -23,7 +24,12 @@ QString serverBinary()
 }
 }
 
-RegionServerFixture::RegionServerFixture(const QString &programFolder) : m_programFolder(programFolder) {}
+// The transfers take the time-out and the test CA from the settings file this fixture writes, as the
+// program's do.
+RegionServerFixture::RegionServerFixture(const QString &programFolder) : m_programFolder(programFolder)
+{
+    HttpTransfer::setSettingsSource(ImpostazioniConnessione);
+}
 
 RegionServerFixture::~RegionServerFixture()
 {
