@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 struct Script {
     bool enabled = false;
@@ -204,6 +206,24 @@ QString htmlPageText(const QString &html)
     return documento.toPlainText();
 }
 
+namespace {
+// The program's own modal viewer: the given view above a "Chiudi" button.
+void mostraVisore(const QString &nome, const QString &title, const std::function<QWidget *(QWidget *)> &vista)
+{
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setObjectName(nome);
+    dlg.setWindowTitle(title);
+    auto *layout = new QVBoxLayout(&dlg);
+    layout->addWidget(vista(&dlg));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Chiudi"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    dlg.resize(700, 500);
+    dlg.exec();
+}
+}
+
 void showHtmlPage(const QString &title, const QString &html)
 {
     Script &s = script();
@@ -211,19 +231,11 @@ void showHtmlPage(const QString &title, const QString &html)
         s.htmlPages.append(html);
         return;
     }
-    QDialog dlg(QApplication::activeWindow());
-    dlg.setObjectName(QStringLiteral("HtmlPageViewer"));
-    dlg.setWindowTitle(title);
-    auto *layout = new QVBoxLayout(&dlg);
-    auto *view = new PaginaInnocua(&dlg);
-    view->setHtml(paginaInnocua(html));
-    layout->addWidget(view);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Chiudi"));
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    layout->addWidget(buttons);
-    dlg.resize(700, 500);
-    dlg.exec();
+    mostraVisore(QStringLiteral("HtmlPageViewer"), title, [&html](QWidget *dlg) {
+        auto *view = new PaginaInnocua(dlg);
+        view->setHtml(paginaInnocua(html));
+        return view;
+    });
 }
 
 void showPlainText(const QString &title, const QString &text)
@@ -233,20 +245,12 @@ void showPlainText(const QString &title, const QString &text)
         s.plainTexts.append(text);
         return;
     }
-    QDialog dlg(QApplication::activeWindow());
-    dlg.setObjectName(QStringLiteral("PlainTextViewer"));
-    dlg.setWindowTitle(title);
-    auto *layout = new QVBoxLayout(&dlg);
-    auto *view = new QPlainTextEdit(&dlg);
-    view->setReadOnly(true);
-    view->setPlainText(text);
-    layout->addWidget(view);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Chiudi"));
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    layout->addWidget(buttons);
-    dlg.resize(700, 500);
-    dlg.exec();
+    mostraVisore(QStringLiteral("PlainTextViewer"), title, [&text](QWidget *dlg) {
+        auto *view = new QPlainTextEdit(dlg);
+        view->setReadOnly(true);
+        view->setPlainText(text);
+        return view;
+    });
 }
 
 }
