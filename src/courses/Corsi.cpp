@@ -1301,9 +1301,9 @@ void Corsi::cmdStampa_Click()
         return;
     const std::function<void(QWidget *)> &stampa = StampaBozzaCorso();
     if (!stampa) {
+        // The printing registers itself at start-up; an unfilled hook is a wiring fault, not a user's.
         PuntatoreNormale();
-        MessageBox::show(QStringLiteral("Funzione non ancora disponibile in questa versione."), MsgButtons::Ok,
-                         MsgIcon::Information);
+        qWarning("KARVELOS: the single-course draft print is not registered");
         return;
     }
     stampa(this);

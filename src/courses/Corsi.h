@@ -133,5 +133,5 @@ private:
 };
 
 // The single-course draft print ("BOZZA CORSO") of the course on which the course set stands; the
-// printing puts itself here. Empty: the print is not available yet.
+// printing puts itself here at start-up.
 std::function<void(QWidget *editor)> &StampaBozzaCorso();

@@ -869,11 +869,11 @@ bool Main::domandaCorrente(const QString &comando)
     return false;
 }
 
-void Main::nonDisponibile()
+void Main::senzaFinestra()
 {
+    // Every command gets its window at start-up (RegistraFinestre); only a table left unfilled comes here.
     Hourglass::set(false);
-    MessageBox::show(QStringLiteral("Funzione non ancora disponibile in questa versione."), MsgButtons::Ok,
-                     MsgIcon::Information);
+    qWarning("KARVELOS: a main-window command has no window registered");
 }
 
 void Main::cmdSelDoma_Click()
@@ -885,7 +885,7 @@ void Main::cmdSelDoma_Click()
         FinestreComandi().Seldoma();
         ControllaTerminazione();
     } else {
-        nonDisponibile();
+        senzaFinestra();
     }
     Hourglass::set(false);
     if (gNumDoma == 0) {
@@ -902,7 +902,7 @@ void Main::cmdAllega_Click()
     if (!domandaCorrente(QStringLiteral("cmdAllega")))
         return;
     if (!FinestreComandi().frmRiepDomanda)
-        return nonDisponibile();
+        return senzaFinestra();
     m_PB1->hide();
     m_testoPanelAttesa->show();
     m_panelAttesa->show();
@@ -921,7 +921,7 @@ void Main::cmdOpe_Click()
     if (!domandaCorrente(QStringLiteral("cmdOpe")))
         return;
     if (!FinestreComandi().Operator)
-        return nonDisponibile();
+        return senzaFinestra();
     Hourglass::set(true);
     QCoreApplication::processEvents();
     FinestreComandi().Operator();
@@ -935,7 +935,7 @@ void Main::cmdCompo_Click()
     if (!domandaCorrente(QStringLiteral("cmdCompo")))
         return;
     if (!FinestreComandi().Componen)
-        return nonDisponibile();
+        return senzaFinestra();
     Hourglass::set(true);
     FinestreComandi().Componen();
     ControllaTerminazione();
@@ -958,7 +958,7 @@ void Main::cmdCorsi_Click()
     conRiprova([&] { rs.close(); });
     if (righe > 0) {
         if (!FinestreComandi().SelComp)
-            return nonDisponibile();
+            return senzaFinestra();
         FinestreComandi().SelComp();
         ControllaTerminazione();
         Hourglass::set(false);
@@ -1001,7 +1001,7 @@ void Main::cmdSpostaCorsi_Click()
     }
     // Nothing is reopened for a window that is not there yet.
     if (!FinestreComandi().Riass)
-        return nonDisponibile();
+        return senzaFinestra();
     if (MessageBox::show(QStringLiteral("ATTENZIONE: prima di procedere assicurarsi che nessuna installazione CLIENT sia "
                                         "connessa alla base dati.")
                              + aCapo + aCapo + QStringLiteral("Continuare ?"),
@@ -1043,7 +1043,7 @@ void Main::cmdStBozza_Click()
         return;
     }
     if (!FinestreComandi().ControllaDatiStampa || !FinestreComandi().SelBozza)
-        return nonDisponibile();
+        return senzaFinestra();
     const bool ok = FinestreComandi().ControllaDatiStampa();
     ControllaTerminazione();
     if (ok) {
@@ -1072,7 +1072,7 @@ void Main::cmdInvia1_Click()
         return;
     }
     if (!FinestreComandi().ControllaDatiStampa || !FinestreComandi().Invia)
-        return nonDisponibile();
+        return senzaFinestra();
     const bool ok = FinestreComandi().ControllaDatiStampa();
     ControllaTerminazione();
     if (ok) {
@@ -1089,7 +1089,7 @@ void Main::cmdAggInst_Click()
         return;
     // Nothing is reopened for a run that is not there yet.
     if (!FinestreComandi().frmInstOper || !FinestreComandi().AggiornaBaseDati)
-        return nonDisponibile();
+        return senzaFinestra();
     try {
         if (MessageBox::show(QStringLiteral("Attivazione collegamento con Internet.") + aCapo
                                  + QStringLiteral("Procedere solo dopo aver aperto la connessione ") + aCapo
@@ -1157,7 +1157,7 @@ void Main::cmdScaricoCorsi_Click()
 {
     ComandiPrincipali &c = FinestreComandi();
     if (!c.FrmScaricoDB || !c.CaricaCorsiApprovati || !c.FrmCorsiApprovatiScaricati)
-        return nonDisponibile();
+        return senzaFinestra();
     Hourglass::set(true);
     QCoreApplication::processEvents();
     c.FrmScaricoDB();
@@ -1182,7 +1182,7 @@ void Main::cmdScaricoCorsi_Click()
 void Main::cmdOpzioni_Click()
 {
     if (!FinestreComandi().frmOpzioni)
-        return nonDisponibile();
+        return senzaFinestra();
     FinestreComandi().frmOpzioni();
     ControllaTerminazione();
     QLabel *l = m_etichette.value(QStringLiteral("Label21"));
@@ -1198,14 +1198,14 @@ void Main::cmdOpzioni_Click()
 void Main::cmdBackup_Click()
 {
     if (!FinestreComandi().frmBackup)
-        return nonDisponibile();
+        return senzaFinestra();
     FinestreComandi().frmBackup();
 }
 
 void Main::cmdMailHelp_Click()
 {
     if (!FinestreComandi().Browser)
-        return nonDisponibile();
+        return senzaFinestra();
     MessageBox::show(QStringLiteral("Verrà ora precompilata una mail da inviare all'assitenza V.U.Q.") + aCapo
                          + QStringLiteral("E' opportuno indicare il numero di telefono, la persona di riferimento e il "
                                           "tipo di problema riscontrato"),

@@ -98,7 +98,7 @@ private:
     void cliccaCalendario();
     void aggiornaOrologio();
     bool domandaCorrente(const QString &comando);
-    void nonDisponibile();
+    void senzaFinestra();
     void dopoFinestra();
 
     void cmdSelDoma_Click();

@@ -77,6 +77,11 @@ void ImpostaStampaDefinitiva(std::function<bool()> stampa)
     stampaDefinitiva() = std::move(stampa);
 }
 
+bool StampaDefinitivaImpostata()
+{
+    return static_cast<bool>(stampaDefinitiva());
+}
+
 bool MarcaDomandaStampata()
 {
     SegnaDomanda(QStringLiteral("DomandaStampata"));
@@ -201,8 +206,8 @@ void Trasmis::cmdStampa_Click()
 {
     gRichiestaStampa = QStringLiteral("Stampa Definitivo");
     if (!stampaDefinitiva()) {
-        MessageBox::show(QStringLiteral("Funzione non ancora disponibile in questa versione."), MsgButtons::Ok,
-                         MsgIcon::Information);
+        // The printing registers itself at start-up; an unfilled hook is a wiring fault, not a user's.
+        qWarning("KARVELOS: the final print is not registered");
         return;
     }
     // Only a written ORIGINALE makes the application printed: a failed run leaves it open to changes.

@@ -13,8 +13,9 @@ class QToolButton;
 
 // The final print of the current application through the print request ("Stampa Definitivo": ORIGINALE,
 // then COPIA on request). True only when the ORIGINALE's PDF file was written. The printing subsystem
-// sets it; until then the command says that the function is not available.
+// sets it at start-up.
 void ImpostaStampaDefinitiva(std::function<bool()> stampa);
+bool StampaDefinitivaImpostata();
 
 // Marks the current application (gNumDoma) as printed in final form in Domande; true. Throws DbError.
 bool MarcaDomandaStampata();

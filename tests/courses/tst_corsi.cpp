@@ -792,16 +792,17 @@ private slots:
         Corsi f;
         f.NavigaCorsi(QStringLiteral("Ultimo"));
         scrivi(f, "txtQuali", QStringLiteral("SECONDO CAMBIATO"));
-        f.cmdStampa_Click();
-        QCOMPARE(colonna("DenCorso", "0002").toString(), QStringLiteral("SECONDO CAMBIATO"));
-        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Funzione non ancora disponibile in questa versione."));
-        QString stampato;
-        StampaBozzaCorso() = [&stampato](QWidget *) {
+        // The print sees the course already saved, and the editor stands on it again afterwards.
+        QString stampato, denominazione;
+        StampaBozzaCorso() = [&](QWidget *) {
             stampato = DE.rsQryCorsi.Field(QStringLiteral("Corso")).toString();
+            denominazione = colonna("DenCorso", "0002").toString();
             DE.rsQryCorsi.close();
         };
         f.cmdStampa_Click();
+        QVERIFY(UiScript::boxes().isEmpty());
         QCOMPARE(stampato, QStringLiteral("0002"));
+        QCOMPARE(denominazione, QStringLiteral("SECONDO CAMBIATO"));
         QCOMPARE(testo(f, "lblCorso"), QStringLiteral("0002"));
         QCOMPARE(navigazione(f), QStringLiteral("11001"));
         f.cmdEsci_Click();

@@ -452,9 +452,10 @@ void tst_MainWindow::comandoSenzaFinestra()
                                 QStringLiteral("cmdMailHelp")}) {
         UiScript::clear();
         m->EseguiComando(nome);
-        QCOMPARE(UiScript::boxes().size(), 1);
-        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Funzione non ancora disponibile in questa versione."));
+        // A table left unfilled shows the user nothing and holds nothing.
+        QVERIFY(UiScript::boxes().isEmpty());
         QVERIFY(!Hourglass::isBusy());
+        QVERIFY(CorsiDB.isOpen());
     }
     UiScript::clear();
     m->EseguiComando(QStringLiteral("cmdHelp"));
