@@ -12,8 +12,6 @@
 #include "shell/Terminazione.h"
 #include "shell/WindowKit.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +25,7 @@ QString gSedeScelta;
 bool gSedeSceltaOk = false;
 
 FrmEleSedi::FrmEleSedi(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : Kit::FinestraSenzaChiusura(parent, 4000)
 {
     setObjectName(QStringLiteral("FrmEleSedi"));
     setWindowTitle(QStringLiteral("Elenco Sedi Interessate"));
@@ -118,28 +116,4 @@ void FrmEleSedi::cmdSele2_Click()
 void FrmEleSedi::cmdEsci2_Click()
 {
     Chiudi();
-}
-
-void FrmEleSedi::Chiudi()
-{
-    m_chiusa = true;
-    done(QDialog::Rejected);
-}
-
-void FrmEleSedi::reject()
-{
-}
-
-void FrmEleSedi::closeEvent(QCloseEvent *event)
-{
-    if (!m_chiusa)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
-
-void FrmEleSedi::keyPressEvent(QKeyEvent *event)
-{
-    if (!Kit::TastoSenzaChiusura(event, 4000))
-        QDialog::keyPressEvent(event);
 }

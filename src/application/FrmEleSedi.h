@@ -1,7 +1,7 @@
 #pragma once
 // Elenco Sedi Interessate: the sites of the current application, one fixed-pitch line each, from which
 // the Sez. 2 window jumps to another site.
-#include <QDialog>
+#include "shell/WindowKit.h"
 #include <QString>
 
 class QListWidget;
@@ -12,7 +12,7 @@ extern QString gSedeScelta;
 // Set by a choice; the caller sets it before showing the list, the list never clears it.
 extern bool gSedeSceltaOk;
 
-class FrmEleSedi : public QDialog
+class FrmEleSedi : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 public:
@@ -26,19 +26,10 @@ public:
     void cmdSele2_Click(); // Conferma
     void cmdEsci2_Click(); // Annulla
 
-public slots:
-    void reject() override; // no control box: only the two buttons close it
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override; // F1: help topic 4000
-
 private:
     void Form_Load();
-    void Chiudi();
 
     QListWidget *lstSedi = nullptr;
     QToolButton *cmdSele2 = nullptr;
     QToolButton *cmdEsci2 = nullptr;
-    bool m_chiusa = false;
 };

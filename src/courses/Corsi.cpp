@@ -10,6 +10,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,49 +44,11 @@ struct AnomaliaCaricamento
 
 QLabel *Riquadro(QWidget *padre, const char *nome, const QColor &colore)
 {
-    auto *l = new QLabel(padre);
-    l->setObjectName(QLatin1String(nome));
-    l->setFrameShape(QFrame::Box);
+    QLabel *l = Kit::Etichetta(padre, nome);
     l->setMinimumHeight(22);
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colore);
     l->setPalette(p);
-    return l;
-}
-
-QComboBox *Lista(QWidget *padre, const char *nome)
-{
-    auto *c = new QComboBox(padre);
-    c->setObjectName(QLatin1String(nome));
-    c->setEditable(false);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(8);
-    return c;
-}
-
-QLineEdit *Casella(QWidget *padre, const char *nome, int massimo, Qt::Alignment allineamento = Qt::AlignLeft)
-{
-    auto *c = new QLineEdit(padre);
-    c->setObjectName(QLatin1String(nome));
-    c->setMaxLength(massimo);
-    c->setAlignment(allineamento | Qt::AlignVCenter);
-    return c;
-}
-
-QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento, const QString &immagine)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setToolTip(suggerimento);
-    b->setIconSize(QSize(32, 32));
-    b->setIcon(Immagini::Icona(immagine));
-    return b;
-}
-
-QLabel *Valore(QWidget *padre, const char *nome, const QString &testo)
-{
-    auto *l = new QLabel(testo, padre);
-    l->setObjectName(QLatin1String(nome));
     return l;
 }
 
@@ -142,7 +105,7 @@ std::function<void(QWidget *)> &StampaBozzaCorso()
 
 
 Corsi::Corsi(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : Kit::FinestraSenzaChiusura(parent, 22000)
 {
     CostruisciFinestra();
     Form_Load();
@@ -198,19 +161,19 @@ void Corsi::CostruisciFinestra()
     auto *fraCompo = new QGroupBox(
         QStringLiteral(" Se il corso è svolto da una Sede Occasionale indicare il Componente responsabile "), scheda0);
     auto *hc = new QHBoxLayout(fraCompo);
-    cmbCompoResp = Lista(fraCompo, "cmbCompoResp");
+    cmbCompoResp = Kit::Lista(fraCompo, "cmbCompoResp", 8);
     hc->addWidget(cmbCompoResp);
     v0->addWidget(fraCompo);
     auto *fraQuali = new QGroupBox(QStringLiteral(" Denominazione dell'attività"), scheda0);
     auto *hq = new QHBoxLayout(fraQuali);
-    txtQuali = Casella(fraQuali, "txtQuali", LunghezzaMassimaDenominazione);
+    txtQuali = Kit::Casella(fraQuali, "txtQuali", LunghezzaMassimaDenominazione);
     hq->addWidget(txtQuali);
     v0->addWidget(fraQuali);
     auto *fraAzione = new QGroupBox(QStringLiteral("Obiettivo tematico / azione regionale "), scheda0);
     auto *ga = new QGridLayout(fraAzione);
-    cmbAsse = Lista(fraAzione, "cmbAsse");
-    cmbMisura = Lista(fraAzione, "cmbMisura");
-    cmbAzione = Lista(fraAzione, "cmbAzione");
+    cmbAsse = Kit::Lista(fraAzione, "cmbAsse", 8);
+    cmbMisura = Kit::Lista(fraAzione, "cmbMisura", 8);
+    cmbAzione = Kit::Lista(fraAzione, "cmbAzione", 8);
     ga->addWidget(new QLabel(QStringLiteral("obiettivo"), fraAzione), 0, 0);
     ga->addWidget(cmbAsse, 0, 1);
     ga->addWidget(new QLabel(QStringLiteral("tematico"), fraAzione), 1, 0);
@@ -222,16 +185,16 @@ void Corsi::CostruisciFinestra()
     auto *riga = new QHBoxLayout;
     auto *fraTipologia = new QGroupBox(QStringLiteral("Tipologia Attivita' "), scheda0);
     auto *ht = new QHBoxLayout(fraTipologia);
-    CmbTipologia = Lista(fraTipologia, "CmbTipologia");
-    cmbDenCorso = Lista(fraTipologia, "cmbDenCorso");
+    CmbTipologia = Kit::Lista(fraTipologia, "CmbTipologia", 8);
+    cmbDenCorso = Kit::Lista(fraTipologia, "cmbDenCorso", 8);
     cmbDenCorso->hide();
     ht->addWidget(CmbTipologia);
     riga->addWidget(fraTipologia, 1);
     auto *fraData = new QGroupBox(QStringLiteral("Data presunta avvio attivita'"), scheda0);
     auto *hd = new QHBoxLayout(fraData);
-    txtGGDataAvvio = Casella(fraData, "txtGGDataAvvio", 2, Qt::AlignRight);
-    txtMMDataAvvio = Casella(fraData, "txtMMDataAvvio", 2, Qt::AlignRight);
-    txtAAAADataAvvio = Casella(fraData, "txtAAAADataAvvio", 4, Qt::AlignRight);
+    txtGGDataAvvio = Kit::Casella(fraData, "txtGGDataAvvio", 2, Qt::AlignRight);
+    txtMMDataAvvio = Kit::Casella(fraData, "txtMMDataAvvio", 2, Qt::AlignRight);
+    txtAAAADataAvvio = Kit::Casella(fraData, "txtAAAADataAvvio", 4, Qt::AlignRight);
     txtGGDataAvvio->setFixedWidth(34);
     txtMMDataAvvio->setFixedWidth(34);
     txtAAAADataAvvio->setFixedWidth(52);
@@ -245,7 +208,7 @@ void Corsi::CostruisciFinestra()
     v0->addLayout(riga);
     auto *fraDest = new QGroupBox(QStringLiteral(" Destinatari (prevalenti) "), scheda0);
     auto *hds = new QHBoxLayout(fraDest);
-    cmbDest = Lista(fraDest, "cmbDest");
+    cmbDest = Kit::Lista(fraDest, "cmbDest", 8);
     hds->addWidget(cmbDest);
     v0->addWidget(fraDest);
     v0->addStretch(1);
@@ -256,13 +219,13 @@ void Corsi::CostruisciFinestra()
     auto *v1 = new QVBoxLayout(scheda1);
     auto *fraOra = new QGroupBox(QStringLiteral("Orario"), scheda1);
     auto *ho = new QHBoxLayout(fraOra);
-    cmbOra = Lista(fraOra, "cmbOra");
+    cmbOra = Kit::Lista(fraOra, "cmbOra", 8);
     ho->addWidget(cmbOra);
     v1->addWidget(fraOra);
     auto *riga1 = new QHBoxLayout;
     auto *fraAllievi = new QGroupBox(QStringLiteral(" Numero allievi "), scheda1);
     auto *hn = new QHBoxLayout(fraAllievi);
-    txtNumAll = Casella(fraAllievi, "txtNumAll", 3, Qt::AlignRight);
+    txtNumAll = Kit::Casella(fraAllievi, "txtNumAll", 3, Qt::AlignRight);
     txtNumAll->setFixedWidth(60);
     hn->addWidget(new QLabel(QStringLiteral("Allievi previsti"), fraAllievi));
     hn->addWidget(txtNumAll);
@@ -270,34 +233,34 @@ void Corsi::CostruisciFinestra()
     riga1->addWidget(fraAllievi, 1);
     auto *fraDurata = new QGroupBox(QStringLiteral(" Durata"), scheda1);
     auto *gd = new QGridLayout(fraDurata);
-    txtGiornate = Casella(fraDurata, "txtGiornate", 5, Qt::AlignRight);
-    txtOreGiorno = Casella(fraDurata, "txtOreGiorno", 5, Qt::AlignRight);
+    txtGiornate = Kit::Casella(fraDurata, "txtGiornate", 5, Qt::AlignRight);
+    txtOreGiorno = Kit::Casella(fraDurata, "txtOreGiorno", 5, Qt::AlignRight);
     txtGiornate->setFixedWidth(70);
     txtOreGiorno->setFixedWidth(70);
     gd->addWidget(new QLabel(QStringLiteral("numero di giornate"), fraDurata), 0, 0);
     gd->addWidget(txtGiornate, 0, 1);
     gd->addWidget(new QLabel(QStringLiteral("numero di ore per giornata"), fraDurata), 1, 0);
     gd->addWidget(txtOreGiorno, 1, 1);
-    cmbDurata = Lista(fraDurata, "cmbDurata");
+    cmbDurata = Kit::Lista(fraDurata, "cmbDurata", 8);
     cmbDurata->hide();
     riga1->addWidget(fraDurata, 1);
     v1->addLayout(riga1);
     auto *fraTipoForm = new QGroupBox(QStringLiteral(" Tipo di Formazione"), scheda1);
     auto *hf = new QHBoxLayout(fraTipoForm);
-    cmbTipoForm = Lista(fraTipoForm, "cmbTipoForm");
+    cmbTipoForm = Kit::Lista(fraTipoForm, "cmbTipoForm", 8);
     hf->addWidget(new QLabel(QStringLiteral("Tipologia lezioni"), fraTipoForm));
     hf->addWidget(cmbTipoForm, 1);
     v1->addWidget(fraTipoForm);
     auto *frmSpesa = new QGroupBox(QStringLiteral("PREVENTIVO DI SPESA DELL'ATTIVITA'"), scheda1);
     frmSpesa->setObjectName(QStringLiteral("frmSpesa"));
     auto *hs = new QHBoxLayout(frmSpesa);
-    lblGiornate = Valore(frmSpesa, "lblGiornate", QStringLiteral("000"));
-    lblParametro = Valore(frmSpesa, "lblParametro", QStringLiteral("000"));
+    lblGiornate = Kit::Didascalia(frmSpesa, "lblGiornate", QStringLiteral("000"));
+    lblParametro = Kit::Didascalia(frmSpesa, "lblParametro", QStringLiteral("000"));
     lblTotale = Riquadro(frmSpesa, "lblTotale", QApplication::palette().color(QPalette::WindowText));
     lblTotale->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblTotale->setMinimumWidth(120);
-    lblCodGruppo = Valore(frmSpesa, "lblCodGruppo", QStringLiteral("gruppo"));
-    lblCodSpesa = Valore(frmSpesa, "lblCodSpesa", QStringLiteral("spesa"));
+    lblCodGruppo = Kit::Didascalia(frmSpesa, "lblCodGruppo", QStringLiteral("gruppo"));
+    lblCodSpesa = Kit::Didascalia(frmSpesa, "lblCodSpesa", QStringLiteral("spesa"));
     lblCodGruppo->hide();
     lblCodSpesa->hide();
     hs->addWidget(new QLabel(QStringLiteral("Numero giornate"), frmSpesa));
@@ -315,16 +278,16 @@ void Corsi::CostruisciFinestra()
     Frame3 = new QGroupBox(QStringLiteral(" Corso finanziato di riferimento "), scheda1);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     auto *h3 = new QHBoxLayout(Frame3);
-    txtCorsoRifB111 = Casella(Frame3, "txtCorsoRifB111", 100);
+    txtCorsoRifB111 = Kit::Casella(Frame3, "txtCorsoRifB111", 100);
     txtCorsoRifB111->setReadOnly(true);
-    txtCorsoRifC211B = Casella(Frame3, "txtCorsoRifC211B", 100);
+    txtCorsoRifC211B = Kit::Casella(Frame3, "txtCorsoRifC211B", 100);
     cmdCorsoRifB111 = new QToolButton(Frame3);
     cmdCorsoRifB111->setObjectName(QStringLiteral("cmdCorsoRifB111"));
-    lblidattivita_CorsoRifB111 = Valore(Frame3, "lblidattivita_CorsoRifB111", QString());
-    lblTotOreIter = Valore(Frame3, "lblTotOreIter", QString());
-    lblDurataAnnuale = Valore(Frame3, "lblDurataAnnuale", QString());
-    lblDurataTotIter = Valore(Frame3, "lblDurataTotIter", QString());
-    lblTipoConv = Valore(Frame3, "lblTipoConv", QString());
+    lblidattivita_CorsoRifB111 = Kit::Didascalia(Frame3, "lblidattivita_CorsoRifB111", QString());
+    lblTotOreIter = Kit::Didascalia(Frame3, "lblTotOreIter", QString());
+    lblDurataAnnuale = Kit::Didascalia(Frame3, "lblDurataAnnuale", QString());
+    lblDurataTotIter = Kit::Didascalia(Frame3, "lblDurataTotIter", QString());
+    lblTipoConv = Kit::Didascalia(Frame3, "lblTipoConv", QString());
     for (QWidget *w : std::initializer_list<QWidget *>{txtCorsoRifB111, cmdCorsoRifB111, txtCorsoRifC211B,
                                                        lblidattivita_CorsoRifB111, lblTotOreIter, lblDurataAnnuale,
                                                        lblDurataTotIter, lblTipoConv})
@@ -343,18 +306,18 @@ void Corsi::CostruisciFinestra()
     layout->addWidget(ProgrBarSalva);
 
     auto *pulsanti = new QHBoxLayout;
-    cmdFirst = Pulsante(this, "cmdFirst", QStringLiteral("Primo Corso"), QStringLiteral("imgPrimo"));
-    cmdPrevious = Pulsante(this, "cmdPrevious", QStringLiteral("Corso Precedente"), QStringLiteral("imgDietro"));
-    cmdNext = Pulsante(this, "cmdNext", QStringLiteral("Corso Successivo"), QStringLiteral("imgAvanti"));
-    cmdLast = Pulsante(this, "cmdLast", QStringLiteral("Ultimo Corso"), QStringLiteral("imgUltimo"));
-    cmdVai = Pulsante(this, "cmdVai", QStringLiteral("Vai al Corso"), QStringLiteral("imgVai"));
-    cmdAiuto = Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"), QStringLiteral("imgHelp"));
-    cmdInserisci = Pulsante(this, "cmdInserisci", QStringLiteral("Inserisci Corso"), QStringLiteral("imgNuovo"));
-    cmdDuplica = Pulsante(this, "cmdDuplica", QStringLiteral("Duplica Corso"), QStringLiteral("imgDuplica"));
-    cmdStampa = Pulsante(this, "cmdStampa", QStringLiteral("Stampa Corso"), QStringLiteral("imgStampa"));
-    cmdElimina = Pulsante(this, "cmdElimina", QStringLiteral("Cancella Corso"), QStringLiteral("imgCance"));
-    cmdSalva = Pulsante(this, "cmdSalva", QStringLiteral("Salva Modifiche"), QStringLiteral("imgSalva"));
-    cmdEsci = Pulsante(this, "cmdEsci", QStringLiteral("Esci"), QStringLiteral("imgExit"));
+    cmdFirst = Kit::Pulsante(this, "cmdFirst", QStringLiteral("Primo Corso"), QStringLiteral("imgPrimo"));
+    cmdPrevious = Kit::Pulsante(this, "cmdPrevious", QStringLiteral("Corso Precedente"), QStringLiteral("imgDietro"));
+    cmdNext = Kit::Pulsante(this, "cmdNext", QStringLiteral("Corso Successivo"), QStringLiteral("imgAvanti"));
+    cmdLast = Kit::Pulsante(this, "cmdLast", QStringLiteral("Ultimo Corso"), QStringLiteral("imgUltimo"));
+    cmdVai = Kit::Pulsante(this, "cmdVai", QStringLiteral("Vai al Corso"), QStringLiteral("imgVai"));
+    cmdAiuto = Kit::Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"), QStringLiteral("imgHelp"));
+    cmdInserisci = Kit::Pulsante(this, "cmdInserisci", QStringLiteral("Inserisci Corso"), QStringLiteral("imgNuovo"));
+    cmdDuplica = Kit::Pulsante(this, "cmdDuplica", QStringLiteral("Duplica Corso"), QStringLiteral("imgDuplica"));
+    cmdStampa = Kit::Pulsante(this, "cmdStampa", QStringLiteral("Stampa Corso"), QStringLiteral("imgStampa"));
+    cmdElimina = Kit::Pulsante(this, "cmdElimina", QStringLiteral("Cancella Corso"), QStringLiteral("imgCance"));
+    cmdSalva = Kit::Pulsante(this, "cmdSalva", QStringLiteral("Salva Modifiche"), QStringLiteral("imgSalva"));
+    cmdEsci = Kit::Pulsante(this, "cmdEsci", QStringLiteral("Esci"), QStringLiteral("imgExit"));
     for (QToolButton *b : {cmdFirst, cmdPrevious, cmdNext, cmdLast, cmdVai, cmdAiuto, cmdInserisci, cmdDuplica,
                            cmdStampa, cmdElimina, cmdSalva, cmdEsci})
         pulsanti->addWidget(b);
@@ -1501,36 +1464,6 @@ void Corsi::ChiudiCorsi()
         rs.setSort(QString());
     }
     rs.close();
-}
-
-void Corsi::Chiudi()
-{
-    m_chiusa = true;
-    done(QDialog::Rejected);
-}
-
-void Corsi::reject()
-{
-    // Escape does not leave the window: Esci is the only way out.
-}
-
-void Corsi::closeEvent(QCloseEvent *event)
-{
-    if (!m_chiusa)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
-
-void Corsi::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        MostraAiuto(m_contestoAiuto);
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 bool Corsi::eventFilter(QObject *oggetto, QEvent *evento)

@@ -5,7 +5,8 @@
 #include "application/Sez2Logica.h"
 #include "courses/CorsiLogica.h"
 
-#include <QDialog>
+#include "shell/WindowKit.h"
+
 #include <functional>
 
 class QComboBox;
@@ -16,15 +17,13 @@ class QProgressBar;
 class QTabWidget;
 class QToolButton;
 
-class Corsi : public QDialog
+class Corsi : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 public:
     explicit Corsi(QWidget *parent = nullptr);
     ~Corsi() override;
 
-    // True once the window has closed itself (a load cancelled, a failed write cancelled, Esci).
-    bool Chiusa() const { return m_chiusa; }
     bool NessunCorso() const { return m_nessunCorso; }
     bool InserimentoInCorso() const { return m_inserimentoInCorso; }
     QString ChiaveAzioneCorrente() const { return m_chiaveAzione; }
@@ -43,13 +42,8 @@ public:
     void NavigaCorsi(const QString &direzione);
     bool SalvaCorso();
 
-public slots:
-    void reject() override; // no control box: only Esci leaves the window
-
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override; // F1: help topic 22000
     bool eventFilter(QObject *oggetto, QEvent *evento) override;
 
 private:
@@ -103,7 +97,6 @@ private:
     void Navigazione(InsiemePulsanti insieme);
     void PuntatoreNormale();
     void ChiudiCorsi();
-    void Chiudi();
 
     QLabel *lblGrOpe, *lblOpe, *lblCompo, *lblDenCompo, *lblProposta, *lblCorso, *lblQuali;
     QTabWidget *SSTab1;
@@ -122,8 +115,6 @@ private:
     bool m_nessunCorso = false;
     bool m_inserimentoInCorso = false;
     bool m_primaAttivazione = true;
-    bool m_chiusa = false;
-    int m_contestoAiuto = 22000;
     QString m_chiaveAzione, m_codiceTipologia, m_codiceTipoFormazione;
     // The estimate as numbers; the labels only show them.
     double m_parametro = 0;

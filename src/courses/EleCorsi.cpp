@@ -11,11 +11,9 @@
 #include "shell/Immagini.h"
 #include "shell/WindowKit.h"
 
-#include <QCloseEvent>
 #include <QFont>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QToolButton>
@@ -26,7 +24,7 @@ constexpr int ContestoAiuto = 22000;
 }
 
 EleCorsi::EleCorsi(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : Kit::FinestraSenzaChiusura(parent, ContestoAiuto)
 {
     setObjectName(QStringLiteral("EleCorsi"));
     setWindowTitle(QStringLiteral("Elenco Corsi inseriti"));
@@ -120,28 +118,4 @@ void EleCorsi::cmdSele2_Click()
 void EleCorsi::cmdEsci2_Click()
 {
     Chiudi();
-}
-
-void EleCorsi::Chiudi()
-{
-    m_chiusa = true;
-    done(QDialog::Rejected);
-}
-
-void EleCorsi::reject()
-{
-}
-
-void EleCorsi::closeEvent(QCloseEvent *event)
-{
-    if (!m_chiusa)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
-
-void EleCorsi::keyPressEvent(QKeyEvent *event)
-{
-    if (!Kit::TastoSenzaChiusura(event, ContestoAiuto))
-        QDialog::keyPressEvent(event);
 }

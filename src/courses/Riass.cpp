@@ -29,23 +29,6 @@ namespace {
 constexpr int ContestoAiuto = 23000;
 const QString Titolo = QStringLiteral("Riassegnazione Corsi");
 
-QComboBox *Elenco(QWidget *padre, const char *nome)
-{
-    auto *c = new QComboBox(padre);
-    c->setObjectName(QLatin1String(nome));
-    c->setEditable(false);
-    c->setMinimumContentsLength(60);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    return c;
-}
-
-QLabel *Etichetta(QWidget *padre, const char *nome, const QString &testo)
-{
-    auto *l = new QLabel(testo, padre);
-    l->setObjectName(QLatin1String(nome));
-    return l;
-}
-
 // Refills a list: the empty item first, then the items, the empty item chosen.
 void Riempi(QComboBox *elenco, const QStringList &voci)
 {
@@ -75,12 +58,12 @@ Riass::Riass(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
     layout->setSpacing(6);
-    layout->addWidget(Etichetta(this, "lblDescri", QStringLiteral("Selezionare la sede dalla quale spostare il/i corsi")));
-    cmbSedeDa = Elenco(this, "cmbSedeDa");
+    layout->addWidget(Kit::Didascalia(this, "lblDescri", QStringLiteral("Selezionare la sede dalla quale spostare il/i corsi")));
+    cmbSedeDa = Kit::Lista(this, "cmbSedeDa", 60);
     layout->addWidget(cmbSedeDa);
     layout->addSpacing(10);
 
-    layout->addWidget(Etichetta(this, "Label1", QStringLiteral("Selezionare il/i corsi da spostare")));
+    layout->addWidget(Kit::Didascalia(this, "Label1", QStringLiteral("Selezionare il/i corsi da spostare")));
     OpzTuttiCorsi = new QRadioButton(QStringLiteral(" Tutti i corsi della sede selezionata"), this);
     OpzTuttiCorsi->setObjectName(QStringLiteral("OpzTuttiCorsi"));
     layout->addWidget(OpzTuttiCorsi);
@@ -88,14 +71,13 @@ Riass::Riass(QWidget *parent)
     OpzCorso = new QRadioButton(QStringLiteral(" Corso"), this);
     OpzCorso->setObjectName(QStringLiteral("OpzCorso"));
     rigaCorso->addWidget(OpzCorso);
-    cmbCorso = Elenco(this, "cmbCorso");
-    cmbCorso->setMinimumContentsLength(52);
+    cmbCorso = Kit::Lista(this, "cmbCorso", 52);
     rigaCorso->addWidget(cmbCorso, 1);
     layout->addLayout(rigaCorso);
     layout->addSpacing(10);
 
-    layout->addWidget(Etichetta(this, "Label2", QStringLiteral("Selezionare la sede su cui spostare il/i corsi")));
-    cmbSedeA = Elenco(this, "cmbSedeA");
+    layout->addWidget(Kit::Didascalia(this, "Label2", QStringLiteral("Selezionare la sede su cui spostare il/i corsi")));
+    cmbSedeA = Kit::Lista(this, "cmbSedeA", 60);
     layout->addWidget(cmbSedeA);
     layout->addSpacing(12);
 

@@ -4,6 +4,8 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +26,13 @@ QLabel *Etichetta(QWidget *padre, const char *nome, bool riquadro)
     return l;
 }
 
+QLabel *Didascalia(QWidget *padre, const char *nome, const QString &testo)
+{
+    auto *l = new QLabel(testo, padre);
+    l->setObjectName(QLatin1String(nome));
+    return l;
+}
+
 QLineEdit *Casella(QWidget *padre, const char *nome, int massimo, Qt::Alignment allineamento)
 {
     auto *c = new QLineEdit(padre);
@@ -31,6 +40,16 @@ QLineEdit *Casella(QWidget *padre, const char *nome, int massimo, Qt::Alignment 
     if (massimo > 0)
         c->setMaxLength(massimo);
     c->setAlignment(allineamento | Qt::AlignVCenter);
+    return c;
+}
+
+QComboBox *Lista(QWidget *padre, const char *nome, int caratteri)
+{
+    auto *c = new QComboBox(padre);
+    c->setObjectName(QLatin1String(nome));
+    c->setEditable(false);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(caratteri);
     return c;
 }
 
@@ -142,6 +161,36 @@ bool TastoSenzaChiusura(QKeyEvent *evento, int contestoAiuto)
         return true;
     }
     return evento->key() == Qt::Key_Escape;
+}
+
+FinestraSenzaChiusura::FinestraSenzaChiusura(QWidget *parent, int contestoAiuto)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_contestoAiuto(contestoAiuto)
+{
+}
+
+void FinestraSenzaChiusura::reject()
+{
+}
+
+void FinestraSenzaChiusura::Chiudi()
+{
+    m_chiusa = true;
+    done(QDialog::Rejected);
+}
+
+void FinestraSenzaChiusura::closeEvent(QCloseEvent *event)
+{
+    if (!m_chiusa)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void FinestraSenzaChiusura::keyPressEvent(QKeyEvent *event)
+{
+    if (!TastoSenzaChiusura(event, m_contestoAiuto))
+        QDialog::keyPressEvent(event);
 }
 
 } // namespace Kit

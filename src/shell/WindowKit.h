@@ -7,9 +7,11 @@
 //   Kit::Riga(griglia, riga, QStringLiteral("C.A.P."), txtCap, 1);
 //   cmdSalva = Kit::Pulsante(this, "cmdSalva", QStringLiteral("Salva"), QStringLiteral("imgSalva"));
 //   m_testata = Kit::FrameDomanda(this);   // then m_testata.Riempi() when the window loads
+#include <QDialog>
 #include <QString>
 #include <Qt>
 
+class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QKeyEvent;
@@ -25,9 +27,15 @@ namespace Kit {
 // the window shows the value in a box of its own; plain where it reads as part of the text around it.
 QLabel *Etichetta(QWidget *padre, const char *nome, bool riquadro = true);
 
+// A named label with a caption or a starting value of its own, plain (no box).
+QLabel *Didascalia(QWidget *padre, const char *nome, const QString &testo);
+
 // A one-line text box for a field of a record: the most characters it takes (the column's width; 0 leaves
 // it unbounded) and the alignment of its text (numbers to the right, day and month centred).
 QLineEdit *Casella(QWidget *padre, const char *nome, int massimo = 0, Qt::Alignment allineamento = Qt::AlignLeft);
+
+// A drop-down list the user picks from, never types into, at least caratteri characters wide.
+QComboBox *Lista(QWidget *padre, const char *nome, int caratteri);
 
 // The locked look of a box the user may not change now but that keeps its value and its focus (a value
 // taken from a picker, a province filled from the town): grey like the window, no typing. Unlocking gives
@@ -84,5 +92,28 @@ void RigaDoppia(QGridLayout *griglia, int &riga, const QString &didascalia1, QWi
 // The keys of a window without a control box: F1 shows its help topic and Esc does nothing. Returns true
 // when the key was handled, so keyPressEvent passes the others on.
 bool TastoSenzaChiusura(QKeyEvent *evento, int contestoAiuto);
+
+// A modal window without a control box: only its own commands close it, through Chiudi(); Esc and the
+// window manager's close do nothing; F1 shows the help topic in m_contestoAiuto.
+class FinestraSenzaChiusura : public QDialog
+{
+    Q_OBJECT
+public:
+    FinestraSenzaChiusura(QWidget *parent, int contestoAiuto);
+
+    // True once the window has closed itself.
+    bool Chiusa() const { return m_chiusa; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void Chiudi();
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+    bool m_chiusa = false;
+    int m_contestoAiuto;
+};
 
 } // namespace Kit
