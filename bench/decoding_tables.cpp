@@ -1,6 +1,8 @@
 // Loads a generated decoding-table set of 30,000 lines (8,000 municipalities among them) through the
-// program's run, then imports the same rows into the same tables with the sqlcipher shell's own
-// .import, and prints both times.
+// program's run, beside the sqlcipher shell's .import of the same rows into the same empty encrypted
+// tables.
+#include "BenchSupport.h"
+
 #include "import/DecodingTables.h"
 #include "platform/Connection.h"
 #include "platform/Encoding.h"
@@ -8,10 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -113,15 +112,22 @@ int main(int argc, char **argv)
     qputenv("KARVELOS_HOME", dir.path().toLocal8Bit());
     QDir(dir.path()).mkdir(QStringLiteral("csv"));
 
+    // Every repetition starts from a copy of one empty database, untimed.
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    const QString err = buildDatabase(empty);
+    if (!err.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(err));
+        return 1;
+    }
+    auto copyEmpty = [&empty](const QString &to) {
+        QFile::remove(to);
+        if (!QFile::copy(empty, to)) {
+            std::fprintf(stderr, "cannot copy the empty database\n");
+            std::exit(1);
+        }
+    };
     const QString dbOurs = dir.filePath(QStringLiteral("ours.db"));
     const QString dbShell = dir.filePath(QStringLiteral("shell.db"));
-    for (const QString &p : {dbOurs, dbShell}) {
-        const QString err = buildDatabase(p);
-        if (!err.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(err));
-            return 1;
-        }
-    }
 
     // Lines per table: 30,000 in all, mode lines included.
     const QList<TabellaDecodifica> tables = ElencoTabelleDecodifica(VarianteTabelle::Aggiornamento);
@@ -143,9 +149,10 @@ int main(int argc, char **argv)
 
     QString script = QStringLiteral("PRAGMA key = '%1';\n.mode csv\nBEGIN;\n").arg(kPassword);
     int lines = 0;
+    QMap<QString, QStringList> files; // the load moves them away: written again before each run
     {
         Connection db;
-        db.open(dbOurs, kPassword);
+        db.open(empty, kPassword);
         for (const TabellaDecodifica &t : tables) {
             const QList<Column> columns = columnsOf(db, t.nome);
             QStringList fileLines = {QStringLiteral("INSTALLAZIONE")};
@@ -165,7 +172,7 @@ int main(int argc, char **argv)
                 csv.append(csvValues.join(QLatin1Char(',')));
             }
             lines += fileLines.size();
-            Encoding::writeLines(dir.filePath(t.nome + QStringLiteral(".txt")), fileLines);
+            files.insert(t.nome + QStringLiteral(".txt"), fileLines);
             const QString csvPath = dir.filePath(QStringLiteral("csv/") + t.nome + QStringLiteral(".csv"));
             QFile f(csvPath);
             if (!f.open(QIODevice::WriteOnly))
@@ -175,46 +182,38 @@ int main(int argc, char **argv)
         }
         script += QStringLiteral("COMMIT;\nSELECT COUNT(*) FROM Comuni;\n");
     }
-    Encoding::writeText(dir.filePath(QStringLiteral("installa.tab")), QString());
-
     Connection db;
-    db.open(dbOurs, kPassword);
-    QElapsedTimer timer;
-    timer.start();
-    InstallaAggiornaTabelle(db, VarianteTabelle::Aggiornamento, nullptr);
-    const qint64 ours = timer.elapsed();
+    auto prepare = [&] {
+        db.close();
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            Encoding::writeLines(dir.filePath(it.key()), it.value());
+        Encoding::writeText(dir.filePath(QStringLiteral("installa.tab")), QString());
+        copyEmpty(dbOurs);
+        db.open(dbOurs, kPassword);
+    };
+    const double ours = Bench::medianMs([&] { InstallaAggiornaTabelle(db, VarianteTabelle::Aggiornamento, nullptr); },
+                                        prepare);
     const int loaded = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Comuni")).toInt();
     db.close();
     if (!UiScript::boxes().isEmpty()) {
         std::fprintf(stderr, "load failed: %s\n", qPrintable(UiScript::lastBox().text));
         return 1;
     }
-
-    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
-    qint64 theirs = -1;
-    QString shellCount;
-    if (!shell.isEmpty()) {
-        QProcess p;
-        timer.restart();
-        p.start(shell, {QStringLiteral("-batch"), dbShell});
-        p.write(script.toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished(600000);
-        theirs = timer.elapsed();
-        shellCount = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        const QString errors = QString::fromUtf8(p.readAllStandardError()).trimmed();
-        if (!errors.isEmpty())
-            std::fprintf(stderr, "sqlcipher: %s\n", qPrintable(errors.left(2000)));
+    if (Bench::sqlcipherShell().isEmpty()) {
+        std::fprintf(stderr, "sqlcipher shell not found (Debian package sqlcipher)\n");
+        return 1;
     }
+    QString shellCount;
+    const double shell = Bench::medianMs([&] { shellCount = Bench::runShell(dbShell, script); },
+                                         [&] { copyEmpty(dbShell); });
+    const QString start = QStringLiteral("PRAGMA key = '%1';\nSELECT COUNT(*) FROM sqlite_master;\n").arg(kPassword);
+    const double startMs = Bench::medianMs([&] { Bench::runShell(dbShell, start); }, [&] { copyEmpty(dbShell); });
 
-    std::printf("decoding-table set: %d lines in %d files, %d municipalities\n", lines, int(tables.size()), loaded);
-    std::printf("InstallaAggiornaTabelle (one transaction per file, files moved to Car): %lld ms\n",
-                static_cast<long long>(ours));
-    if (theirs >= 0)
-        std::printf("sqlcipher shell .import of the same rows (process start and key included): %lld ms, "
-                    "municipalities: %s\n",
-                    static_cast<long long>(theirs), qPrintable(shellCount));
-    else
-        std::printf("sqlcipher shell not found: no comparison\n");
+    std::printf("decoding-table set: %d lines in %d files, %d municipalities (shell: %s); InstallaAggiornaTabelle "
+                "runs one transaction per file and moves the files to Car; shell start and key %.2f ms, left out\n",
+                lines, int(tables.size()), loaded, qPrintable(shellCount), startMs);
+    Bench::Report report;
+    report.add("decoding-tables", ours, shell - startMs);
+    report.finish();
     return 0;
 }

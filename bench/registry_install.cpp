@@ -1,17 +1,22 @@
 // Installs a generated operator registry (1,500 operators, 8,000 components, 3,000 occasional sites,
-// 6,000 uses) through the first-installation loaders, in one transaction, and prints the time; then
-// merges a registry of the same size with changed values over it, as the database update does, and
-// carries it into 600 applications (one in ten printed in final form).
+// 6,000 uses) through the first-installation loaders, in one transaction, beside the sqlcipher shell's
+// .import of the same rows into the same empty encrypted schema; then merges a registry of the same size
+// with changed values over it, as the database update does, and carries it into 600 applications (one
+// in ten printed in final form).
+#include "BenchSupport.h"
+
 #include "import/Anagrafiche.h"
 #include "import/mdAggiornaDB.h"
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
+#include "platform/Recordset.h"
 #include "shell/CorsiDB.h"
 #include "shell/Schema.h"
 #include "shell/Terminazione.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -78,26 +83,78 @@ int main(int argc, char **argv)
     Encoding::writeLines(cartella.filePath(QStringLiteral("sediocc.tx1")), occ);
     Encoding::writeLines(cartella.filePath(QStringLiteral("sediutil.tx1")), util);
 
+    // Every repetition starts from a copy of one empty database, untimed.
+    const QString password = QStringLiteral("banco-prova");
+    const QString vuoto = cartella.filePath(QStringLiteral("vuoto.mdb"));
+    Schema::createDatabase(vuoto, password);
     const QString percorso = cartella.filePath(QStringLiteral("KARVELOS.mdb"));
-    Schema::createDatabase(percorso, QStringLiteral("banco-prova"));
-    CorsiDB.open(percorso, QStringLiteral("banco-prova"));
-    RicollegaComandi();
-
-    QElapsedTimer tempo;
-    tempo.start();
-    try {
-        CaricaAnagrafiche(nullptr);
-    } catch (const FineProgramma &) {
+    auto copiaVuota = [&vuoto](const QString &destinazione) {
+        QFile::remove(destinazione);
+        if (!QFile::copy(vuoto, destinazione)) {
+            std::fprintf(stderr, "cannot copy the empty database\n");
+            std::exit(1);
+        }
+    };
+    bool fallita = false;
+    const double ms = Bench::medianMs(
+        [&] {
+            try {
+                CaricaAnagrafiche(nullptr);
+            } catch (const FineProgramma &) {
+                fallita = true;
+            }
+        },
+        [&] {
+            CorsiDB.close();
+            copiaVuota(percorso);
+            CorsiDB.open(percorso, password);
+            RicollegaComandi();
+        });
+    if (fallita) {
         std::fprintf(stderr, "installation failed: %s\n", qPrintable(UiScript::lastBox().text));
         return 1;
     }
-    const qint64 ms = tempo.elapsed();
     const QString conteggio = QStringLiteral("SELECT (SELECT COUNT(*) FROM CorsiOper) + (SELECT COUNT(*) FROM "
                                              "CorsiCompo) + (SELECT COUNT(*) FROM CorsiSediOcc) + (SELECT "
                                              "COUNT(*) FROM CorsiSediOccUtil)");
     const int righe = CorsiDB.scalar(conteggio).toInt();
-    std::printf("registry install: %d operators, %d components, %d occasional sites, %d uses (%d rows) in %lld ms\n",
-                operatori, componenti, sediOcc, usi, righe, static_cast<long long>(ms));
+
+    // The shell imports the rows as they stand in our tables, into the same empty schema.
+    QString script = QStringLiteral("PRAGMA key = '%1';\n.mode csv\nBEGIN;\n").arg(password);
+    for (const char *tabella : {"CorsiOper", "CorsiCompo", "CorsiSediOcc", "CorsiSediOccUtil"}) {
+        const QString csv = cartella.filePath(QLatin1String(tabella) + QStringLiteral(".csv"));
+        QFile f(csv);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        Recordset rs;
+        rs.open(CorsiDB, QStringLiteral("SELECT * FROM ") + QLatin1String(tabella));
+        QByteArray testo;
+        for (; !rs.eof(); rs.MoveNext()) {
+            QStringList campi;
+            for (int c = 0; c < rs.fieldCount(); ++c) {
+                const QVariant v = rs.Field(c);
+                QString t = v.typeId() == QMetaType::Bool ? QString::number(v.toBool() ? 1 : 0) : v.toString();
+                campi.append(v.isValid() ? QLatin1Char('"') + t.replace(QLatin1Char('"'), QStringLiteral("\"\""))
+                                               + QLatin1Char('"')
+                                         : QString());
+            }
+            testo += campi.join(QLatin1Char(',')).toUtf8() + '\n';
+        }
+        f.write(testo);
+        script += QStringLiteral(".import %1 %2\n").arg(csv, QLatin1String(tabella));
+    }
+    script += QStringLiteral("COMMIT;\n") + conteggio + QStringLiteral(";\n");
+    const QString inizio = QStringLiteral("PRAGMA key = '%1';\nSELECT COUNT(*) FROM sqlite_master;\n").arg(password);
+    const QString shellDb = cartella.filePath(QStringLiteral("shell.mdb"));
+    QString righeShell;
+    const double shell = Bench::medianMs([&] { righeShell = Bench::runShell(shellDb, script); },
+                                         [&] { copiaVuota(shellDb); });
+    const double avvio = Bench::medianMs([&] { Bench::runShell(shellDb, inizio); }, [&] { copiaVuota(shellDb); });
+    std::printf("registry install: %d operators, %d components, %d occasional sites, %d uses (%d rows, shell %s); "
+                "shell start and key %.2f ms, left out\n",
+                operatori, componenti, sediOcc, usi, righe, qPrintable(righeShell), avvio);
+    Bench::Report report;
+    report.add("registry-install", ms, shell - avvio);
 
     // The update: every record found again, with new names, plus the applications to carry them into.
     Transaction inserimento(CorsiDB);
@@ -117,7 +174,8 @@ int main(int argc, char **argv)
     Encoding::writeLines(cartella.filePath(QStringLiteral("sediocc.tx1")), occ);
     const QString log = cartella.filePath(QStringLiteral("AggiornaDB.LOG"));
     auto file = [&cartella](const char *nome) { return cartella.filePath(QLatin1String(nome)); };
-    tempo.restart();
+    QElapsedTimer tempo;
+    tempo.start();
     bool riuscito = false;
     {
         Transaction transazione(CorsiDB);
@@ -136,8 +194,10 @@ int main(int argc, char **argv)
     }
     const qint64 msAgg = tempo.elapsed();
     const int sedi = CorsiDB.scalar(QStringLiteral("SELECT COUNT(*) FROM CorsiSediInteressate")).toInt();
-    std::printf("registry update: %d rows merged, %d applications (%d site rows) in %lld ms\n",
+    std::printf("registry update (one run, no engine counterpart): %d rows merged, %d applications (%d site rows) "
+                "in %lld ms\n",
                 CorsiDB.scalar(conteggio).toInt(), domande, sedi, static_cast<long long>(msAgg));
     CorsiDB.close();
+    report.finish();
     return 0;
 }
