@@ -79,9 +79,13 @@ void disegnaPagina(QPainter &p, QPdfWriter &writer, PageDocument &pagina)
     doc->documentLayout()->setPaintDevice(&writer);
     doc->setDocumentMargin(0);
     doc->setTextWidth(corpo.width());
+    // Content wider than the body (a table of fixed width) is shrunk too, never cut at the edge.
     double scala = 1.0;
-    for (int i = 0; i < 4 && doc->size().height() * scala > corpo.height(); ++i) {
-        scala = corpo.height() / doc->size().height() * 0.995;
+    for (int i = 0; i < 4; ++i) {
+        const QSizeF disegnata = doc->size() * scala;
+        if (disegnata.width() <= corpo.width() + 0.5 && disegnata.height() <= corpo.height() + 0.5)
+            break;
+        scala *= std::min(corpo.width() / disegnata.width(), corpo.height() / disegnata.height()) * 0.995;
         doc->setTextWidth(corpo.width() / scala);
     }
 

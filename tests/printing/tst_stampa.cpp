@@ -256,7 +256,7 @@ void TestStampa::valuesPrintAsTypedAndNullsEmpty()
     QVERIFY(!pdf.isEmpty());
     const QString sede = testoPagina(pdf, 4);
     QVERIFY2(sede.contains(QStringLiteral("AULA <Data> <n3>")), qPrintable(sede));
-    QVERIFY(sede.contains(QRegularExpression(QStringLiteral("\\n\\s*CAP\\s*\\n"))));
+    QVERIFY(sede.contains(QRegularExpression(QStringLiteral("Codice comune\\s+058091\\s+CAP\\s*\\n"))));
     QVERIFY(sede.contains(QStringLiteral("ROMA")));
     const QString corso = testoPagina(pdf, 7);
     QVERIFY(corso.contains(QRegularExpression(QStringLiteral("Numero di allievi\\s+Numero di giornate\\s+40"))));
