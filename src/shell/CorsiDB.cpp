@@ -1,6 +1,7 @@
 #include "shell/CorsiDB.h"
 
 #include "platform/MessageBox.h"
+#include "shell/CopieRotazione.h"
 #include "shell/Terminazione.h"
 #include "shell/clsFileINI.h"
 
@@ -196,18 +197,21 @@ bool Crea_DB_Backup(const QString &percorsoDB)
 {
     bool chiusa = false;
     try {
+        const QByteArray chiave = CorsiDB.password().toUtf8();
         CorsiDB.close();
         chiusa = true;
         const QString copia = percorsoDB + QStringLiteral("_BAK");
         if (QFile::exists(copia) && !QFile::remove(copia))
             throw DbError(70, QStringLiteral("Permesso negato: impossibile eliminare '%1'.").arg(copia));
-        // Copy to a temporary name first, so that a half-written copy is never taken for the copy.
+        // Through the database's own backup, so that another workstation writing meanwhile never leaves a
+        // torn copy; under a temporary name, so that a half-written copy is never taken for the copy.
         const QString temporanea = copia + QStringLiteral(".tmp");
-        QFile::remove(temporanea);
-        if (!QFile::copy(percorsoDB, temporanea) || !QFile::rename(temporanea, copia)) {
+        QString descrizione;
+        const int numero = CopiaConsistenteDB(percorsoDB, temporanea, chiave, &descrizione);
+        if (numero != 0)
+            throw DbError(numero, descrizione + QStringLiteral(" '%1'.").arg(numero == 53 ? percorsoDB : copia));
+        if (!QFile::rename(temporanea, copia)) {
             QFile::remove(temporanea);
-            if (!QFile::exists(percorsoDB))
-                throw DbError(53, QStringLiteral("Impossibile trovare il file '%1'.").arg(percorsoDB));
             throw DbError(75, QStringLiteral("Errore di accesso al percorso/file '%1'.").arg(copia));
         }
         reinizializza();
@@ -224,22 +228,26 @@ bool Ripristina_DB_Backup(const QString &percorsoDB)
 {
     bool chiusa = false;
     try {
+        const QByteArray chiave = CorsiDB.password().toUtf8();
         CorsiDB.close();
         chiusa = true;
         const QString copia = percorsoDB + QStringLiteral("_BAK");
-        // Without the copy the database stays as it is: never leave the installation without it.
+        // Without a sound copy the database stays as it is: never leave the installation without it.
         if (!QFileInfo(copia).isFile())
             throw DbError(53, QStringLiteral("Impossibile trovare il file '%1'.").arg(copia));
-        // The database is moved aside, not deleted, until the copy has taken its place.
-        const QString scartata = percorsoDB + QStringLiteral(".old");
-        QFile::remove(scartata);
-        if (QFile::exists(percorsoDB) && !QFile::rename(percorsoDB, scartata))
-            throw DbError(70, QStringLiteral("Permesso negato: impossibile sostituire '%1'.").arg(percorsoDB));
-        if (!QFile::rename(copia, percorsoDB)) {
-            QFile::rename(scartata, percorsoDB);
-            throw DbError(75, QStringLiteral("Errore di accesso al percorso/file '%1'.").arg(copia));
+        QString descrizione;
+        if (!VerificaBaseDati(copia, chiave, &descrizione))
+            throw DbError(57, descrizione);
+        {
+            // Nobody may have the database open while its content is put back.
+            const ExclusiveHold esclusiva(percorsoDB);
+            if (!esclusiva.held())
+                throw DbError(70, QStringLiteral("Permesso negato: la base dati '%1' è in uso.").arg(percorsoDB));
+            const int numero = RipristinaConsistenteDB(copia, percorsoDB, chiave, &descrizione);
+            if (numero != 0)
+                throw DbError(numero, descrizione + QStringLiteral(" '%1'.").arg(percorsoDB));
         }
-        QFile::remove(scartata);
+        QFile::remove(copia);
         reinizializza();
         return true;
     } catch (const DbError &e) {

@@ -82,8 +82,9 @@ void CorsiDB_InfoMessage(const QList<DbError> &errori);
 // initialisation (see ImpostaInizializzazione). Boxes titled "Installazione/Aggiornamento Base Dati"
 // on failure, false.
 bool Crea_DB_Backup(const QString &percorsoDB);
-// Puts the copy back. When the copy is missing the database file is left in place (never deleted
-// first) and the result is false.
+// The copy is taken through the database's own backup. Ripristina puts it back the same way, only when
+// the copy is a sound database of ours and nobody else has the database open; otherwise the database
+// is left as it is and the result is false.
 bool Ripristina_DB_Backup(const QString &percorsoDB);
 
 // The start-up initialisation that the safety copy and the restore run to reopen the database

@@ -13,11 +13,19 @@ namespace {
 
 const QString Password = QStringLiteral("TRAMOZ57");
 
-QByteArray contentOf(const QString &path)
+// The operator names of the applications in a database file, read through a connection of its own.
+QStringList denominazioni(const QString &path)
 {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
+    Connection c;
+    c.open(path, Password, ShareMode::Shared);
+    QStringList nomi;
+    Recordset rs;
+    rs.open(c, QStringLiteral("SELECT DenominazioneOP FROM Domande ORDER BY NumDoma"));
+    for (; !rs.eof(); rs.MoveNext())
+        nomi << rs.Field(QStringLiteral("DenominazioneOP")).toString();
+    rs.close();
+    c.close();
+    return nomi;
 }
 
 } // namespace
@@ -153,21 +161,60 @@ private slots:
         old.write("vecchia copia");
         old.close();
 
-        CorsiDB.close();
-        const QByteArray before = contentOf(gPathDB);
-        ApriBaseDati();
         QVERIFY(Crea_DB_Backup(gPathDB));
         QVERIFY(CorsiDB.isOpen());
         QCOMPARE(CorsiDB.mode(), ShareMode::Exclusive);
-        QCOMPARE(contentOf(gPathDB + QStringLiteral("_BAK")), before);
+        QCOMPARE(denominazioni(gPathDB + QStringLiteral("_BAK")), QStringList{QStringLiteral("Prima")});
+        QVERIFY(!QFile::exists(gPathDB + QStringLiteral("_BAK.tmp")));
 
         CorsiDB.execute(QStringLiteral("DELETE FROM Domande"));
         QVERIFY(Ripristina_DB_Backup(gPathDB));
         QVERIFY(CorsiDB.isOpen());
         QVERIFY(!QFile::exists(gPathDB + QStringLiteral("_BAK"))); // the copy is used up
         CorsiDB.close();
-        QCOMPARE(contentOf(gPathDB), before);
+        QCOMPARE(denominazioni(gPathDB), QStringList{QStringLiteral("Prima")});
         QVERIFY(UiScript::boxes().isEmpty());
+    }
+
+    // The copy is never put back while another workstation has the database open, nor when it is not a
+    // sound database of ours: the database keeps what it holds and the user is told.
+    void restoreRefusedLeavesTheDatabase_data()
+    {
+        QTest::addColumn<bool>("altraPostazione");
+        QTest::addColumn<bool>("copiaGuasta");
+        QTest::addColumn<int>("numero");
+        QTest::newRow("database open elsewhere") << true << false << 70;
+        QTest::newRow("copy damaged") << false << true << 57;
+    }
+
+    void restoreRefusedLeavesTheDatabase()
+    {
+        QFETCH(bool, altraPostazione);
+        QFETCH(bool, copiaGuasta);
+        QFETCH(int, numero);
+        prepare(QStringLiteral("Multiutenza"));
+        ApriBaseDati();
+        CorsiDB.execute(QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (1, 'Prima')"));
+        QVERIFY(Crea_DB_Backup(gPathDB));
+        CorsiDB.execute(QStringLiteral("UPDATE Domande SET DenominazioneOP='Dopo'"));
+        if (copiaGuasta) {
+            QFile copia(gPathDB + QStringLiteral("_BAK"));
+            QVERIFY(copia.open(QIODevice::ReadWrite));
+            copia.seek(copia.size() / 2);
+            copia.write(QByteArray(4096, 'x'));
+        }
+        Connection altra;
+        if (altraPostazione)
+            altra.open(gPathDB, Password, ShareMode::Shared);
+
+        QVERIFY(!Ripristina_DB_Backup(gPathDB));
+        QCOMPARE(UiScript::lastBox().title, QStringLiteral("Installazione/Aggiornamento Base Dati"));
+        QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Ripristina_DB_Backup - %1 - ").arg(numero)));
+        QVERIFY(CorsiDB.isOpen());
+        altra.close();
+        CorsiDB.close();
+        QCOMPARE(denominazioni(gPathDB), QStringList{QStringLiteral("Dopo")});
+        QVERIFY(QFile::exists(gPathDB + QStringLiteral("_BAK")));
     }
 
     void restoreWithoutTheCopyKeepsTheDatabase()
