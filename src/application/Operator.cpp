@@ -187,6 +187,7 @@ void Operator::CostruisciFinestra()
     cmdStatoEstero->setObjectName(QStringLiteral("cmdStatoEstero"));
     cmdStatoEstero->setAutoDefault(false);
     txtcomleg = Kit::Casella(fra12, "txtcomleg", 30);
+    Kit::Allarga(txtcomleg, QString::fromLatin1(ComunePiuLungo));
     auto *luogo = new QHBoxLayout;
     luogo->addWidget(cmdComuNasc);
     luogo->addWidget(cmdStatoEstero);

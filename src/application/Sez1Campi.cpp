@@ -26,6 +26,8 @@ protected:
 
 }
 
+const char *const ComunePiuLungo = "APPIANO SULLA STRADA DEL VINO";
+
 void InstallaTestoRecord(QLineEdit *casella)
 {
     casella->installEventFilter(new FiltroTestoRecord(casella));

@@ -4,6 +4,7 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 namespace Kit {
@@ -57,9 +60,31 @@ void Blocca(QLineEdit *casella, bool bloccata)
 {
     casella->setReadOnly(bloccata);
     QPalette p = casella->parentWidget() ? casella->parentWidget()->palette() : QPalette();
-    if (bloccata)
-        p.setColor(QPalette::Base, p.color(QPalette::Window));
+    if (bloccata) {
+        // A window with a picture for background has no colour of its own (its brush's colour is black):
+        // the box then takes the grey of a plain window.
+        const QColor grigio = QApplication::palette(casella).color(QPalette::Window);
+        for (const auto gruppo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const QBrush fondo = p.brush(gruppo, QPalette::Window);
+            p.setColor(gruppo, QPalette::Base, fondo.style() == Qt::SolidPattern ? fondo.color() : grigio);
+        }
+    }
     casella->setPalette(p);
+}
+
+void Allarga(QLineEdit *casella, const QString &piuLungo)
+{
+    // What QLineEdit::sizeHint() adds around its text (the text margins, 2 pixels a side and the frame),
+    // and a character's air after the text.
+    const QFontMetrics fm = casella->fontMetrics();
+    const QMargins margini = casella->textMargins();
+    const QSize testo(fm.horizontalAdvance(piuLungo) + fm.averageCharWidth() + margini.left() + margini.right() + 2 * 2,
+                      fm.height());
+    QStyleOptionFrame opzione;
+    opzione.initFrom(casella);
+    QStyle *stile = casella->style();
+    opzione.lineWidth = casella->hasFrame() ? stile->pixelMetric(QStyle::PM_DefaultFrameWidth, &opzione, casella) : 0;
+    casella->setMinimumWidth(stile->sizeFromContents(QStyle::CT_LineEdit, &opzione, testo, casella).width());
 }
 
 void Spegni(QWidget *casella)

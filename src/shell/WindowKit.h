@@ -42,6 +42,10 @@ QComboBox *Lista(QWidget *padre, const char *nome, int caratteri);
 // the box back the look of its window.
 void Blocca(QLineEdit *casella, bool bloccata = true);
 
+// Makes a one-line box wide enough to show piuLungo whole (the longest value it is meant to show), so a
+// layout squeezed by the captions beside it does not cut a long name.
+void Allarga(QLineEdit *casella, const QString &piuLungo);
+
 // A box (one line or several) that only ever shows what the window fills: read-only, disabled, on a
 // light grey background.
 void Spegni(QWidget *casella);

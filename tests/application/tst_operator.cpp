@@ -479,6 +479,57 @@ private slots:
         QCOMPARE(figlio<QLineEdit>(w, "txtProvLeg")->text(), QString("RM"));
     }
 
+    // The window has a picture for background: after a foreign state, a municipality must give back the
+    // locked grey province box with its text readable, not a box filled with the picture's black.
+    void provinciaLeggibileDopoStatoEstero_data()
+    {
+        QTest::addColumn<bool>("dalPicker");
+        QTest::newRow("municipality from the picker") << true;
+        QTest::newRow("municipality typed") << false;
+    }
+    void provinciaLeggibileDopoStatoEstero()
+    {
+        QFETCH(bool, dalPicker);
+        Operator w;
+        w.show();
+        auto *comune = figlio<QLineEdit>(w, "txtcomleg");
+        auto *prov = figlio<QLineEdit>(w, "txtProvLeg");
+        const QColor grigio = prov->palette().color(QPalette::Active, QPalette::Base);
+
+        allApertura<TabNaz>([](TabNaz *picker) {
+            picker->findChild<QTableWidget *>("GrdNaz")->setCurrentCell(0, 0);
+            picker->findChild<QToolButton *>("cmdSele2")->click();
+        });
+        w.cmdStatoEstero_Click();
+        QVERIFY(!prov->isEnabled());
+        if (dalPicker) {
+            allApertura<TabComu>([](TabComu *picker) {
+                picker->GrdComu->setCurrentCell(0, 0); // ROMA
+                picker->cmdSele2->click();
+            });
+            w.cmdComuNasc_Click();
+        } else {
+            w.txtcomleg_GotFocus();
+            comune->setText("ROMA");
+            w.txtcomleg_LostFocus();
+        }
+        QCOMPARE(prov->text(), QString("RM"));
+        QVERIFY(prov->isEnabled() && prov->isReadOnly());
+        for (const auto gruppo : {QPalette::Active, QPalette::Inactive})
+            QCOMPARE(prov->palette().color(gruppo, QPalette::Base), grigio);
+        const QColor testo = prov->palette().color(QPalette::Active, QPalette::Text);
+        QVERIFY2(qAbs(qGray(testo.rgb()) - qGray(grigio.rgb())) > 100, qPrintable(testo.name() + " on " + grigio.name()));
+
+        // On screen: the box's inside is the grey, with the darker text of "RM" in it.
+        const QImage immagine = prov->grab().toImage();
+        int scuri = 0;
+        for (int y = 0; y < immagine.height(); ++y)
+            for (int x = 0; x < immagine.width(); ++x)
+                scuri += qGray(immagine.pixel(x, y)) < 60;
+        QVERIFY2(scuri < immagine.width() * immagine.height() / 3, qPrintable(QString::number(scuri)));
+        QCOMPARE(immagine.pixelColor(immagine.width() - 6, immagine.height() / 2), grigio);
+    }
+
     void zeroInizialeLasciandoIlCampo()
     {
         Operator w;

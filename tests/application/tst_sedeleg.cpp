@@ -2,14 +2,18 @@
 // transaction, the row deleted by another workstation, the exit question.
 #include "TestDatabase.h"
 #include "application/FrmSedeLeg.h"
+#include "import/DecodingTables.h"
 #include "platform/MessageBox.h"
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/Terminazione.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QtTest>
 
@@ -50,6 +54,30 @@ template <class T> T *figlio(QWidget &w, const char *nome)
     if (!c)
         qFatal("control %s missing", nome);
     return c;
+}
+
+// Whether the box shows its whole text: the text fits the area inside its frame and margins.
+bool testoIntero(const QLineEdit *casella)
+{
+    QStyleOptionFrame opzione;
+    opzione.initFrom(casella);
+    opzione.lineWidth = casella->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opzione, casella);
+    const QRect interno = casella->style()->subElementRect(QStyle::SE_LineEditContents, &opzione, casella);
+    const QMargins margini = casella->textMargins();
+    return casella->fontMetrics().horizontalAdvance(casella->text())
+           <= interno.width() - margini.left() - margini.right() - 2 * 2;
+}
+
+// The name of table's column that takes the most room in the box's font, among the shipped rows.
+QString piuLargo(const QLineEdit *casella, const QString &tabella, const QString &colonna)
+{
+    QString largo;
+    const QStringList nomi =
+        CorsiDB.scalar(QStringLiteral("SELECT group_concat(%1, '|') FROM %2").arg(colonna, tabella)).toString().split('|');
+    for (const QString &nome : nomi)
+        if (casella->fontMetrics().horizontalAdvance(nome) > casella->fontMetrics().horizontalAdvance(largo))
+            largo = nome;
+    return largo;
 }
 
 }
@@ -281,6 +309,41 @@ private slots:
             QVERIFY(!w.NessunaModifica());
         }
         CorsiDB.close();
+    }
+
+    // The widest municipality and foreign state of the shipped tables are shown whole, and the disabled
+    // "Comune" button keeps its own size instead of stretching across the caption column.
+    void nomiLunghiInteri()
+    {
+        CorsiDB.execute("DELETE FROM Comuni");
+        CorsiDB.execute("DELETE FROM Province");
+        for (const TabellaDecodifica &t : ElencoTabelleDecodifica(VarianteTabelle::Avvio)) {
+            if (t.nome != "Province" && t.nome != "Comuni" && t.nome != "StatiEsteri")
+                continue;
+            const QString file = m_cartella->file(t.nome + ".txt");
+            QVERIFY(QFile::copy(resourcesDir() + "/tabelle/" + t.nome + ".txt", file));
+            CaricaTabella(CorsiDB, file, t.nome, t.campi, t.prefissiChiave, VarianteTabelle::Avvio, nullptr);
+        }
+        QVERIFY(UiScript::boxes().isEmpty());
+
+        FrmSedeLeg prova;
+        const QString comune = piuLargo(figlio<QLineEdit>(prova, "txtComDes"), "Comuni", "Denominazione");
+        const QString stato = piuLargo(figlio<QLineEdit>(prova, "txtStatoEstero"), "StatiEsteri", "DenomStato");
+        QVERIFY(comune.size() > 20 && stato.size() > 15);
+        const QString codice =
+            CorsiDB.scalar("SELECT CodComune FROM Comuni WHERE Denominazione = ?", {comune}).toString();
+        CorsiDB.execute("UPDATE CorsiSediInteressate SET CodComune = ?, StatoEstero = ?, CittaEstero = ?",
+                        {codice, stato, comune});
+
+        FrmSedeLeg w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(figlio<QLineEdit>(w, "txtComDes")->text(), comune);
+        QCOMPARE(figlio<QLineEdit>(w, "txtStatoEstero")->text(), stato);
+        for (const char *nome : {"txtComDes", "txtStatoEstero", "txtCittaEstero"})
+            QVERIFY2(testoIntero(figlio<QLineEdit>(w, nome)), nome);
+        auto *pulsante = figlio<QPushButton>(w, "cmdComu");
+        QCOMPARE(pulsante->width(), pulsante->sizeHint().width());
     }
 
     void tastiEdInvio()
