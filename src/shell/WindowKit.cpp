@@ -188,20 +188,23 @@ bool TastoSenzaChiusura(QKeyEvent *evento, int contestoAiuto)
     return evento->key() == Qt::Key_Escape;
 }
 
-FinestraSenzaChiusura::FinestraSenzaChiusura(QWidget *parent, int contestoAiuto)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+FinestraSenzaChiusura::FinestraSenzaChiusura(QWidget *parent, int contestoAiuto, Qt::WindowFlags flags)
+    : QDialog(parent, flags ? flags
+                            : Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
       m_contestoAiuto(contestoAiuto)
 {
 }
 
 void FinestraSenzaChiusura::reject()
 {
+    if (m_chiusa)
+        QDialog::reject();
 }
 
-void FinestraSenzaChiusura::Chiudi()
+void FinestraSenzaChiusura::Chiudi(int risultato)
 {
     m_chiusa = true;
-    done(QDialog::Rejected);
+    done(risultato);
 }
 
 void FinestraSenzaChiusura::closeEvent(QCloseEvent *event)

@@ -98,12 +98,13 @@ void RigaDoppia(QGridLayout *griglia, int &riga, const QString &didascalia1, QWi
 bool TastoSenzaChiusura(QKeyEvent *evento, int contestoAiuto);
 
 // A modal window without a control box: only its own commands close it, through Chiudi(); Esc and the
-// window manager's close do nothing; F1 shows the help topic in m_contestoAiuto.
+// window manager's close do nothing; F1 shows the help topic in m_contestoAiuto. Without flags of its own
+// it is a fixed-size window with a title bar and nothing else.
 class FinestraSenzaChiusura : public QDialog
 {
     Q_OBJECT
 public:
-    FinestraSenzaChiusura(QWidget *parent, int contestoAiuto);
+    FinestraSenzaChiusura(QWidget *parent, int contestoAiuto, Qt::WindowFlags flags = {});
 
     // True once the window has closed itself.
     bool Chiusa() const { return m_chiusa; }
@@ -112,7 +113,7 @@ public slots:
     void reject() override;
 
 protected:
-    void Chiudi();
+    void Chiudi(int risultato = QDialog::Rejected);
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -9,13 +9,12 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 #include "transmission/ContestoServer.h"
 #include "transmission/frmMailAggInst.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -106,7 +105,8 @@ void RegistraNuovaDomanda(qint32 numero, const std::function<void()> &completa)
     }
 }
 
-FrmnReg::FrmnReg(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+FrmnReg::FrmnReg(QWidget *parent)
+    : Kit::FinestraSenzaChiusura(parent, 15000, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FrmnReg"));
     setWindowTitle(QStringLiteral("Installazione Applicativo"));
@@ -185,7 +185,7 @@ bool FrmnReg::RichiestaNumDoma()
                 MessageBox::show(QStringLiteral("E' impossibile continuare.") + crlf
                                      + QStringLiteral("Trasmissione interrotta."),
                                  MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("ERRORE"));
-                chiudi();
+                Chiudi(QDialog::Accepted);
                 return false;
             }
         }
@@ -229,7 +229,7 @@ bool FrmnReg::RichiestaNumDoma()
                                                   "riportando questo messaggio e le informazioni visualizzate"),
                              MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("ERRORE"));
             MostraPaginaErrore(m_stato.risposta);
-            chiudi();
+            Chiudi(QDialog::Accepted);
             return false;
         }
 
@@ -237,7 +237,7 @@ bool FrmnReg::RichiestaNumDoma()
         RegistraNuovaDomanda(*numero, m_completa);
         gNumeroOttenuto = true;
         Hourglass::set(false);
-        chiudi();
+        Chiudi(QDialog::Accepted);
         return false;
     } catch (const DbError &e) {
         MsgDebug(QString::number(e.number()) + QStringLiteral(" - ") + e.description());
@@ -245,7 +245,7 @@ bool FrmnReg::RichiestaNumDoma()
         MsgDebug(QString::number(e.number()) + QStringLiteral(" - ") + e.description());
     }
     MessageBox::show(messaggioErroreNumero(), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("KARVELOS"));
-    chiudi();
+    Chiudi(QDialog::Accepted);
     return false;
 }
 
@@ -270,36 +270,5 @@ void FrmnReg::Inet_StateChanged(int stato)
 void FrmnReg::Command2_Click()
 {
     gNumeroOttenuto = false;
-    chiudi();
-}
-
-void FrmnReg::chiudi()
-{
-    m_chiusuraConsentita = true;
-    done(QDialog::Accepted);
-}
-
-void FrmnReg::keyPressEvent(QKeyEvent *evento)
-{
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(15000);
-        return;
-    }
-    if (evento->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(evento);
-}
-
-void FrmnReg::closeEvent(QCloseEvent *evento)
-{
-    if (!m_chiusuraConsentita)
-        evento->ignore();
-    else
-        QDialog::closeEvent(evento);
-}
-
-void FrmnReg::reject()
-{
-    if (m_chiusuraConsentita)
-        QDialog::reject();
+    Chiudi(QDialog::Accepted);
 }

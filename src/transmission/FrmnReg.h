@@ -1,9 +1,9 @@
 #pragma once
 // "Installazione Applicativo": asks the region's server for the number of a new application and stores
 // its row in Domande.
+#include "shell/WindowKit.h"
 #include "transmission/EseguiPost.h"
 
-#include <QDialog>
 #include <QString>
 #include <functional>
 
@@ -22,7 +22,7 @@ extern bool gNumeroOttenuto;
 // the number already exists, the progressive is beyond 32767 or a write fails.
 void RegistraNuovaDomanda(qint32 numero, const std::function<void()> &completa = {});
 
-class FrmnReg : public QDialog
+class FrmnReg : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 
@@ -47,18 +47,11 @@ public slots:
     void CmdnReg_Click();
     void Command2_Click();
 
-protected:
-    void keyPressEvent(QKeyEvent *evento) override;
-    void closeEvent(QCloseEvent *evento) override;
-    void reject() override;
-
 private:
     void Inet_StateChanged(int stato);
     // One attempt of the OK sequence; true when the whole sequence must start again (retry).
     bool RichiestaNumDoma();
-    void chiudi();
 
     StatoRichiesta m_stato;
     std::function<void()> m_completa;
-    bool m_chiusuraConsentita = false;
 };

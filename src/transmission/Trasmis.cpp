@@ -20,13 +20,11 @@
 #include "transmission/frmMailAggInst.h"
 #include "transmission/mdCreaFileTrasm.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
@@ -43,13 +41,6 @@ std::function<bool()> &stampaDefinitiva()
 {
     static std::function<bool()> stampa;
     return stampa;
-}
-
-QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo = QString())
-{
-    auto *l = new QLabel(testo, padre);
-    l->setObjectName(nome);
-    return l;
 }
 
 // The header of the application, filled at once.
@@ -110,7 +101,8 @@ bool CopiaInTrasmissioni(const QString &nomeFile)
 // ---------------------------------------------------------------------------------------------
 // Trasmis
 
-Trasmis::Trasmis(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+Trasmis::Trasmis(QWidget *parent)
+    : Kit::FinestraSenzaChiusura(parent, contestoAiuto, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("Trasmis"));
     setWindowTitle(QStringLiteral("Stampa Definitivo / Invio Domanda"));
@@ -122,15 +114,15 @@ Trasmis::Trasmis(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWi
     layout->addWidget(testata(this, lblGrOpePres, lblOpePres, lblDenOpePres, lblProposta));
 
     cmdSalva = Kit::Pulsante(this, "cmdSalva", QString(), QStringLiteral("imgSalva"));
-    lblSalva = etichetta(this, QStringLiteral("lblSalva"), QStringLiteral("Copia del file di trasmissione della domanda"));
+    lblSalva = Kit::Didascalia(this, "lblSalva", QStringLiteral("Copia del file di trasmissione della domanda"));
     cmdStampa = Kit::Pulsante(this, "cmdStampa", QString(), QStringLiteral("imgStampa"));
-    lblStampa = etichetta(this, QStringLiteral("lblStampa"),
+    lblStampa = Kit::Didascalia(this, "lblStampa",
                           QStringLiteral("Stampa del modulo di domanda originale e in copia  da consegnare agli uffici "
                                          "preposti"));
     cmdSend = Kit::Pulsante(this, "cmdSend", QString(), QStringLiteral("imgSend"));
-    lblSend = etichetta(this, QStringLiteral("lblSend"), QStringLiteral("Invio della domanda tramite INTERNET"));
+    lblSend = Kit::Didascalia(this, "lblSend", QStringLiteral("Invio della domanda tramite INTERNET"));
     cmdEsci = Kit::Pulsante(this, "cmdEsci", QString(), QStringLiteral("imgExit"));
-    lblEsci = etichetta(this, QStringLiteral("lblEsci"), QStringLiteral("Annulla Invio Domanda / Esci"));
+    lblEsci = Kit::Didascalia(this, "lblEsci", QStringLiteral("Annulla Invio Domanda / Esci"));
     cmdAiuto = Kit::Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"), QStringLiteral("imgHelp"));
     cmdDebug = new QPushButton(QStringLiteral("domanda stampata"), this);
     cmdDebug->setObjectName(QStringLiteral("cmdDebug"));
@@ -282,11 +274,11 @@ void Trasmis::cmdSalva_Click()
     } catch (const RuntimeError &e) {
         Hourglass::set(false);
         messaggioErrore(e.number(), e.description());
-        chiudi();
+        Chiudi(QDialog::Accepted);
     } catch (const DbError &e) {
         Hourglass::set(false);
         messaggioErrore(e.number(), e.description());
-        chiudi();
+        Chiudi(QDialog::Accepted);
     }
 }
 
@@ -304,7 +296,7 @@ void Trasmis::cmdSend_Click()
 
 void Trasmis::cmdEsci_Click()
 {
-    chiudi();
+    Chiudi(QDialog::Accepted);
 }
 
 void Trasmis::cmdDebug_Click()
@@ -322,36 +314,11 @@ void Trasmis::cmdDebug_Click()
     }
 }
 
-void Trasmis::chiudi()
-{
-    m_chiusuraConsentita = true;
-    done(QDialog::Accepted);
-}
-
-void Trasmis::keyPressEvent(QKeyEvent *evento)
-{
-    if (!Kit::TastoSenzaChiusura(evento, contestoAiuto))
-        QDialog::keyPressEvent(evento);
-}
-
-void Trasmis::closeEvent(QCloseEvent *evento)
-{
-    if (!m_chiusuraConsentita)
-        evento->ignore();
-    else
-        QDialog::closeEvent(evento);
-}
-
-void Trasmis::reject()
-{
-    if (m_chiusuraConsentita)
-        QDialog::reject();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Invia
 
-Invia::Invia(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+Invia::Invia(QWidget *parent)
+    : Kit::FinestraSenzaChiusura(parent, contestoAiuto, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("Invia"));
     setWindowTitle(QStringLiteral("Invio domanda"));
@@ -362,7 +329,7 @@ Invia::Invia(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindow
     layout->setContentsMargins(18, 14, 18, 12);
     layout->addWidget(testata(this, lblGrOpePres, lblOpePres, lblDenOpePres, lblProposta));
 
-    auto *titolo = etichetta(this, QStringLiteral("lblTitolo"), QStringLiteral("INVIO ALLA REGIONE DELLA DOMANDA"));
+    auto *titolo = Kit::Didascalia(this, "lblTitolo", QStringLiteral("INVIO ALLA REGIONE DELLA DOMANDA"));
     QFont grande = titolo->font();
     grande.setBold(true);
     grande.setPointSizeF(grande.pointSizeF() * 1.3);
@@ -370,17 +337,17 @@ Invia::Invia(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindow
     titolo->setAlignment(Qt::AlignCenter);
     layout->addWidget(titolo);
     layout->addSpacing(6);
-    layout->addWidget(etichetta(this, QStringLiteral("lblOperazioni"), QStringLiteral("Operazioni che dovranno essere effettuate:")));
+    layout->addWidget(Kit::Didascalia(this, "lblOperazioni", QStringLiteral("Operazioni che dovranno essere effettuate:")));
     for (const QString &passo : {QStringLiteral("1.  Stampa del modulo di domanda originale "),
                                  QStringLiteral("2.  Copia del file di trasmissione della domanda   (opzionale)"),
                                  QStringLiteral("3.  Invio della domanda")}) {
-        auto *l = etichetta(this, QString(), passo);
+        auto *l = Kit::Didascalia(this, "", passo);
         l->setIndent(24);
         layout->addWidget(l);
     }
     layout->addSpacing(8);
-    auto *attenzione = etichetta(this, QStringLiteral("lblAttenzione"), QStringLiteral("ATTENZIONE ! ! !"));
-    auto *avviso = etichetta(this, QStringLiteral("lblAvviso"),
+    auto *attenzione = Kit::Didascalia(this, "lblAttenzione", QStringLiteral("ATTENZIONE ! ! !"));
+    auto *avviso = Kit::Didascalia(this, "lblAvviso",
                              QStringLiteral("Dopo avere stampato la domanda in originale NON SARA' PIU' POSSIBILE "
                                             "MODIFICARE NESSUN DATO"));
     avviso->setWordWrap(true);
@@ -422,38 +389,12 @@ void Invia::cmdConf_Click()
         Trasmis finestra(this);
         EseguiModale(finestra);
     }
-    chiudi();
+    Chiudi(QDialog::Accepted);
 }
 
 void Invia::cmdAnnul_Click()
 {
-    chiudi();
-}
-
-void Invia::chiudi()
-{
-    m_chiusuraConsentita = true;
-    done(QDialog::Accepted);
-}
-
-void Invia::keyPressEvent(QKeyEvent *evento)
-{
-    if (!Kit::TastoSenzaChiusura(evento, contestoAiuto))
-        QDialog::keyPressEvent(evento);
-}
-
-void Invia::closeEvent(QCloseEvent *evento)
-{
-    if (!m_chiusuraConsentita)
-        evento->ignore();
-    else
-        QDialog::closeEvent(evento);
-}
-
-void Invia::reject()
-{
-    if (m_chiusuraConsentita)
-        QDialog::reject();
+    Chiudi(QDialog::Accepted);
 }
 
 void RegistraInvia()

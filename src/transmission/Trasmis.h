@@ -1,9 +1,9 @@
 #pragma once
 // The hand-over of an application: "Invio domanda" lists the steps and leads to "Stampa Definitivo /
 // Invio Domanda", where the final print, the copy of the transmission file and the upload are made.
+#include "shell/WindowKit.h"
 #include "transmission/EseguiPost.h"
 
-#include <QDialog>
 #include <functional>
 
 class HttpTransfer;
@@ -24,7 +24,7 @@ bool MarcaDomandaStampata();
 // created when missing, replacing an older copy through a temporary file. False when it fails.
 bool CopiaInTrasmissioni(const QString &nomeFile);
 
-class Trasmis : public QDialog
+class Trasmis : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 
@@ -59,20 +59,13 @@ public slots:
     void cmdEsci_Click();
     void cmdDebug_Click();
 
-protected:
-    void keyPressEvent(QKeyEvent *evento) override;
-    void closeEvent(QCloseEvent *evento) override;
-    void reject() override;
-
 private:
     void abilitaCopiaInvio(bool abilitati);
-    void chiudi();
 
     StatoRichiesta m_stato;
-    bool m_chiusuraConsentita = false;
 };
 
-class Invia : public QDialog
+class Invia : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 
@@ -90,15 +83,6 @@ public:
 public slots:
     void cmdConf_Click();
     void cmdAnnul_Click();
-
-protected:
-    void keyPressEvent(QKeyEvent *evento) override;
-    void closeEvent(QCloseEvent *evento) override;
-    void reject() override;
-
-private:
-    void chiudi();
-    bool m_chiusuraConsentita = false;
 };
 
 // Puts Invia into the main window's command table.

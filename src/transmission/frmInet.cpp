@@ -20,11 +20,9 @@
 #include "transmission/FrmProxy.h"
 #include "transmission/mdCreaFileTrasm.h"
 
-#include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -71,7 +69,8 @@ void MarcaDomandaTrasmessa()
     SegnaDomanda(QStringLiteral("DomandaTrasmessa"));
 }
 
-frmInet::frmInet(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+frmInet::frmInet(QWidget *parent)
+    : Kit::FinestraSenzaChiusura(parent, contestoAiuto, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmInet"));
     setWindowTitle(QStringLiteral("Invio delle domande"));
@@ -178,7 +177,7 @@ void frmInet::InvioAllegato()
         chiudere = esitoInvio();
     }
     if (chiudere)
-        chiudi();
+        Chiudi(QDialog::Accepted);
 }
 
 bool frmInet::esitoInvio()
@@ -251,13 +250,7 @@ void frmInet::CmdProxy_Click()
 
 void frmInet::Cmd_Esci_Click()
 {
-    chiudi();
-}
-
-void frmInet::chiudi()
-{
-    m_chiusuraConsentita = true;
-    done(QDialog::Accepted);
+    Chiudi(QDialog::Accepted);
 }
 
 bool frmInet::eventFilter(QObject *oggetto, QEvent *evento)
@@ -285,24 +278,4 @@ void frmInet::changeEvent(QEvent *evento)
     QDialog::changeEvent(evento);
     if (evento->type() == QEvent::ActivationChange && isActiveWindow())
         txFrom->setFocus(Qt::ActiveWindowFocusReason);
-}
-
-void frmInet::keyPressEvent(QKeyEvent *evento)
-{
-    if (!Kit::TastoSenzaChiusura(evento, contestoAiuto))
-        QDialog::keyPressEvent(evento);
-}
-
-void frmInet::closeEvent(QCloseEvent *evento)
-{
-    if (!m_chiusuraConsentita)
-        evento->ignore();
-    else
-        QDialog::closeEvent(evento);
-}
-
-void frmInet::reject()
-{
-    if (m_chiusuraConsentita)
-        QDialog::reject();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // "Invio delle domande": checks the sender's address and the program version, writes the transmission
 // file of the current application and uploads it; a confirmed receipt marks the application as sent.
+#include "shell/WindowKit.h"
 #include "transmission/EseguiPost.h"
 
-#include <QDialog>
 #include <QString>
 
 class HttpTransfer;
@@ -21,7 +21,7 @@ void SegnaDomanda(const QString &colonna);
 // Marks the current application (gNumDoma) as sent in Domande. Throws DbError on failure.
 void MarcaDomandaTrasmessa();
 
-class frmInet : public QDialog
+class frmInet : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 
@@ -52,16 +52,11 @@ protected:
     bool eventFilter(QObject *oggetto, QEvent *evento) override;
     void showEvent(QShowEvent *evento) override;
     void changeEvent(QEvent *evento) override;
-    void keyPressEvent(QKeyEvent *evento) override;
-    void closeEvent(QCloseEvent *evento) override;
-    void reject() override;
 
 private:
     // Steps after the answer: true when the window must close.
     bool esitoInvio();
     void EseguiTrasmissioneSinfod();
-    void chiudi();
 
     StatoRichiesta m_stato;
-    bool m_chiusuraConsentita = false;
 };

@@ -4,12 +4,11 @@
 #include "shell/Immagini.h"
 #include "shell/ModEmail.h"
 #include "shell/UserSettings.h"
+#include "shell/WindowKit.h"
 
-#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -29,7 +28,7 @@ void ombra(QWidget *w)
 }
 
 frmMailAggInst::frmMailAggInst(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : Kit::FinestraSenzaChiusura(parent, contestoAiuto, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmMailAggInst"));
     setModal(true);
@@ -51,20 +50,14 @@ frmMailAggInst::frmMailAggInst(QWidget *parent)
     ombra(txtEMail);
     txtEMail->installEventFilter(this);
 
-    auto immagine = [this](const QString &nome, const QString &suggerimento) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(nome);
-        b->setIcon(Immagini::Icona(nome));
-        b->setIconSize(QSize(32, 32));
+    imgConferma = Kit::Pulsante(this, "imgConferma", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
+    imgAnnulla = Kit::Pulsante(this, "imgAnnulla", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
+    for (QToolButton *b : {imgConferma, imgAnnulla}) {
         b->setAutoRaise(true);
-        b->setToolTip(suggerimento);
         // The text box is the only control that takes the focus.
         b->setFocusPolicy(Qt::NoFocus);
         ombra(b);
-        return b;
-    };
-    imgConferma = immagine(QStringLiteral("imgConferma"), QStringLiteral("Conferma"));
-    imgAnnulla = immagine(QStringLiteral("imgAnnulla"), QStringLiteral("Annulla"));
+    }
     connect(imgConferma, &QToolButton::clicked, this, &frmMailAggInst::conferma);
     connect(imgAnnulla, &QToolButton::clicked, this, &frmMailAggInst::annulla);
 
@@ -110,38 +103,11 @@ void frmMailAggInst::conferma()
     if (!gEmailValida)
         return;
     SalvaImpostazione(QStringLiteral("E-Mail"), txtEMail->text());
-    m_chiusuraAmmessa = true;
-    done(QDialog::Accepted);
+    Chiudi(QDialog::Accepted);
 }
 
 void frmMailAggInst::annulla()
 {
-    m_chiusuraAmmessa = true;
-    done(QDialog::Rejected);
+    Chiudi();
 }
 
-void frmMailAggInst::reject()
-{
-    if (m_chiusuraAmmessa)
-        QDialog::reject();
-}
-
-void frmMailAggInst::keyPressEvent(QKeyEvent *evento)
-{
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(contestoAiuto);
-        return;
-    }
-    if (evento->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(evento);
-}
-
-void frmMailAggInst::closeEvent(QCloseEvent *evento)
-{
-    if (!m_chiusuraAmmessa) {
-        evento->ignore();
-        return;
-    }
-    QDialog::closeEvent(evento);
-}
