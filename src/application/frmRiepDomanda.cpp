@@ -56,10 +56,10 @@ frmRiepDomanda::frmRiepDomanda(QWidget *parent)
     modello.nomi[1] = "lblOpe";
     modello.nomi[2] = "lblDenOpe";
     modello.didascaliaNumero = QStringLiteral("Dom.");
-    modello.riquadri = false;
+    modello.cornice = Kit::Cornice::Nessuna;
+    modello.titoloEvidenziato = true;
     m_testata = Kit::FrameDomanda(this, modello);
     frmOperPres = m_testata.frame;
-    frmOperPres->setStyleSheet(QStringLiteral("QGroupBox#frmOperPres { color: darkblue; font-style: italic; }"));
     lblGrOpe = m_testata.grupOpe;
     lblOpe = m_testata.operatore;
     lblDenOpe = m_testata.denominazione;

@@ -8,12 +8,11 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -60,40 +59,15 @@ bool StampaDefinitiva()
     return gOriginaleScritto;
 }
 
-namespace {
-QToolButton *pulsante(QWidget *padre, const char *nome, const QString &immagine, const QString &suggerimento)
-{
-    auto *b = new QToolButton(padre);
-    b->setObjectName(QLatin1String(nome));
-    b->setIcon(Immagini::Icona(immagine));
-    b->setIconSize(QSize(32, 32));
-    b->setToolTip(suggerimento);
-    b->setAutoRaise(false);
-    return b;
-}
-
-QLabel *casella(QWidget *padre, const char *nome, const QString &testo)
-{
-    auto *l = new QLabel(testo, padre);
-    l->setObjectName(QLatin1String(nome));
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setAutoFillBackground(true);
-    l->setBackgroundRole(QPalette::Base);
-    l->setMargin(3);
-    return l;
-}
-}
-
 StBozza::StBozza(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : Kit::FinestraSenzaChiusura(parent, 8000, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("StBozza"));
     setModal(true);
     Immagini::ImpostaSfondo(this);
 
     const bool finale = definitiva();
-    m_aiuto = finale ? 9000 : 8000;
+    m_contestoAiuto = finale ? 9000 : 8000;
     setWindowTitle(finale ? QStringLiteral("Stampa Originale, Copia") : QStringLiteral("Stampa Bozza"));
 
     lblTipoStampa = new QLabel(finale ? QStringLiteral("STAMPA DEL MODULO DI DOMANDA ORIGINALE E IN COPIA.")
@@ -106,27 +80,25 @@ StBozza::StBozza(QWidget *parent)
     titolo.setPointSizeF(titolo.pointSizeF() + 1);
     lblTipoStampa->setFont(titolo);
 
-    frmOperPres = new QGroupBox(QStringLiteral("Domanda selezionata"), this);
-    frmOperPres->setObjectName(QStringLiteral("frmOperPres"));
-    frmOperPres->setStyleSheet(QStringLiteral("QGroupBox#frmOperPres { color: darkblue; font-style: italic; }"));
-    lblGrOpePres = casella(frmOperPres, "lblGrOpePres", gGrupOpe);
-    lblOpePres = casella(frmOperPres, "lblOpePres", gOperatore.trimmed());
-    lblDenOpePres = casella(frmOperPres, "lblDenOpePres", gDenominazioneOP);
-    lblProposta = casella(frmOperPres, "lblProposta", QString::number(gNumDoma));
+    Kit::ModelloTestata modello = Kit::ModelloDomanda();
+    modello.titolo = QStringLiteral("Domanda selezionata");
+    modello.cornice = Kit::Cornice::Incasso;
+    modello.staccoNumero = 8;
+    modello.titoloEvidenziato = true;
+    const Kit::Testata testata = Kit::FrameDomanda(this, modello);
+    testata.Riempi();
+    frmOperPres = testata.frame;
+    lblGrOpePres = testata.grupOpe;
+    lblOpePres = testata.operatore;
+    lblDenOpePres = testata.denominazione;
+    lblProposta = testata.proposta;
     lblDenOpePres->setMinimumWidth(260);
-    auto *riga = new QHBoxLayout(frmOperPres);
-    riga->addWidget(lblGrOpePres);
-    riga->addWidget(lblOpePres);
-    riga->addWidget(lblDenOpePres, 1);
-    riga->addSpacing(8);
-    riga->addWidget(new QLabel(QStringLiteral("Domanda"), frmOperPres));
-    riga->addWidget(lblProposta);
 
-    cmdSt = pulsante(this, "cmdSt", QStringLiteral("imgConferma"), QStringLiteral("Conferma"));
-    cmdAnnSt = pulsante(this, "cmdAnnSt", QStringLiteral("imgAnnulla"), QStringLiteral("Annulla"));
-    CmdImpStamp = pulsante(this, "CmdImpStamp", QStringLiteral("ImgImpSt"),
-                           QStringLiteral("Imposta la stampante predefinita"));
-    cmdAiuto = pulsante(this, "cmdAiuto", QStringLiteral("imgHelp"), QStringLiteral("Aiuto"));
+    cmdSt = Kit::Pulsante(this, "cmdSt", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
+    cmdAnnSt = Kit::Pulsante(this, "cmdAnnSt", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
+    CmdImpStamp = Kit::Pulsante(this, "CmdImpStamp", QStringLiteral("Imposta la stampante predefinita"),
+                                QStringLiteral("ImgImpSt"));
+    cmdAiuto = Kit::Pulsante(this, "cmdAiuto", QStringLiteral("Aiuto"), QStringLiteral("imgHelp"));
     cmdAiuto->setEnabled(true);
 
     auto *comandi = new QHBoxLayout;
@@ -195,8 +167,7 @@ void StBozza::cmdSt_Click()
 
 void StBozza::cmdAnnSt_Click()
 {
-    m_chiusuraConsentita = true;
-    reject();
+    Chiudi();
 }
 
 void StBozza::CmdImpStamp_Click()
@@ -210,28 +181,5 @@ void StBozza::CmdImpStamp_Click()
 
 void StBozza::cmdAiuto_Click()
 {
-    MostraAiuto(m_aiuto);
-}
-
-void StBozza::closeEvent(QCloseEvent *evento)
-{
-    if (m_chiusuraConsentita)
-        evento->accept();
-    else
-        evento->ignore();
-}
-
-void StBozza::reject()
-{
-    if (m_chiusuraConsentita)
-        QDialog::reject();
-}
-
-void StBozza::keyPressEvent(QKeyEvent *evento)
-{
-    if (evento->key() == Qt::Key_F1) {
-        cmdAiuto_Click();
-        return;
-    }
-    QDialog::keyPressEvent(evento);
+    MostraAiuto(m_contestoAiuto);
 }

@@ -8,9 +8,8 @@
 //     gStampaDefinitivaEseguita = gDomandaStampata;
 //     MostraSelBozza();
 //     if (gStampaDefinitivaEseguita && !gDomandaStampata) ... the ORIGINALE (and the COPIA if asked) are printed
-#include <QDialog>
-
 #include "printing/StatoStampa.h"
+#include "shell/WindowKit.h"
 
 class QGroupBox;
 class QLabel;
@@ -28,7 +27,7 @@ bool StampaDefinitiva();
 // "Nessun corso sulla domanda selezionata: impossibile stampare la bozza!" and gives false.
 bool DomandaConSediCorsi();
 
-class StBozza : public QDialog
+class StBozza : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 
@@ -47,7 +46,7 @@ public:
     QToolButton *CmdImpStamp;
     QToolButton *cmdAiuto;
 
-    int ArgomentoAiuto() const { return m_aiuto; }
+    int ArgomentoAiuto() const { return m_contestoAiuto; }
 
 public slots:
     void cmdSt_Click();
@@ -55,16 +54,9 @@ public slots:
     void CmdImpStamp_Click();
     void cmdAiuto_Click();
 
-protected:
-    void closeEvent(QCloseEvent *evento) override;
-    void reject() override;
-    void keyPressEvent(QKeyEvent *evento) override;
-
 private:
     bool definitiva() const;
 
-    int m_aiuto = 8000;
-    bool m_chiusuraConsentita = false;
     // The all-sites context the request chose: every confirmation prints from it again.
     QString m_sedeInteressata;
     QString m_denSedeInteressata;

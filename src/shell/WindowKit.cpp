@@ -22,10 +22,22 @@ namespace Kit {
 
 QLabel *Etichetta(QWidget *padre, const char *nome, bool riquadro)
 {
+    return Etichetta(padre, nome, riquadro ? Cornice::Riquadro : Cornice::Nessuna);
+}
+
+QLabel *Etichetta(QWidget *padre, const char *nome, Cornice cornice)
+{
     auto *l = new QLabel(padre);
     l->setObjectName(QLatin1String(nome));
-    if (riquadro)
+    if (cornice == Cornice::Riquadro) {
         l->setFrameShape(QFrame::Box);
+    } else if (cornice == Cornice::Incasso) {
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setAutoFillBackground(true);
+        l->setBackgroundRole(QPalette::Base);
+        l->setMargin(3);
+    }
     return l;
 }
 
@@ -113,12 +125,12 @@ QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerime
 ModelloTestata ModelloDomanda()
 {
     return {QStringLiteral(" Domanda selezionata"), "frmOperPres", {"lblGrOpePres", "lblOpePres", "lblDenOpePres", "lblProposta"},
-            QStringLiteral("Domanda"), true};
+            QStringLiteral("Domanda"), Cornice::Riquadro};
 }
 
 ModelloTestata ModelloOperatore()
 {
-    return {QStringLiteral(" Operatore selezionato"), nullptr, {"lblGrOpe", "lblOpe", "lblDenOpe", nullptr}, QString(), false};
+    return {QStringLiteral(" Operatore selezionato"), nullptr, {"lblGrOpe", "lblOpe", "lblDenOpe", nullptr}, QString(), Cornice::Nessuna};
 }
 
 Testata FrameDomanda(QWidget *padre, const ModelloTestata &modello)
@@ -127,15 +139,20 @@ Testata FrameDomanda(QWidget *padre, const ModelloTestata &modello)
     t.frame = new QGroupBox(modello.titolo, padre);
     if (modello.nomeFrame)
         t.frame->setObjectName(QLatin1String(modello.nomeFrame));
+    if (modello.titoloEvidenziato)
+        t.frame->setStyleSheet(QStringLiteral("QGroupBox#%1 { color: darkblue; font-style: italic; }")
+                                   .arg(t.frame->objectName()));
     auto *riga = new QHBoxLayout(t.frame);
-    t.grupOpe = Etichetta(t.frame, modello.nomi[0], modello.riquadri);
-    t.operatore = Etichetta(t.frame, modello.nomi[1], modello.riquadri);
-    t.denominazione = Etichetta(t.frame, modello.nomi[2], modello.riquadri);
+    t.grupOpe = Etichetta(t.frame, modello.nomi[0], modello.cornice);
+    t.operatore = Etichetta(t.frame, modello.nomi[1], modello.cornice);
+    t.denominazione = Etichetta(t.frame, modello.nomi[2], modello.cornice);
     riga->addWidget(t.grupOpe);
     riga->addWidget(t.operatore);
     riga->addWidget(t.denominazione, 1);
     if (modello.nomi[3]) {
-        t.proposta = Etichetta(t.frame, modello.nomi[3], modello.riquadri);
+        t.proposta = Etichetta(t.frame, modello.nomi[3], modello.cornice);
+        if (modello.staccoNumero > 0)
+            riga->addSpacing(modello.staccoNumero);
         auto *didascalia = new QLabel(modello.didascaliaNumero, t.frame);
         didascalia->setObjectName(QStringLiteral("lblDomanda"));
         riga->addWidget(didascalia);

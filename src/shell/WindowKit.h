@@ -26,6 +26,9 @@ namespace Kit {
 // A label that shows a value the window fills (a code, a number, a name), never typed into. Boxed where
 // the window shows the value in a box of its own; plain where it reads as part of the text around it.
 QLabel *Etichetta(QWidget *padre, const char *nome, bool riquadro = true);
+// The frames such a label takes: none, a box, or sunk into the window like a text box.
+enum class Cornice { Nessuna, Riquadro, Incasso };
+QLabel *Etichetta(QWidget *padre, const char *nome, Cornice cornice);
 
 // A named label with a caption or a starting value of its own, plain (no box).
 QLabel *Didascalia(QWidget *padre, const char *nome, const QString &testo);
@@ -65,7 +68,9 @@ struct ModelloTestata
     const char *nomeFrame; // objectName of the frame (nullptr: none)
     const char *nomi[4];   // objectNames: group, operator, name, application number (nullptr: no number)
     QString didascaliaNumero; // the caption before the number, named lblDomanda
-    bool riquadri;
+    Cornice cornice;          // of the four labels
+    int staccoNumero = 0;     // room before the number's caption
+    bool titoloEvidenziato = false; // the title in dark blue italics
 };
 
 // frmOperPres " Domanda selezionata" with four boxed labels lblGrOpePres, lblOpePres, lblDenOpePres and,
