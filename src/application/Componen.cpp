@@ -2,6 +2,7 @@
 
 #include "application/FrmEleSedi.h"
 #include "application/ModDomande.h"
+#include "application/Sez1Campi.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "shell/ComandiPrincipali.h"
@@ -95,6 +96,7 @@ void Componen::CostruisciFinestra()
     Kit::Riga(g, riga, QStringLiteral("Denominazione"), txtDenominazione);
     txtComDes = Kit::Casella(fra, "txtComDes", 30);
     Kit::Spegni(txtComDes);
+    Kit::Allarga(txtComDes, QString::fromLatin1(ComunePiuLungo));
     lblCodComune = Kit::Etichetta(fra, "lblCodComune");
     lblProv = Kit::Etichetta(fra, "lblProv");
     g->addWidget(new QLabel(QStringLiteral("Comune"), fra), riga, 0);
@@ -116,6 +118,8 @@ void Componen::CostruisciFinestra()
     Kit::Spegni(txtStatoEstero);
     txtCittaEstero = Kit::Casella(fra, "txtCittaEstero", 30);
     Kit::Spegni(txtCittaEstero);
+    for (QLineEdit *estero : {txtStatoEstero, txtCittaEstero})
+        Kit::Allarga(estero, QString::fromLatin1(ComunePiuLungo));
     Kit::RigaDoppia(g, riga, QStringLiteral("Stato Estero"), txtStatoEstero, QStringLiteral("Città Estera"),
                     txtCittaEstero);
     txtTel = Kit::Casella(fra, "txtTel", 20, Qt::AlignRight);

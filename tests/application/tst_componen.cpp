@@ -172,6 +172,7 @@ private slots:
     void sedeOccasionaleCaricataDalRegistro();
     void rigaDiRegistroMancante_data();
     void rigaDiRegistroMancante();
+    void nomiLunghiInteri();
 };
 
 void TestComponen::navigazione_data()
@@ -809,6 +810,24 @@ void TestComponen::rigaDiRegistroMancante()
     // The application keeps the change.
     QCOMPARE(sito("Tel", sede), QStringLiteral("0677"));
     QCOMPARE(sito("Riferimento", sede), QStringLiteral("NUOVO"));
+}
+
+void TestComponen::nomiLunghiInteri()
+{
+    // The longest municipality and foreign names of the shipped tables are shown whole.
+    Ambiente a;
+    QVERIFY(a.pronto);
+    CorsiDB.execute("UPDATE Comuni SET Denominazione = 'APPIANO SULLA STRADA DEL VINO' WHERE CodComune = '058091'");
+    CorsiDB.execute("UPDATE CorsiSediInteressate SET StatoEstero = 'STATI UNITI D''AMERICA', "
+                    "CittaEstero = 'SAN CASCIANO IN VAL DI PESA' WHERE SedeInteressata = 1001");
+    Componen f;
+    f.show();
+    QCOMPARE(figlio<QLineEdit>(f, "txtComDes")->text(), QStringLiteral("APPIANO SULLA STRADA DEL VINO"));
+    QVERIFY(TestoIntero(figlio<QLineEdit>(f, "txtComDes")));
+    f.Naviga(QStringLiteral("Ultimo"));
+    QCOMPARE(figlio<QLineEdit>(f, "txtStatoEstero")->text(), QStringLiteral("STATI UNITI D'AMERICA"));
+    for (const char *nome : {"txtStatoEstero", "txtCittaEstero"})
+        QVERIFY2(TestoIntero(figlio<QLineEdit>(f, nome)), nome);
 }
 
 int main(int argc, char **argv)

@@ -12,8 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QtTest>
 
@@ -54,18 +52,6 @@ template <class T> T *figlio(QWidget &w, const char *nome)
     if (!c)
         qFatal("control %s missing", nome);
     return c;
-}
-
-// Whether the box shows its whole text: the text fits the area inside its frame and margins.
-bool testoIntero(const QLineEdit *casella)
-{
-    QStyleOptionFrame opzione;
-    opzione.initFrom(casella);
-    opzione.lineWidth = casella->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opzione, casella);
-    const QRect interno = casella->style()->subElementRect(QStyle::SE_LineEditContents, &opzione, casella);
-    const QMargins margini = casella->textMargins();
-    return casella->fontMetrics().horizontalAdvance(casella->text())
-           <= interno.width() - margini.left() - margini.right() - 2 * 2;
 }
 
 // The name of table's column that takes the most room in the box's font, among the shipped rows.
@@ -341,7 +327,7 @@ private slots:
         QCOMPARE(figlio<QLineEdit>(w, "txtComDes")->text(), comune);
         QCOMPARE(figlio<QLineEdit>(w, "txtStatoEstero")->text(), stato);
         for (const char *nome : {"txtComDes", "txtStatoEstero", "txtCittaEstero"})
-            QVERIFY2(testoIntero(figlio<QLineEdit>(w, nome)), nome);
+            QVERIFY2(TestoIntero(figlio<QLineEdit>(w, nome)), nome);
         auto *pulsante = figlio<QPushButton>(w, "cmdComu");
         QCOMPARE(pulsante->width(), pulsante->sizeHint().width());
     }

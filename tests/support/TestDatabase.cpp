@@ -8,6 +8,9 @@
 #include "shell/Schema.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace TestDatabase {
 
@@ -103,3 +106,14 @@ void insertApplication(qint32 numDoma, const QString &group, int operatore)
 }
 
 } // namespace TestDatabase
+
+bool TestoIntero(const QLineEdit *casella)
+{
+    QStyleOptionFrame opzione;
+    opzione.initFrom(casella);
+    opzione.lineWidth = casella->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opzione, casella);
+    const QRect interno = casella->style()->subElementRect(QStyle::SE_LineEditContents, &opzione, casella);
+    const QMargins margini = casella->textMargins();
+    return casella->fontMetrics().horizontalAdvance(casella->text())
+           <= interno.width() - margini.left() - margini.right() - 2 * 2;
+}

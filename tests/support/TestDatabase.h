@@ -50,6 +50,10 @@ QString componentTypes();
 
 } // namespace TestDatabase
 
+class QLineEdit;
+// Whether a one-line box shows its whole text: the text fits the area inside its frame and margins.
+bool TestoIntero(const QLineEdit *casella);
+
 // Runs action on the next modal window of kind T once it is shown. After 20 s it gives up and closes the
 // modal windows that are up, so the caller's modal loop ends and the test fails instead of hanging.
 template <class T>
