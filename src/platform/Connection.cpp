@@ -204,6 +204,7 @@ void Connection::close()
     for (Recordset *rs : recordsets)
         rs->close();
     m_recordsets.clear();
+    finalizeStatements();
     if (m_depth > 0) {
         char *err = nullptr;
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, &err);
@@ -272,36 +273,91 @@ void bindValue(sqlite3_stmt *st, int index, const QVariant &v)
 
 } // namespace
 
-// Shared by recordsets: prepares and binds, throwing DbError on failure.
-sqlite3_stmt *karvelosPrepare(const Connection &c, const QString &sql, const QVariantList &params)
+namespace {
+constexpr int MaxCachedStatements = 200; // past this the idle ones are dropped
+}
+
+sqlite3_stmt *Connection::acquireStatement(const QString &sql, bool *cached) const
 {
-    if (!c.isOpen())
+    if (!m_db)
         throw DbError(DbErr::ConnectionClosed,
                       QStringLiteral("Operazione non consentita se l'oggetto è chiuso o non valido."));
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end() && !it->inUse) {
+        it->inUse = true;
+        *cached = true;
+        return it->statement;
+    }
     sqlite3_stmt *st = nullptr;
     const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(c.handle(), text.constData(), text.size(), &st, nullptr);
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), text.size(), &st, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(st);
-        c.raise(rc);
+        raise(rc);
     }
-    if (sqlite3_bind_parameter_count(st) != params.size()) {
-        sqlite3_finalize(st);
+    *cached = it == m_statements.end();
+    if (*cached) {
+        if (m_statements.size() >= MaxCachedStatements) {
+            for (auto idle = m_statements.begin(); idle != m_statements.end();) {
+                if (idle->inUse) {
+                    ++idle;
+                } else {
+                    sqlite3_finalize(idle->statement);
+                    idle = m_statements.erase(idle);
+                }
+            }
+        }
+        m_statements.insert(sql, CachedStatement{st, true});
+    }
+    return st;
+}
+
+void Connection::releaseStatement(const QString &sql, sqlite3_stmt *statement, bool cached) const
+{
+    if (!cached) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end() && it->statement == statement)
+        it->inUse = false;
+    else
+        sqlite3_finalize(statement); // the connection was closed meanwhile
+}
+
+void Connection::finalizeStatements()
+{
+    for (const CachedStatement &c : std::as_const(m_statements))
+        sqlite3_finalize(c.statement);
+    m_statements.clear();
+}
+
+PreparedStatement::PreparedStatement(const Connection &connection, const QString &sql, const QVariantList &params)
+    : m_connection(connection), m_sql(sql)
+{
+    m_statement = connection.acquireStatement(sql, &m_cached);
+    if (sqlite3_bind_parameter_count(m_statement) != params.size()) {
+        connection.releaseStatement(m_sql, m_statement, m_cached);
         throw DbError(DbErr::ParameterMissing,
                       QStringLiteral("Nessun valore specificato per alcuni parametri necessari."));
     }
     for (int i = 0; i < params.size(); ++i)
-        bindValue(st, i + 1, params.at(i));
-    return st;
+        bindValue(m_statement, i + 1, params.at(i));
+}
+
+PreparedStatement::~PreparedStatement()
+{
+    m_connection.releaseStatement(m_sql, m_statement, m_cached);
 }
 
 int Connection::execute(const QString &sql, const QVariantList &params)
 {
-    sqlite3_stmt *st = karvelosPrepare(*this, sql, params);
+    PreparedStatement st(*this, sql, params);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
     }
-    sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
         raise(rc);
     return sqlite3_changes(m_db);
@@ -311,14 +367,10 @@ QVariant karvelosColumnValue(sqlite3_stmt *st, int i);
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
-    sqlite3_stmt *st = karvelosPrepare(*this, sql, params);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        QVariant v = karvelosColumnValue(st, 0);
-        sqlite3_finalize(st);
-        return v;
-    }
-    sqlite3_finalize(st);
+    PreparedStatement st(*this, sql, params);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW)
+        return karvelosColumnValue(st.get(), 0);
     if (rc != SQLITE_DONE)
         raise(rc);
     throw DbError(DbErr::NoCurrentRow,
@@ -377,13 +429,12 @@ QString Connection::canonicalName(const QString &tableOrView)
 {
     if (!m_db)
         return QString();
-    const QVariantList p{tableOrView};
-    sqlite3_stmt *st = karvelosPrepare(
-        *this, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"), p);
+    PreparedStatement st(
+        *this, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"),
+        {tableOrView});
     QString name;
-    if (sqlite3_step(st) == SQLITE_ROW)
-        name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
+    if (sqlite3_step(st.get()) == SQLITE_ROW)
+        name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 0)));
     return name;
 }
 
@@ -398,10 +449,9 @@ QStringList Connection::columnsOf(const QString &tableOrView)
     const QString name = canonicalName(tableOrView);
     if (name.isEmpty())
         return cols;
-    sqlite3_stmt *st = karvelosPrepare(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)), {});
-    while (sqlite3_step(st) == SQLITE_ROW)
-        cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-    sqlite3_finalize(st);
+    PreparedStatement st(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
+    while (sqlite3_step(st.get()) == SQLITE_ROW)
+        cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 1)));
     return cols;
 }
 
@@ -411,13 +461,14 @@ QStringList Connection::primaryKeyOf(const QString &table)
     const QString name = canonicalName(table);
     if (name.isEmpty())
         return {};
-    sqlite3_stmt *st = karvelosPrepare(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)), {});
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const int pk = sqlite3_column_int(st, 5);
-        if (pk > 0)
-            keys << qMakePair(pk, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+    {
+        PreparedStatement st(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
+        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            const int pk = sqlite3_column_int(st.get(), 5);
+            if (pk > 0)
+                keys << qMakePair(pk, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 1))));
+        }
     }
-    sqlite3_finalize(st);
     std::sort(keys.begin(), keys.end());
     QStringList out;
     for (const auto &k : keys)

@@ -9,6 +9,7 @@
 // database ("<database>.lck"); ShareMode::Exclusive takes it exclusively, without waiting, so it fails
 // while any other connection (of this or another process) has the database open, and while it is held
 // nobody else can open the database.
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class Recordset;
 
 // Error numbers, as the program's messages print them (signed 32-bit).
@@ -115,6 +117,16 @@ public:
 
 private:
     friend class Recordset;
+    friend class PreparedStatement;
+    // Statements are prepared once per text and kept until the connection closes; one in use is
+    // lent to nobody else (a second user of the same text gets a statement of its own).
+    struct CachedStatement {
+        sqlite3_stmt *statement = nullptr;
+        bool inUse = false;
+    };
+    sqlite3_stmt *acquireStatement(const QString &sql, bool *cached) const;
+    void releaseStatement(const QString &sql, sqlite3_stmt *statement, bool cached) const;
+    void finalizeStatements();
     void registerRecordset(Recordset *rs) { m_recordsets.insert(rs); }
     void unregisterRecordset(Recordset *rs) { m_recordsets.remove(rs); }
     void openFile(const QString &path, const QString &password, ShareMode mode, bool create);
@@ -129,6 +141,25 @@ private:
     int m_lockFd = -1;
     int m_depth = 0;
     QSet<Recordset *> m_recordsets;
+    mutable QHash<QString, CachedStatement> m_statements;
+};
+
+// A statement with its values bound (positional "?" in order), from the connection's cache; reset
+// and handed back when it goes. Throws DbError as the connection's operations do.
+class PreparedStatement
+{
+public:
+    PreparedStatement(const Connection &connection, const QString &sql, const QVariantList &params = {});
+    ~PreparedStatement();
+    PreparedStatement(const PreparedStatement &) = delete;
+    PreparedStatement &operator=(const PreparedStatement &) = delete;
+    sqlite3_stmt *get() const { return m_statement; }
+
+private:
+    const Connection &m_connection;
+    QString m_sql;
+    sqlite3_stmt *m_statement = nullptr;
+    bool m_cached = false;
 };
 
 // Holds a database exclusively without opening it: the same lock as ShareMode::Exclusive, so while

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ItalianText {
@@ -38,6 +40,11 @@ static QString stripAccents(const QString &text)
             out.append(ch);
     }
     return out;
+}
+
+QString withoutAccents(const QString &text)
+{
+    return stripAccents(text);
 }
 
 QString fold(const QString &text)
@@ -134,6 +141,78 @@ int compareValues(const QVariant &a, const QVariant &b, bool *ok)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+bool isPlain(const char *utf8, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+const unsigned char *plainRanks()
+{
+    // Printable ASCII characters hold one collation element each, so plain texts compare as the
+    // strings of their ranks do; the collator itself gives the ranks.
+    static const std::array<unsigned char, 128> ranks = [] {
+        std::array<unsigned char, 128> r{};
+        QVector<QChar> chars;
+        for (int c = 0x20; c <= 0x7e; ++c)
+            chars.append(QChar(c));
+        std::stable_sort(chars.begin(), chars.end(), [](QChar a, QChar b) {
+            return collator().compare(QString(a), QString(b)) < 0;
+        });
+        unsigned char rank = 1;
+        for (int i = 0; i < chars.size(); ++i) {
+            if (i > 0 && collator().compare(QString(chars[i - 1]), QString(chars[i])) != 0)
+                ++rank;
+            r[chars[i].unicode()] = rank;
+        }
+        return r;
+    }();
+    return ranks.data();
+}
+
+int comparePlain(const char *a, qsizetype aSize, const char *b, qsizetype bSize)
+{
+    const unsigned char *rank = plainRanks();
+    const qsizetype n = std::min(aSize, bSize);
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char x = rank[static_cast<unsigned char>(a[i])];
+        const unsigned char y = rank[static_cast<unsigned char>(b[i])];
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return aSize == bSize ? 0 : (aSize < bSize ? -1 : 1);
+}
+
+bool likePlain(const char *text, qsizetype size, const QByteArray &pattern)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
+    // Glob matching with backtracking to the last "any text".
+    qsizetype t = 0, p = 0, star = -1, mark = 0;
+    const qsizetype pn = pattern.size();
+    while (t < size) {
+        const char pc = p < pn ? pattern[p] : '\0';
+        if (p < pn && (pc == '*' || pc == '%')) {
+            star = p++;
+            mark = t;
+        } else if (p < pn && (pc == '?' || pc == '_' || pc == lower(text[t]))) {
+            ++p;
+            ++t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pn && (pattern[p] == '*' || pattern[p] == '%'))
+        ++p;
+    return p == pn;
+}
+
 } // namespace ItalianText
 
 // ---- criteria ----
@@ -150,6 +229,14 @@ struct RecordFilter::Node {
     int leftField = -1, rightField = -1;
     QVariant leftValue, rightValue;
     QVector<QVariant> list;
+    // Literals as the fast paths take them, made once when the criterion is read.
+    CellRef leftCell, rightCell;
+    QByteArray leftText, rightText;
+    QVector<CellRef> listCells;
+    QVector<QByteArray> listTexts;
+    bool plainPattern = false;       // LIKE with a literal pattern that folds to plain text
+    QByteArray foldedPattern;
+    std::shared_ptr<QRegularExpression> patternRe; // the same pattern for texts that are not plain
 };
 
 namespace {
@@ -463,6 +550,79 @@ private:
     int m_pos = 0;
 };
 
+// A literal as a cell: numbers and Booleans as numbers, texts as UTF-8 (kept in text).
+CellRef literalCell(const QVariant &v, QByteArray *text)
+{
+    CellRef c;
+    if (!v.isValid() || v.isNull()) {
+        c.type = CellRef::Null;
+        return c;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        c.type = CellRef::Number;
+        c.number = v.toBool() ? -1.0 : 0.0;
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        c.type = CellRef::Number;
+        c.number = v.toDouble();
+        break;
+    case QMetaType::QString:
+        *text = v.toString().toUtf8();
+        c.type = CellRef::Text;
+        break;
+    default:
+        c.type = CellRef::Other;
+    }
+    return c;
+}
+
+void pointAt(CellRef &c, const QByteArray &text)
+{
+    if (c.type == CellRef::Text) {
+        c.text = text.constData();
+        c.size = text.size();
+    }
+}
+
+void prepare(RecordFilter::Node &n)
+{
+    using Node = RecordFilter::Node;
+    if (n.left)
+        prepare(*n.left);
+    if (n.right)
+        prepare(*n.right);
+    if (n.type != Node::Compare && n.type != Node::Like && n.type != Node::In && n.type != Node::IsNull)
+        return;
+    n.leftCell = literalCell(n.leftValue, &n.leftText);
+    n.rightCell = literalCell(n.rightValue, &n.rightText);
+    pointAt(n.leftCell, n.leftText);
+    pointAt(n.rightCell, n.rightText);
+    n.listTexts.resize(n.list.size());
+    for (int i = 0; i < n.list.size(); ++i)
+        n.listCells.append(literalCell(n.list.at(i), &n.listTexts[i]));
+    for (int i = 0; i < n.list.size(); ++i)
+        pointAt(n.listCells[i], n.listTexts[i]);
+    if (n.type == Node::Like && n.rightField < 0 && n.rightCell.type == CellRef::Text) {
+        const QString folded = ItalianText::fold(n.rightValue.toString());
+        n.foldedPattern = folded.toUtf8();
+        n.plainPattern = ItalianText::isPlain(n.foldedPattern.constData(), n.foldedPattern.size());
+        QString rx = QStringLiteral("^");
+        for (QChar ch : folded) {
+            if (ch == QLatin1Char('*') || ch == QLatin1Char('%'))
+                rx += QStringLiteral(".*");
+            else if (ch == QLatin1Char('?') || ch == QLatin1Char('_'))
+                rx += QLatin1Char('.');
+            else
+                rx += QRegularExpression::escape(QString(ch));
+        }
+        rx += QLatin1Char('$');
+        n.patternRe = std::make_shared<QRegularExpression>(rx, QRegularExpression::DotMatchesEverythingOption);
+    }
+}
+
 // Three-valued, as SQL: a comparison with Null is unknown, and so is NOT of unknown.
 enum class Tri { False, True, Unknown };
 
@@ -471,11 +631,33 @@ Tri tri(bool b)
     return b ? Tri::True : Tri::False;
 }
 
-Tri eval(const RecordFilter::Node &n, const QVector<QVariant> &row)
+// compareValues of two operands, on their cells where that gives the same answer.
+int compareOperands(const RowAccess &row, int leftField, const CellRef &left, const QVariant &leftValue,
+                    int rightField, const CellRef &right, const QVariant &rightValue, bool *ok)
+{
+    const CellRef a = leftField >= 0 ? row.cell(leftField) : left;
+    const CellRef b = rightField >= 0 ? row.cell(rightField) : right;
+    if (a.type == CellRef::Null || b.type == CellRef::Null) {
+        *ok = false;
+        return 0;
+    }
+    *ok = true;
+    if (a.type == CellRef::Number && b.type == CellRef::Number)
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    if (a.type == CellRef::Text && b.type == CellRef::Text) {
+        if (ItalianText::isPlain(a.text, a.size) && ItalianText::isPlain(b.text, b.size))
+            return ItalianText::comparePlain(a.text, a.size, b.text, b.size);
+        return ItalianText::compare(QString::fromUtf8(a.text, a.size), QString::fromUtf8(b.text, b.size));
+    }
+    return ItalianText::compareValues(leftField >= 0 ? row.value(leftField) : leftValue,
+                                      rightField >= 0 ? row.value(rightField) : rightValue, ok);
+}
+
+Tri eval(const RecordFilter::Node &n, const RowAccess &row)
 {
     using Node = RecordFilter::Node;
     auto value = [&row](int field, const QVariant &literal) -> QVariant {
-        return field >= 0 ? row.at(field) : literal;
+        return field >= 0 ? row.value(field) : literal;
     };
     auto isNull = [](const QVariant &v) { return !v.isValid() || v.isNull(); };
     switch (n.type) {
@@ -502,10 +684,22 @@ Tri eval(const RecordFilter::Node &n, const QVector<QVariant> &row)
         return a == Tri::Unknown ? a : tri(a == Tri::False);
     }
     case Node::IsNull: {
-        const bool null = isNull(value(n.leftField, n.leftValue));
+        const CellRef c = n.leftField >= 0 ? row.cell(n.leftField) : n.leftCell;
+        const bool null = c.type == CellRef::Other ? isNull(value(n.leftField, n.leftValue)) : c.type == CellRef::Null;
         return tri(n.negate ? !null : null);
     }
     case Node::Like: {
+        if (n.patternRe && n.leftField >= 0) {
+            const CellRef c = row.cell(n.leftField);
+            if (c.type == CellRef::Null)
+                return Tri::Unknown;
+            if (c.type == CellRef::Text) {
+                const bool m = n.plainPattern && ItalianText::isPlain(c.text, c.size)
+                                   ? ItalianText::likePlain(c.text, c.size, n.foldedPattern)
+                                   : n.patternRe->match(ItalianText::fold(QString::fromUtf8(c.text, c.size))).hasMatch();
+                return tri(n.negate ? !m : m);
+            }
+        }
         const QVariant a = value(n.leftField, n.leftValue);
         const QVariant p = value(n.rightField, n.rightValue);
         if (isNull(a) || isNull(p))
@@ -514,23 +708,22 @@ Tri eval(const RecordFilter::Node &n, const QVector<QVariant> &row)
         return tri(n.negate ? !m : m);
     }
     case Node::In: {
-        const QVariant a = value(n.leftField, n.leftValue);
-        if (isNull(a))
+        const CellRef c = n.leftField >= 0 ? row.cell(n.leftField) : n.leftCell;
+        if (c.type == CellRef::Null || (c.type == CellRef::Other && isNull(value(n.leftField, n.leftValue))))
             return Tri::Unknown;
         bool found = false;
-        for (const QVariant &v : n.list) {
+        for (int i = 0; i < n.list.size() && !found; ++i) {
             bool ok = false;
-            if (ItalianText::compareValues(a, v, &ok) == 0 && ok) {
-                found = true;
-                break;
-            }
+            found = compareOperands(row, n.leftField, n.leftCell, n.leftValue, -1, n.listCells.at(i), n.list.at(i),
+                                    &ok) == 0
+                    && ok;
         }
         return tri(n.negate ? !found : found);
     }
     case Node::Compare: {
         bool ok = false;
-        const int c = ItalianText::compareValues(value(n.leftField, n.leftValue),
-                                                 value(n.rightField, n.rightValue), &ok);
+        const int c = compareOperands(row, n.leftField, n.leftCell, n.leftValue, n.rightField, n.rightCell,
+                                      n.rightValue, &ok);
         if (!ok)
             return Tri::Unknown;
         switch (n.op) {
@@ -549,6 +742,25 @@ Tri eval(const RecordFilter::Node &n, const QVector<QVariant> &row)
     return Tri::False;
 }
 
+// A row of QVariants: every value goes through compareValues, as it always did.
+class VariantRow : public RowAccess
+{
+public:
+    explicit VariantRow(const QVector<QVariant> &values) : m_values(values) {}
+    CellRef cell(int field) const override
+    {
+        CellRef c;
+        const QVariant &v = m_values.at(field);
+        if (!v.isValid() || v.isNull())
+            c.type = CellRef::Null;
+        return c;
+    }
+    QVariant value(int field) const override { return m_values.at(field); }
+
+private:
+    const QVector<QVariant> &m_values;
+};
+
 } // namespace
 
 std::shared_ptr<RecordFilter> RecordFilter::parse(const QString &criteria, const Resolver &resolve)
@@ -560,10 +772,16 @@ std::shared_ptr<RecordFilter> RecordFilter::parse(const QString &criteria, const
     }
     Parser p(criteria, resolve);
     f->m_root = p.parseAll();
+    prepare(*f->m_root);
     return f;
 }
 
 bool RecordFilter::matches(const QVector<QVariant> &row) const
+{
+    return eval(*m_root, VariantRow(row)) == Tri::True;
+}
+
+bool RecordFilter::matches(const RowAccess &row) const
 {
     return eval(*m_root, row) == Tri::True;
 }

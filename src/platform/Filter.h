@@ -17,7 +17,37 @@ bool like(const QString &text, const QString &pattern);
 // Compares two database values: numbers as numbers (Booleans as -1/0), texts in Italian order, a text
 // against a number as a number when it reads as one. ok is false when either side is Null.
 int compareValues(const QVariant &a, const QVariant &b, bool *ok);
+
+// Fast forms over UTF-8 bytes, for plain texts only (printable ASCII, which is what most stored values
+// are): there they give what compare and like give, without a collator or a regular expression.
+bool isPlain(const char *utf8, qsizetype size);
+int comparePlain(const char *a, qsizetype aSize, const char *b, qsizetype bSize);
+// pattern already folded (fold()) and plain.
+bool likePlain(const char *text, qsizetype size, const QByteArray &pattern);
+// The byte of each plain character in Italian order (equal for characters that compare equal): plain
+// texts compare as their rank strings do.
+const unsigned char *plainRanks();
+// The text without its accents, for a sort key: "Àrcole" sorts as "Arcole".
+QString withoutAccents(const QString &text);
 }
+
+// A value as a row holds it, read without making a QVariant: numbers (Booleans as -1/0) and UTF-8 texts
+// take the filter's fast paths; Other goes through the row's QVariant.
+struct CellRef {
+    enum Type : quint8 { Null, Number, Text, Other };
+    Type type = Other;
+    double number = 0;
+    const char *text = nullptr;
+    qsizetype size = 0;
+};
+
+class RowAccess
+{
+public:
+    virtual ~RowAccess() = default;
+    virtual CellRef cell(int field) const = 0;
+    virtual QVariant value(int field) const = 0;
+};
 
 class RecordFilter
 {
@@ -27,6 +57,7 @@ public:
     // Throws DbError 3001 for a criterion it cannot read or a field it cannot find.
     static std::shared_ptr<RecordFilter> parse(const QString &criteria, const Resolver &resolve);
     bool matches(const QVector<QVariant> &row) const;
+    bool matches(const RowAccess &row) const;
 
     struct Node;
 

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-
-sqlite3_stmt *karvelosPrepare(const Connection &c, const QString &sql, const QVariantList &params);
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -52,6 +52,141 @@ bool sameValue(const QVariant &a, const QVariant &b)
     if (an || bn)
         return an && bn;
     return a == b;
+}
+
+// The encoding of a row's values: one type byte, then the value.
+enum Tag : unsigned char { TagNull, TagFalse, TagTrue, TagInt, TagInt64, TagDouble, TagText, TagBlob, TagExtra };
+
+void putVarint(std::string &out, quint64 v)
+{
+    while (v >= 0x80) {
+        out.push_back(char((v & 0x7f) | 0x80));
+        v >>= 7;
+    }
+    out.push_back(char(v));
+}
+
+quint64 getVarint(const char *&p)
+{
+    quint64 v = 0;
+    int shift = 0;
+    for (;;) {
+        const unsigned char b = static_cast<unsigned char>(*p++);
+        v |= quint64(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            return v;
+        shift += 7;
+    }
+}
+
+void putInteger(std::string &out, Tag tag, qint64 v)
+{
+    out.push_back(char(tag));
+    putVarint(out, (quint64(v) << 1) ^ quint64(v >> 63)); // small magnitudes take few bytes
+}
+
+qint64 getInteger(const char *&p)
+{
+    const quint64 z = getVarint(p);
+    return qint64(z >> 1) ^ -qint64(z & 1);
+}
+
+void putBytes(std::string &out, Tag tag, const char *data, qsizetype size)
+{
+    out.push_back(char(tag));
+    putVarint(out, quint64(size));
+    out.append(data, size_t(size));
+}
+
+// Past the value at p.
+const char *skipValue(const char *p)
+{
+    switch (static_cast<unsigned char>(*p++)) {
+    case TagInt:
+    case TagInt64:
+    case TagExtra:
+        getVarint(p);
+        return p;
+    case TagDouble:
+        return p + sizeof(double);
+    case TagText:
+    case TagBlob: {
+        const quint64 n = getVarint(p);
+        return p + n;
+    }
+    default:
+        return p;
+    }
+}
+
+void encodeVariant(std::string &out, const QVariant &v, QVector<QVariant> &extra)
+{
+    if (!v.isValid() || v.isNull()) {
+        out.push_back(char(TagNull));
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        out.push_back(char(v.toBool() ? TagTrue : TagFalse));
+        return;
+    case QMetaType::Int:
+        putInteger(out, TagInt, v.toInt());
+        return;
+    case QMetaType::LongLong:
+        putInteger(out, TagInt64, v.toLongLong());
+        return;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        out.push_back(char(TagDouble));
+        out.append(reinterpret_cast<const char *>(&d), sizeof d);
+        return;
+    }
+    case QMetaType::QString: {
+        const QByteArray t = v.toString().toUtf8();
+        putBytes(out, TagText, t.constData(), t.size());
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        putBytes(out, TagBlob, b.constData(), b.size());
+        return;
+    }
+    default:
+        out.push_back(char(TagExtra));
+        putVarint(out, quint64(extra.size()));
+        extra.append(v);
+    }
+}
+
+QVariant decodeValue(const char *p, const QVector<QVariant> &extra)
+{
+    switch (static_cast<unsigned char>(*p++)) {
+    case TagFalse:
+        return QVariant(false);
+    case TagTrue:
+        return QVariant(true);
+    case TagInt:
+        return QVariant(int(getInteger(p)));
+    case TagInt64:
+        return QVariant(qlonglong(getInteger(p)));
+    case TagDouble: {
+        double d;
+        std::memcpy(&d, p, sizeof d);
+        return QVariant(d);
+    }
+    case TagText: {
+        const quint64 n = getVarint(p);
+        return QVariant(QString::fromUtf8(p, qsizetype(n)));
+    }
+    case TagBlob: {
+        const quint64 n = getVarint(p);
+        return QVariant(QByteArray(p, qsizetype(n)));
+    }
+    case TagExtra:
+        return extra.at(int(getVarint(p)));
+    default:
+        return QVariant();
+    }
 }
 
 } // namespace
@@ -171,7 +306,30 @@ void Recordset::open(const QString &tableViewOrSelect, const QVariantList &param
 
 void Recordset::load()
 {
-    sqlite3_stmt *st = karvelosPrepare(*m_connection, m_selectSql, m_params);
+    // A failed read leaves the rows as they were.
+    std::string savedStore = std::move(m_store);
+    QVector<QVariant> savedExtra = std::move(m_extra);
+    const QVector<Column> savedColumns = m_columns;
+    const int savedRowid = m_rowidColumn;
+    const size_t savedGarbage = m_garbage;
+    m_store.clear();
+    m_extra.clear();
+    try {
+        readRows();
+    } catch (...) {
+        m_store = std::move(savedStore);
+        m_extra = std::move(savedExtra);
+        m_columns = savedColumns;
+        m_rowidColumn = savedRowid;
+        m_garbage = savedGarbage;
+        throw;
+    }
+}
+
+void Recordset::readRows()
+{
+    PreparedStatement statement(*m_connection, m_selectSql, m_params);
+    sqlite3_stmt *st = statement.get();
     const int n = sqlite3_column_count(st);
     QVector<Column> columns(n);
     m_rowidColumn = -1;
@@ -194,6 +352,12 @@ void Recordset::load()
         const auto m = widthRe.match(decl);
         if (c.kind == Kind::Text && m.hasMatch())
             c.width = m.captured(1).toInt();
+        // As karvelosColumnValue reads an INTEGER value.
+        if (decl.contains(QLatin1String("BOOL")))
+            c.integerAs = IntegerAs::Boolean;
+        else if (decl.contains(QLatin1String("DOUB")) || decl.contains(QLatin1String("REAL"))
+                 || decl.contains(QLatin1String("FLOA")))
+            c.integerAs = IntegerAs::Double;
         if (m_isTable && i == n - 1 && c.name == RowidName) {
             c.hidden = true;
             c.kind = Kind::Integer;
@@ -203,22 +367,24 @@ void Recordset::load()
             c.origin = QStringLiteral("rowid");
             m_rowidColumn = i;
         }
+        c.quotedOrigin = c.origin == QLatin1String("rowid") ? c.origin : quoted(c.origin);
     }
 
-    QVector<std::shared_ptr<Row>> rows;
+    // The columns are known before the rows are read: storeFromStatement types values by them.
+    m_columns = columns;
+    std::vector<Row> rows;
+    m_garbage = 0;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        auto row = std::make_shared<Row>();
-        row->values.resize(n);
-        for (int i = 0; i < n; ++i)
-            row->values[i] = karvelosColumnValue(st, i);
-        row->original = row->values;
-        row->serial = m_nextSerial++;
-        rows.append(row);
+        Row row;
+        storeFromStatement(row, st);
+        row.serial = m_nextSerial++;
+        rows.push_back(row);
     }
-    sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
         m_connection->raise(rc);
+    m_store.shrink_to_fit();
+    rows.shrink_to_fit();
 
     // Which base tables can be written: those whose whole key is among the columns.
     QVector<BaseTable> tables;
@@ -268,9 +434,125 @@ void Recordset::load()
         if (!columns[i].hidden && columns[i].baseTable >= 0)
             m_primaryTable = columns[i].baseTable;
     }
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (j != i && columns[i].baseTable >= 0 && columns[j].baseTable == columns[i].baseTable
+                && columns[j].origin.compare(columns[i].origin, Qt::CaseInsensitive) == 0)
+                columns[i].twins.append(j);
+        }
+    }
+    m_fieldLookup.clear();
+    for (int i = n - 1; i >= 0; --i) {
+        if (!columns[i].hidden)
+            m_fieldLookup.insert(columns[i].name.toCaseFolded(), i);
+    }
     m_columns = columns;
     m_tables = tables;
-    m_rows = rows;
+    m_rows = std::move(rows);
+}
+
+void Recordset::storeFromStatement(Row &row, sqlite3_stmt *st)
+{
+    const size_t start = m_store.size();
+    const int n = m_columns.size();
+    for (int i = 0; i < n; ++i) {
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_NULL:
+            m_store.push_back(char(TagNull));
+            break;
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(st, i);
+            switch (m_columns[i].integerAs) {
+            case IntegerAs::Boolean:
+                m_store.push_back(char(v != 0 ? TagTrue : TagFalse));
+                break;
+            case IntegerAs::Double: {
+                const double d = double(v);
+                m_store.push_back(char(TagDouble));
+                m_store.append(reinterpret_cast<const char *>(&d), sizeof d);
+                break;
+            }
+            case IntegerAs::Number:
+                putInteger(m_store, v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()
+                                        ? TagInt
+                                        : TagInt64,
+                           v);
+            }
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(st, i);
+            m_store.push_back(char(TagDouble));
+            m_store.append(reinterpret_cast<const char *>(&d), sizeof d);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const char *data = static_cast<const char *>(sqlite3_column_blob(st, i));
+            putBytes(m_store, TagBlob, data, sqlite3_column_bytes(st, i));
+            break;
+        }
+        default: {
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+            putBytes(m_store, TagText, text, sqlite3_column_bytes(st, i));
+        }
+        }
+    }
+    m_garbage += row.size;
+    row.offset = quint32(start);
+    row.size = quint32(m_store.size() - start);
+}
+
+void Recordset::storeValues(Row &row, const QVector<QVariant> &values)
+{
+    const size_t start = m_store.size();
+    for (const QVariant &v : values)
+        encodeVariant(m_store, v, m_extra);
+    m_garbage += row.size;
+    row.offset = quint32(start);
+    row.size = quint32(m_store.size() - start);
+    compactStore();
+}
+
+// Rows written again leave their old values behind: copy the live ones out once they are the lesser part.
+void Recordset::compactStore()
+{
+    if (m_garbage < 65536 || m_garbage < m_store.size() / 2)
+        return;
+    std::string store;
+    store.reserve(m_store.size() - m_garbage);
+    for (Row &row : m_rows) {
+        if (row.deleted)
+            continue;
+        const size_t start = store.size();
+        store.append(m_store, row.offset, row.size);
+        row.offset = quint32(start);
+    }
+    m_store.swap(store);
+    m_garbage = 0;
+}
+
+const char *Recordset::cellData(const Row &row, int column) const
+{
+    const char *p = m_store.data() + row.offset;
+    for (int i = 0; i < column; ++i)
+        p = skipValue(p);
+    return p;
+}
+
+QVariant Recordset::valueAt(const Row &row, int column) const
+{
+    return decodeValue(cellData(row, column), m_extra);
+}
+
+QVector<QVariant> Recordset::valuesOf(const Row &row) const
+{
+    QVector<QVariant> values(m_columns.size());
+    const char *p = m_store.data() + row.offset;
+    for (int i = 0; i < values.size(); ++i) {
+        values[i] = decodeValue(p, m_extra);
+        p = skipValue(p);
+    }
+    return values;
 }
 
 void Recordset::close()
@@ -281,8 +563,11 @@ void Recordset::close()
         m_connection->unregisterRecordset(this);
     m_open = false;
     m_editMode = EditMode::None;
-    m_rows.clear();
+    m_rows = std::vector<Row>();
     m_view.clear();
+    std::string().swap(m_store);
+    m_extra.clear();
+    m_garbage = 0;
     m_pending.clear();
     m_changed.clear();
     m_pos = -1;
@@ -300,13 +585,64 @@ void Recordset::Requery()
 
 // ---- view, filter, sort ----
 
+// A stored row as the filter reads it.
+class StoredRow : public RowAccess
+{
+public:
+    explicit StoredRow(const Recordset &rs) : m_rs(rs) {}
+    void setRow(const Recordset::Row *row) { m_row = row; }
+    CellRef cell(int field) const override { return cellOf(m_rs.cellData(*m_row, field)); }
+    QVariant value(int field) const override { return m_rs.valueAt(*m_row, field); }
+
+    static CellRef cellOf(const char *p)
+    {
+        CellRef c;
+        switch (static_cast<unsigned char>(*p++)) {
+        case TagNull:
+            c.type = CellRef::Null;
+            break;
+        case TagFalse:
+        case TagTrue:
+            c.type = CellRef::Number;
+            c.number = static_cast<unsigned char>(p[-1]) == TagTrue ? -1.0 : 0.0;
+            break;
+        case TagInt:
+        case TagInt64:
+            c.type = CellRef::Number;
+            c.number = double(getInteger(p));
+            break;
+        case TagDouble:
+            c.type = CellRef::Number;
+            std::memcpy(&c.number, p, sizeof c.number);
+            break;
+        case TagText:
+            c.type = CellRef::Text;
+            c.size = qsizetype(getVarint(p));
+            c.text = p;
+            break;
+        default:
+            c.type = CellRef::Other;
+        }
+        return c;
+    }
+
+private:
+    const Recordset &m_rs;
+    const Recordset::Row *m_row = nullptr;
+};
+
 void Recordset::rebuildView(bool toFirst)
 {
     m_view.clear();
-    m_view.reserve(m_rows.size());
-    for (const auto &row : m_rows) {
-        if (!m_filter || m_filter->matches(row->values))
-            m_view.append(row);
+    m_view.reserve(int(m_rows.size()));
+    StoredRow access(*this);
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        const Row &row = m_rows[i];
+        if (row.deleted)
+            continue;
+        access.setRow(&row);
+        if (!m_filter || m_filter->matches(access))
+            m_view.append(i);
     }
     if (!m_sortText.trimmed().isEmpty()) {
         struct Key {
@@ -330,25 +666,89 @@ void Recordset::rebuildView(bool toFirst)
             }
             keys.append({idx, desc});
         }
-        std::stable_sort(m_view.begin(), m_view.end(),
-                         [&keys](const std::shared_ptr<Row> &a, const std::shared_ptr<Row> &b) {
-                             for (const Key &k : keys) {
-                                 const QVariant &x = a->values.at(k.column);
-                                 const QVariant &y = b->values.at(k.column);
-                                 const bool xn = !x.isValid() || x.isNull();
-                                 const bool yn = !y.isValid() || y.isNull();
-                                 int c;
-                                 if (xn || yn) {
-                                     c = xn == yn ? 0 : (xn ? -1 : 1); // Null first
-                                 } else {
-                                     bool ok;
-                                     c = ItalianText::compareValues(x, y, &ok);
-                                 }
-                                 if (c != 0)
-                                     return k.descending ? c > 0 : c < 0;
-                             }
-                             return false;
-                         });
+        // Sort keys made once per row: numbers, plain texts as their collation ranks; anything else
+        // compares as compareValues does, on its QVariant.
+        enum class Type : quint8 { Null, Number, Plain, Other };
+        struct Cell {
+            Type type = Type::Null;
+            quint32 size = 0;
+            double number = 0;     // Number; for Plain the offset of the ranks in `ranks`
+            QVariant value;        // Other
+        };
+        const int rows = m_view.size();
+        std::vector<Cell> cells(size_t(rows) * size_t(keys.size()));
+        std::string ranks;
+        const unsigned char *rankOf = ItalianText::plainRanks();
+        auto addPlain = [&](Cell &cell, const char *text, qsizetype size) {
+            cell.type = Type::Plain;
+            cell.number = double(ranks.size());
+            cell.size = quint32(size);
+            for (qsizetype k = 0; k < size; ++k)
+                ranks.push_back(char(rankOf[static_cast<unsigned char>(text[k])]));
+        };
+        for (int r = 0; r < rows; ++r) {
+            const Row &row = m_rows[m_view[r]];
+            for (int k = 0; k < keys.size(); ++k) {
+                Cell &cell = cells[size_t(r) * size_t(keys.size()) + size_t(k)];
+                const char *p = cellData(row, keys[k].column);
+                const CellRef c = StoredRow::cellOf(p);
+                if (c.type == CellRef::Null) {
+                    cell.type = Type::Null;
+                } else if (c.type == CellRef::Number) {
+                    cell.type = Type::Number;
+                    cell.number = c.number;
+                } else if (c.type == CellRef::Text && ItalianText::isPlain(c.text, c.size)) {
+                    addPlain(cell, c.text, c.size);
+                } else {
+                    QVariant v = decodeValue(p, m_extra);
+                    if (c.type == CellRef::Text) {
+                        const QByteArray plain = ItalianText::withoutAccents(v.toString()).toUtf8();
+                        if (ItalianText::isPlain(plain.constData(), plain.size())) {
+                            addPlain(cell, plain.constData(), plain.size());
+                            continue;
+                        }
+                    }
+                    cell.type = Type::Other;
+                    cell.value = std::move(v);
+                }
+            }
+        }
+        auto compareCells = [&](const Cell &x, const Cell &y, const Row &a, const Row &b, int column) {
+            if (x.type == Type::Null || y.type == Type::Null)
+                return x.type == y.type ? 0 : (x.type == Type::Null ? -1 : 1); // Null first
+            if (x.type == Type::Number && y.type == Type::Number)
+                return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
+            if (x.type == Type::Plain && y.type == Type::Plain) {
+                const int n = int(std::min(x.size, y.size));
+                const int c = n ? std::memcmp(ranks.data() + size_t(x.number), ranks.data() + size_t(y.number), size_t(n))
+                                : 0;
+                if (c != 0)
+                    return c < 0 ? -1 : 1;
+                return x.size == y.size ? 0 : (x.size < y.size ? -1 : 1);
+            }
+            bool ok;
+            return ItalianText::compareValues(x.type == Type::Other ? x.value : valueAt(a, column),
+                                              y.type == Type::Other ? y.value : valueAt(b, column), &ok);
+        };
+        // Sorts positions in the view, then maps them back to rows.
+        QVector<int> order(rows);
+        for (int r = 0; r < rows; ++r)
+            order[r] = r;
+        const int width = keys.size();
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            for (int k = 0; k < width; ++k) {
+                const int c = compareCells(cells[size_t(a) * size_t(width) + size_t(k)],
+                                           cells[size_t(b) * size_t(width) + size_t(k)], m_rows[m_view[a]],
+                                           m_rows[m_view[b]], keys[k].column);
+                if (c != 0)
+                    return keys[k].descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        QVector<int> sorted(rows);
+        for (int r = 0; r < rows; ++r)
+            sorted[r] = m_view[order[r]];
+        m_view = sorted;
     }
     if (toFirst)
         m_pos = 0;
@@ -483,6 +883,9 @@ int Recordset::resolveField(const QString &requested) const
 {
     QString name = requested.trimmed();
     name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    const auto exact = m_fieldLookup.constFind(name.toCaseFolded());
+    if (exact != m_fieldLookup.constEnd())
+        return exact.value();
     // Exact name, then the name without its leading qualifiers, one at a time.
     QString candidate = name;
     for (;;) {
@@ -547,7 +950,7 @@ QVariant Recordset::Field(int index) const
     requireCurrent();
     if (m_editMode != EditMode::None)
         return m_pending.at(index);
-    return m_view.at(m_pos)->values.at(index);
+    return valueAt(rowAt(m_pos), index);
 }
 
 int Recordset::fieldWidth(const QString &name) const
@@ -663,16 +1066,16 @@ void Recordset::AddNew()
     if (m_readOnly || m_primaryTable < 0)
         throw DbError(DbErr::NotUpdatable, QStringLiteral("Il recordset corrente non supporta l'aggiornamento."));
     commitPendingBeforeMove();
-    auto row = std::make_shared<Row>();
-    row->values.resize(m_columns.size());
-    row->original = row->values;
-    row->serial = m_nextSerial++;
-    row->stored = false;
+    Row row;
+    row.serial = m_nextSerial++;
+    row.stored = false;
+    const QVector<QVariant> empty(m_columns.size());
+    storeValues(row, empty);
     m_posBeforeAdd = m_pos;
-    m_rows.append(row);
-    m_view.append(row);
+    m_rows.push_back(row);
+    m_view.append(int(m_rows.size()) - 1);
     m_pos = m_view.size() - 1;
-    m_pending = row->values;
+    m_pending = empty;
     m_changed = QVector<bool>(m_columns.size(), false);
     m_editMode = EditMode::Add;
 }
@@ -701,28 +1104,28 @@ void Recordset::setValue(int index, const QVariant &value)
                           .arg(m_columns[index].name));
     const QVariant converted = convertForColumn(index, value);
     if (m_editMode == EditMode::None) {
-        m_pending = m_view.at(m_pos)->values;
+        m_pending = valuesOf(rowAt(m_pos));
         m_changed = QVector<bool>(m_columns.size(), false);
         m_editMode = EditMode::InProgress;
     }
     m_pending[index] = converted;
     m_changed[index] = true;
     // A second column over the same base column carries the same datum.
-    const Column &c = m_columns[index];
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (i != index && m_columns[i].baseTable == c.baseTable
-            && m_columns[i].origin.compare(c.origin, Qt::CaseInsensitive) == 0)
-            m_pending[i] = converted;
-    }
+    for (int twin : m_columns[index].twins)
+        m_pending[twin] = converted;
 }
 
 void Recordset::CancelUpdate()
 {
     checkOpen();
     if (m_editMode == EditMode::Add) {
-        const auto row = m_view.at(m_pos);
+        const int index = m_view.at(m_pos);
         m_view.removeAt(m_pos);
-        m_rows.removeOne(row);
+        m_garbage += m_rows[index].size;
+        if (index == int(m_rows.size()) - 1)
+            m_rows.pop_back();
+        else
+            m_rows[index].deleted = true;
         m_pos = (m_posBeforeAdd >= 0 && m_posBeforeAdd <= m_view.size()) ? m_posBeforeAdd : 0;
     }
     m_editMode = EditMode::None;
@@ -735,7 +1138,7 @@ QVariantList Recordset::keyOf(const Row &row) const
     QVariantList key;
     if (m_primaryTable >= 0) {
         for (int col : m_tables[m_primaryTable].keyColumns)
-            key << row.original.at(col);
+            key << valueAt(row, col);
     }
     return key;
 }
@@ -746,8 +1149,7 @@ void Recordset::Update()
     if (m_editMode == EditMode::None)
         return;
     checkConnection();
-    Row &row = *m_view.at(m_pos);
-    writeRow(row, m_editMode == EditMode::Add);
+    writeRow(rowAt(m_pos), m_editMode == EditMode::Add);
     m_editMode = EditMode::None;
     m_pending.clear();
     m_changed.clear();
@@ -758,6 +1160,7 @@ void Recordset::writeRow(Row &row, bool isNew)
     // Changed columns grouped by base table, one value per base column.
     struct Write {
         QStringList columns;
+        QStringList quotedColumns;
         QVariantList values;
     };
     QVector<Write> writes(m_tables.size());
@@ -772,6 +1175,7 @@ void Recordset::writeRow(Row &row, bool isNew)
             w.values[existing] = m_pending[i];
         } else {
             w.columns << c.origin;
+            w.quotedColumns << c.quotedOrigin;
             w.values << m_pending[i];
         }
         if (!order.contains(c.baseTable))
@@ -781,17 +1185,17 @@ void Recordset::writeRow(Row &row, bool isNew)
         order << m_primaryTable; // a row of defaults only
 
     Connection &conn = *m_connection;
-    Transaction tr(conn);
+    // One statement is atomic by itself: only a write to several tables needs a transaction.
+    std::optional<Transaction> tr;
+    if (order.size() > 1)
+        tr.emplace(conn);
     qlonglong insertedRowid = -1;
     for (int t : order) {
         const BaseTable &bt = m_tables[t];
         const Write &w = writes[t];
         if (isNew) {
-            QStringList cols, marks;
-            for (const QString &c : w.columns) {
-                cols << quoted(c);
-                marks << QStringLiteral("?");
-            }
+            const QStringList &cols = w.quotedColumns;
+            const QStringList marks(cols.size(), QStringLiteral("?"));
             const QString sql = cols.isEmpty()
                                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(bt.name))
                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -802,13 +1206,13 @@ void Recordset::writeRow(Row &row, bool isNew)
         } else {
             QStringList sets, where;
             QVariantList params = w.values;
-            for (const QString &c : w.columns)
-                sets << quoted(c) + QStringLiteral(" = ?");
+            for (const QString &c : w.quotedColumns)
+                sets << c + QStringLiteral(" = ?");
             for (int k : bt.keyColumns) {
                 const QString keyName = m_columns[k].origin;
                 where << (keyName == QLatin1String("rowid") ? QStringLiteral("rowid") : quoted(keyName))
                              + QStringLiteral(" IS ?");
-                params << row.original.at(k);
+                params << valueAt(row, k);
             }
             const int changed = conn.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                                  .arg(quoted(bt.name), sets.join(QStringLiteral(", ")),
@@ -820,12 +1224,13 @@ void Recordset::writeRow(Row &row, bool isNew)
                                              "potrebbero essere stati modificati dall'ultima lettura."));
         }
     }
-    tr.commit();
+    if (tr)
+        tr->commit();
 
-    row.values = m_pending;
+    QVector<QVariant> written = m_pending;
     if (isNew && m_rowidColumn >= 0 && insertedRowid >= 0)
-        row.values[m_rowidColumn] = insertedRowid;
-    row.original = row.values;
+        written[m_rowidColumn] = insertedRowid;
+    storeValues(row, written);
     row.stored = true;
     try {
         refreshRow(row);
@@ -844,24 +1249,23 @@ void Recordset::refreshRow(Row &row)
     QVariantList params = m_params;
     QString sql;
     if (m_isTable) {
-        if (m_rowidColumn < 0 || !row.values.at(m_rowidColumn).isValid())
+        const QVariant rowid = m_rowidColumn < 0 ? QVariant() : valueAt(row, m_rowidColumn);
+        if (!rowid.isValid())
             return;
         sql = m_selectSql + QStringLiteral(" WHERE rowid = ?");
-        params = {row.values.at(m_rowidColumn)};
+        params = {rowid};
     } else {
         for (int k : bt.keyColumns)
             where << quoted(m_columns[k].name) + QStringLiteral(" IS ?");
         for (int k : bt.keyColumns)
-            params << row.values.at(k);
+            params << valueAt(row, k);
         sql = QStringLiteral("SELECT * FROM (%1) WHERE %2").arg(m_selectSql, where.join(QStringLiteral(" AND ")));
     }
-    sqlite3_stmt *st = karvelosPrepare(*m_connection, sql, params);
+    PreparedStatement statement(*m_connection, sql, params);
+    sqlite3_stmt *st = statement.get();
     if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_count(st) == m_columns.size()) {
-        for (int i = 0; i < m_columns.size(); ++i)
-            row.values[i] = karvelosColumnValue(st, i);
-        row.original = row.values;
+        storeFromStatement(row, st);
     }
-    sqlite3_finalize(st);
 }
 
 void Recordset::Delete()
@@ -876,7 +1280,7 @@ void Recordset::Delete()
     if (m_readOnly || m_primaryTable < 0)
         throw DbError(DbErr::NotUpdatable, QStringLiteral("Il recordset corrente non supporta l'eliminazione."));
     m_editMode = EditMode::None;
-    const auto row = m_view.at(m_pos);
+    Row &row = rowAt(m_pos);
     const BaseTable &bt = m_tables[m_primaryTable];
     QStringList where;
     QVariantList params;
@@ -884,7 +1288,7 @@ void Recordset::Delete()
         const QString keyName = m_columns[k].origin;
         where << (keyName == QLatin1String("rowid") ? QStringLiteral("rowid") : quoted(keyName))
                      + QStringLiteral(" IS ?");
-        params << row->original.at(k);
+        params << valueAt(row, k);
     }
     const int changed = m_connection->execute(
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(bt.name), where.join(QStringLiteral(" AND "))), params);
@@ -893,7 +1297,8 @@ void Recordset::Delete()
                       QStringLiteral("Impossibile trovare la riga da eliminare. Alcuni valori potrebbero essere "
                                      "stati modificati dall'ultima lettura."));
     m_view.removeAt(m_pos);
-    m_rows.removeOne(row);
+    row.deleted = true;
+    m_garbage += row.size;
 }
 
 // ---- find and bookmarks ----
@@ -913,8 +1318,10 @@ bool Recordset::find(const QString &criterion, int skipRows, bool backward)
     if (start >= m_view.size())
         start = backward ? m_view.size() - 1 : m_view.size();
     int i = start + (backward ? -skipRows : skipRows);
+    StoredRow access(*this);
     for (; i >= 0 && i < m_view.size(); i += backward ? -1 : 1) {
-        if (f->matches(m_view.at(i)->values)) {
+        access.setRow(&rowAt(i));
+        if (f->matches(access)) {
             m_pos = i;
             return true;
         }
@@ -926,7 +1333,7 @@ bool Recordset::find(const QString &criterion, int skipRows, bool backward)
 Bookmark Recordset::bookmark() const
 {
     requireCurrent();
-    const Row &row = *m_view.at(m_pos);
+    const Row &row = rowAt(m_pos);
     Bookmark b;
     b.serial = row.serial;
     if (row.stored)
@@ -939,7 +1346,7 @@ void Recordset::setBookmark(const Bookmark &bookmark)
     checkOpen();
     commitPendingBeforeMove();
     for (int i = 0; i < m_view.size(); ++i) {
-        const Row &row = *m_view.at(i);
+        const Row &row = rowAt(i);
         bool match;
         if (!bookmark.key.isEmpty()) {
             const QVariantList key = keyOf(row);

@@ -22,12 +22,15 @@
 // Moving to another row while a row is being edited or added saves it first: the windows rely on it.
 #include "platform/Connection.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <string>
+#include <vector>
 
 class RecordFilter;
 
@@ -118,30 +121,48 @@ public:
     void setBookmark(const Bookmark &bookmark);
 
 private:
+    friend class StoredRow;
     enum class Kind { Text, Integer, Double, Boolean, Other };
+    // What an INTEGER value read from the database becomes, by the column's declared type.
+    enum class IntegerAs : quint8 { Number, Boolean, Double };
     struct Column {
         QString name;
         QString table;      // base table ("" for an expression)
         QString origin;     // base column
+        QString quotedOrigin;
         Kind kind = Kind::Other;
+        IntegerAs integerAs = IntegerAs::Number;
         int width = 0;      // declared width of a text column
         int baseTable = -1; // index in m_tables, -1 when not writable
         bool hidden = false;
+        QVector<int> twins; // other columns over the same base column
     };
     struct BaseTable {
         QString name;
         QVector<int> keyColumns; // result columns holding the key, in key order
         bool usesRowid = false;
     };
+    // A row's values live encoded in m_store (one type byte, then the value), as read or as last
+    // written: the update criterion uses them. No QVariant per cell.
     struct Row {
-        QVector<QVariant> values;
-        QVector<QVariant> original; // values as read: the update criterion uses them
+        quint32 offset = 0;
+        quint32 size = 0;
         qint64 serial = 0;
-        bool stored = true;         // false for an added row not yet saved
+        bool stored = true;   // false for an added row not yet saved
+        bool deleted = false;
     };
+    Row &rowAt(int viewIndex) { return m_rows[m_view.at(viewIndex)]; }
+    const Row &rowAt(int viewIndex) const { return m_rows[m_view.at(viewIndex)]; }
+    const char *cellData(const Row &row, int column) const;
+    QVariant valueAt(const Row &row, int column) const;
+    QVector<QVariant> valuesOf(const Row &row) const;
+    void storeValues(Row &row, const QVector<QVariant> &values);
+    void storeFromStatement(Row &row, sqlite3_stmt *st);
+    void compactStore();
     void checkOpen() const;
     void checkConnection() const;
     void load();
+    void readRows();
     void rebuildView(bool toFirst);
     void requireCurrent() const;
     void commitPendingBeforeMove();
@@ -162,8 +183,12 @@ private:
     bool m_isTable = false;
     QVector<Column> m_columns;
     QVector<BaseTable> m_tables;
-    QVector<std::shared_ptr<Row>> m_rows;   // every row read or added
-    QVector<std::shared_ptr<Row>> m_view;   // rows under filter and sort
+    std::vector<Row> m_rows;                // every row read or added (deleted ones marked)
+    QVector<int> m_view;                    // indexes in m_rows of the rows under filter and sort
+    std::string m_store;                    // the rows' encoded values
+    size_t m_garbage = 0;                   // bytes of m_store no row uses any more
+    QVector<QVariant> m_extra;              // values of types the encoding does not hold
+    QHash<QString, int> m_fieldLookup;      // case-folded column name -> first column
     int m_pos = -1;                         // index in m_view; -1 BOF, m_view.size() EOF
     int m_posBeforeAdd = -1;
     int m_rowidColumn = -1;                 // hidden rowid of a table source
