@@ -51,7 +51,7 @@ void EliminaFileTx1()
 }
 
 frmConferma::frmConferma(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : Kit::FinestraSenzaChiusura(parent, contestoAiuto)
 {
     setObjectName(QStringLiteral("frmConferma"));
     setWindowTitle(QStringLiteral("Verifica dati immessi"));
@@ -142,16 +142,14 @@ void frmConferma::CmdConferma_Click()
     if (!gEmailValida)
         return;
     SalvaImpostazione(QStringLiteral("E-Mail"), txtEMail->text());
-    m_chiusuraConsentita = true;
-    done(QDialog::Accepted);
+    Chiudi(QDialog::Accepted);
 }
 
 void frmConferma::cmdAnnulla_Click()
 {
     EliminaFileTx1();
     Lista->clear();
-    m_chiusuraConsentita = true;
-    done(QDialog::Rejected);
+    Chiudi();
 }
 
 bool frmConferma::event(QEvent *evento)
@@ -164,22 +162,3 @@ bool frmConferma::event(QEvent *evento)
     return QDialog::event(evento);
 }
 
-void frmConferma::keyPressEvent(QKeyEvent *evento)
-{
-    if (!Kit::TastoSenzaChiusura(evento, contestoAiuto))
-        QDialog::keyPressEvent(evento);
-}
-
-void frmConferma::closeEvent(QCloseEvent *evento)
-{
-    if (!m_chiusuraConsentita)
-        evento->ignore();
-    else
-        QDialog::closeEvent(evento);
-}
-
-void frmConferma::reject()
-{
-    if (m_chiusuraConsentita)
-        QDialog::reject();
-}

@@ -1,7 +1,8 @@
 #pragma once
 // "Verifica dati immessi": the operators that a registry download brought, and the user's e-mail
 // address, kept in the per-user store as "E-Mail".
-#include <QDialog>
+#include "shell/WindowKit.h"
+
 #include <QString>
 
 class QLabel;
@@ -17,7 +18,7 @@ QString RigaConferma(const QString &rigaOperatore);
 // Deletes every file of the program folder whose name ends in ".tx1" (any case); errors are ignored.
 void EliminaFileTx1();
 
-class frmConferma : public QDialog
+class frmConferma : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 
@@ -44,10 +45,4 @@ public slots:
 
 protected:
     bool event(QEvent *evento) override;
-    void keyPressEvent(QKeyEvent *evento) override;
-    void closeEvent(QCloseEvent *evento) override;
-    void reject() override;
-
-private:
-    bool m_chiusuraConsentita = false;
 };

@@ -77,7 +77,7 @@ bool RispostaAnagraficheValida(QString &risposta, int statoHttp)
 }
 
 frmInstOper::frmInstOper(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : Kit::FinestraSenzaChiusura(parent, 15000)
 {
     setObjectName(QStringLiteral("frmInstOper"));
     setWindowTitle(QStringLiteral("Selezione Operatori"));
@@ -280,7 +280,7 @@ void frmInstOper::ScaricoAnagrafiche()
     if (!conferma.Carica())
         return;
     if (EseguiModale(conferma) == QDialog::Accepted)
-        chiudi();
+        Chiudi(QDialog::Accepted);
 }
 
 bool frmInstOper::SalvaPacchetto(const QString &risposta)
@@ -308,13 +308,7 @@ bool frmInstOper::SalvaPacchetto(const QString &risposta)
 void frmInstOper::cmdAnnulla_Click()
 {
     gEsitoInstOper = QStringLiteral("annulla");
-    chiudi();
-}
-
-void frmInstOper::chiudi()
-{
-    m_chiusuraConsentita = true;
-    done(QDialog::Accepted);
+    Chiudi(QDialog::Accepted);
 }
 
 bool frmInstOper::event(QEvent *evento)
@@ -322,27 +316,6 @@ bool frmInstOper::event(QEvent *evento)
     if (evento->type() == QEvent::WindowActivate)
         Hourglass::set(false);
     return QDialog::event(evento);
-}
-
-void frmInstOper::keyPressEvent(QKeyEvent *evento)
-{
-    // No control box: Escape does not close the window.
-    if (!Kit::TastoSenzaChiusura(evento, m_contestoAiuto))
-        QDialog::keyPressEvent(evento);
-}
-
-void frmInstOper::closeEvent(QCloseEvent *evento)
-{
-    if (!m_chiusuraConsentita)
-        evento->ignore();
-    else
-        QDialog::closeEvent(evento);
-}
-
-void frmInstOper::reject()
-{
-    if (m_chiusuraConsentita)
-        QDialog::reject();
 }
 
 QString MostraSelezioneOperatori(const QStringList &elenco, const QString &intestazione)

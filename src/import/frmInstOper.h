@@ -2,9 +2,9 @@
 // "Selezione Operatori": the list of the operators whose registry is downloaded from the region's
 // server (first installation and database update), the download and the split of its answer into
 // the registry files of the program folder.
+#include "shell/WindowKit.h"
 #include "transmission/EseguiPost.h"
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 
@@ -31,7 +31,7 @@ QString CorpoAnagrafiche(const QStringList &voci);
 // exactly four times (ignoring case). The answer is turned into capitals, as every later use sees it.
 bool RispostaAnagraficheValida(QString &risposta, int statoHttp);
 
-class frmInstOper : public QDialog
+class frmInstOper : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 
@@ -66,18 +66,12 @@ public slots:
 
 protected:
     bool event(QEvent *evento) override;
-    void keyPressEvent(QKeyEvent *evento) override;
-    void closeEvent(QCloseEvent *evento) override;
-    void reject() override;
 
 private:
     // Writes the accepted answer into the registry files; false (after a message) when it cannot.
     bool SalvaPacchetto(const QString &risposta);
-    void chiudi();
 
     StatoRichiesta m_stato;
-    int m_contestoAiuto;
-    bool m_chiusuraConsentita = false;
 };
 
 // The database update's showing: the items given (duplicates dropped, no limit), the heading in

@@ -33,9 +33,7 @@ frmServerClient::frmServerClient(QWidget *parent)
     Label2 = new QLabel(QStringLiteral("Scegliere il tipo di installazione: SERVER o CLIENT"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFrameShape(QFrame::Box);
+    Label1 = Kit::Etichetta(this, "Label1");
     Label1->setMargin(8);
     Label1->setText(QStringLiteral("L'installazione SERVER permette l'installazione della\n"
                                    "base dati ed il relativo aggiornamento. Ad un SERVER\n"
