@@ -14,8 +14,6 @@
 #include "shell/WindowKit.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -52,7 +50,7 @@ void MessaggioNessunaSede()
 }
 
 Componen::Componen(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : Kit::FinestraSenzaChiusura(parent, ContestoAiuto)
 {
     CostruisciFinestra();
     Form_Load();
@@ -596,30 +594,11 @@ void Componen::ChiudiSet()
     rs.close();
 }
 
-void Componen::Chiudi()
-{
-    m_chiusa = true;
-    done(QDialog::Rejected);
-}
-
 void Componen::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (m_nessunaSede && !m_chiusa)
         QTimer::singleShot(0, this, [this] { Chiudi(); });
-}
-
-void Componen::reject()
-{
-    // Escape does not leave the window: Esci is the only way out.
-}
-
-void Componen::closeEvent(QCloseEvent *event)
-{
-    if (!m_chiusa)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
 }
 
 void RegistraComponen()
@@ -631,8 +610,3 @@ void RegistraComponen()
     };
 }
 
-void Componen::keyPressEvent(QKeyEvent *event)
-{
-    if (!Kit::TastoSenzaChiusura(event, ContestoAiuto))
-        QDialog::keyPressEvent(event);
-}

@@ -15,7 +15,7 @@ class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
 
-class Componen : public QDialog
+class Componen : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 public:
@@ -34,16 +34,9 @@ public:
     void cmdAiuto_Click();
 
     bool NessunaSede() const { return m_nessunaSede; }
-    // True once the window has closed itself.
-    bool Chiusa() const { return m_chiusa; }
-
-public slots:
-    void reject() override; // no control box: only Esci leaves the window
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override; // F1: help topic 4000
 
 private:
     void CostruisciFinestra();
@@ -65,7 +58,6 @@ private:
     void PulsantiSolaLettura();
     CampiSede CampiCaselle() const;
     void ChiudiSet();
-    void Chiudi();
 
     Kit::Testata fraDomanda;
     QTabWidget *SSTab1;
@@ -79,7 +71,6 @@ private:
     bool m_controlloAttivo = false;
     bool m_sedeOccasionale = false;
     bool m_nessunaSede = false;
-    bool m_chiusa = false;
     RigaSedeInteressata m_riga;  // the shown row as read
     DatiMostratiSede m_mostrati; // what the window showed for it
 };

@@ -11,12 +11,11 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,7 +51,7 @@ bool ImpostaSedeCorrente(const QString &voce)
 }
 
 SelComp::SelComp(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : Kit::FinestraSenzaChiusura(parent, ContestoAiuto)
 {
     setObjectName(QStringLiteral("SelComp"));
     setWindowTitle(QStringLiteral("Selezione Sede Interessata"));
@@ -68,16 +67,8 @@ SelComp::SelComp(QWidget *parent)
     layout->addWidget(cmbCompo);
     auto *pulsanti = new QHBoxLayout;
     pulsanti->addStretch(1);
-    cmdConfer = new QToolButton(this);
-    cmdConfer->setObjectName(QStringLiteral("cmdConfer"));
-    cmdConfer->setToolTip(QStringLiteral("Conferma"));
-    cmdConfer->setIcon(Immagini::Icona(QStringLiteral("imgConferma")));
-    cmdConfer->setIconSize(QSize(32, 32));
-    cmdAnnul = new QToolButton(this);
-    cmdAnnul->setObjectName(QStringLiteral("cmdAnnul"));
-    cmdAnnul->setToolTip(QStringLiteral("Annulla"));
-    cmdAnnul->setIcon(Immagini::Icona(QStringLiteral("imgAnnulla")));
-    cmdAnnul->setIconSize(QSize(32, 32));
+    cmdConfer = Kit::Pulsante(this, "cmdConfer", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
+    cmdAnnul = Kit::Pulsante(this, "cmdAnnul", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
     pulsanti->addWidget(cmdConfer);
     pulsanti->addWidget(cmdAnnul);
     layout->addLayout(pulsanti);
@@ -134,32 +125,9 @@ void SelComp::cmdConfer_Click()
 
 void SelComp::cmdAnnul_Click()
 {
-    m_chiusa = true;
-    done(QDialog::Rejected);
+    Chiudi();
 }
 
-void SelComp::reject()
-{
-}
-
-void SelComp::closeEvent(QCloseEvent *event)
-{
-    if (!m_chiusa)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
-
-void SelComp::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        MostraAiuto(ContestoAiuto);
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
-}
 
 void RegistraSelComp()
 {

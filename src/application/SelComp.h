@@ -2,7 +2,8 @@
 // Selezione Sede Interessata: the user chooses the site of the current application whose courses the
 // course editor then shows; the window stays open when the editor closes, so that another site can
 // be chosen.
-#include <QDialog>
+#include "shell/WindowKit.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -17,7 +18,7 @@ QString VoceSedeCorsi(const QVariant &sede, const QVariant &denominazione, const
 // code is the text before its first " - ". False, and nothing set, for an empty item.
 bool ImpostaSedeCorrente(const QString &voce);
 
-class SelComp : public QDialog
+class SelComp : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 public:
@@ -27,13 +28,6 @@ public:
     void cmdConfer_Click();
     void cmdAnnul_Click();
 
-public slots:
-    void reject() override; // no control box: Annulla leaves
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override; // F1: help topic 22000
-
 private:
     void Form_Load();
 
@@ -41,7 +35,6 @@ private:
     QComboBox *cmbCompo = nullptr;
     QToolButton *cmdConfer = nullptr;
     QToolButton *cmdAnnul = nullptr;
-    bool m_chiusa = false;
 };
 
 // Puts the window behind the main window's Sez. 3 command.

@@ -14,12 +14,10 @@
 #include "transmission/FrmnReg.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -79,7 +77,7 @@ void passoEliminazione(const std::function<void()> &passo)
 }
 
 Seldoma::Seldoma(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : Kit::FinestraSenzaChiusura(parent, 1500, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("Seldoma"));
     setWindowTitle(TitoloSelezione);
@@ -313,21 +311,21 @@ void Seldoma::cmdConfer_Click()
     gNumDoma = numero.toInt();
     rs.close();
     SalvaVarIni();
-    chiudi();
+    Chiudi(QDialog::Accepted);
 }
 
 void Seldoma::cmdAnnul_Click()
 {
     if (gNumDoma != 0) {
         DE.rsQryDomande.close();
-        chiudi();
+        Chiudi(QDialog::Accepted);
         return;
     }
     if (MessageBox::show(QStringLiteral("E' necessario selezionare una domanda. Premere SI' per selezionarla "
                                         "oppure NO per terminare l'applicativo"),
                          MsgButtons::YesNo, MsgIcon::Exclamation, TitoloSelezione)
         == MsgResult::No)
-        chiudi();
+        Chiudi(QDialog::Accepted);
 }
 
 void Seldoma::mostraAttesa(bool attesa)
@@ -484,38 +482,11 @@ void Seldoma::cmdElimina_Click()
     lasciaCorrereEventi();
 }
 
-void Seldoma::chiudi()
-{
-    m_chiusuraConsentita = true;
-    done(QDialog::Accepted);
-}
-
 bool Seldoma::event(QEvent *evento)
 {
     if (evento->type() == QEvent::WindowActivate)
         Hourglass::set(false);
     return QDialog::event(evento);
-}
-
-void Seldoma::keyPressEvent(QKeyEvent *evento)
-{
-    if (!Kit::TastoSenzaChiusura(evento, 1500))
-        QDialog::keyPressEvent(evento);
-}
-
-void Seldoma::closeEvent(QCloseEvent *evento)
-{
-    // No control box: only the window's own buttons close it.
-    if (!m_chiusuraConsentita)
-        evento->ignore();
-    else
-        QDialog::closeEvent(evento);
-}
-
-void Seldoma::reject()
-{
-    if (m_chiusuraConsentita)
-        QDialog::reject();
 }
 
 void MostraSeldoma()

@@ -1,7 +1,8 @@
 #pragma once
 // "Selezione Domanda": the user picks the presenting operator, sees its applications of province "888"
 // and makes one current; the same window inserts a new application and deletes one.
-#include <QDialog>
+#include "shell/WindowKit.h"
+
 #include <QString>
 
 class QComboBox;
@@ -11,7 +12,7 @@ class QPushButton;
 class QTableWidget;
 class QToolButton;
 
-class Seldoma : public QDialog
+class Seldoma : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 
@@ -46,15 +47,11 @@ public slots:
 
 protected:
     bool event(QEvent *evento) override;
-    void keyPressEvent(QKeyEvent *evento) override;
-    void closeEvent(QCloseEvent *evento) override;
-    void reject() override;
 
 private:
     void Carica();
     void cmbOpe_Click();
     void cmbProv_Click();
-    void chiudi();
     // Text of the first column in the grid's current row ("" when no row is current).
     QString numeroRigaCorrente() const;
     void mostraAttesa(bool attesa);
@@ -66,7 +63,6 @@ private:
     QString m_provincia;
     QString m_desProvincia;
     bool m_caricamento = false;
-    bool m_chiusuraConsentita = false;
 };
 
 // Shows the selection window modally (the main window's "Inserisci / Seleziona Domanda").

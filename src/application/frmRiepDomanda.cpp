@@ -8,13 +8,12 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Terminazione.h"
+#include "shell/WindowKit.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -44,7 +43,7 @@ QLineEdit *casellaValore(QWidget *parent, const char *nome)
 }
 
 frmRiepDomanda::frmRiepDomanda(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : Kit::FinestraSenzaChiusura(parent, 3000, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmRiepDomanda"));
     setWindowTitle(QStringLiteral("Riepilogo dati della domanda (schede allegate e totale finanziato)"));
@@ -127,7 +126,7 @@ frmRiepDomanda::frmRiepDomanda(QWidget *parent)
 
     connect(cmdEsci, &QToolButton::clicked, this, &frmRiepDomanda::cmdEsci_Click);
     connect(cmdAiuto, &QToolButton::clicked, this, &frmRiepDomanda::cmdAiuto_Click);
-    connect(cmdConferma, &QToolButton::clicked, this, &frmRiepDomanda::chiudi);
+    connect(cmdConferma, &QToolButton::clicked, this, [this] { Chiudi(QDialog::Accepted); });
 
     Carica();
 }
@@ -181,18 +180,12 @@ void frmRiepDomanda::cmdEsci_Click()
     if (rs.isOpen())
         rs.clearFilter();
     rs.close();
-    chiudi();
+    Chiudi(QDialog::Accepted);
 }
 
 void frmRiepDomanda::cmdAiuto_Click()
 {
     MostraAiuto(3000);
-}
-
-void frmRiepDomanda::chiudi()
-{
-    m_chiusuraConsentita = true;
-    done(QDialog::Accepted);
 }
 
 bool frmRiepDomanda::event(QEvent *evento)
@@ -217,26 +210,6 @@ bool frmRiepDomanda::eventFilter(QObject *oggetto, QEvent *evento)
         }
     }
     return QDialog::eventFilter(oggetto, evento);
-}
-
-void frmRiepDomanda::keyPressEvent(QKeyEvent *evento)
-{
-    if (!Kit::TastoSenzaChiusura(evento, 3000))
-        QDialog::keyPressEvent(evento);
-}
-
-void frmRiepDomanda::closeEvent(QCloseEvent *evento)
-{
-    if (!m_chiusuraConsentita)
-        evento->ignore();
-    else
-        QDialog::closeEvent(evento);
-}
-
-void frmRiepDomanda::reject()
-{
-    if (m_chiusuraConsentita)
-        QDialog::reject();
 }
 
 void MostraRiepDomanda()

@@ -15,7 +15,7 @@ double TotaleSpesaRiepilogo();
 // An amount as the summary shows it: "." grouping, "," decimals, two decimals, whatever the locale.
 QString ImportoRiepilogo(double importo);
 
-class frmRiepDomanda : public QDialog
+class frmRiepDomanda : public Kit::FinestraSenzaChiusura
 {
     Q_OBJECT
 
@@ -44,18 +44,13 @@ public slots:
 protected:
     bool event(QEvent *evento) override;
     bool eventFilter(QObject *oggetto, QEvent *evento) override;
-    void keyPressEvent(QKeyEvent *evento) override;
-    void closeEvent(QCloseEvent *evento) override;
-    void reject() override;
 
 private:
     void Carica();
     void CaricaRiepilogo();
     void AbilitaCampi(bool abilita);
-    void chiudi();
 
     Kit::Testata m_testata;
-    bool m_chiusuraConsentita = false;
 };
 
 // Shows the summary modally (the main window's "Riepilogo dati della Domanda").

@@ -9,12 +9,11 @@
 #include "shell/WindowKit.h"
 #include "transmission/ControlloVersione.h"
 
-#include <QCloseEvent>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
