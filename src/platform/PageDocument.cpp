@@ -3,7 +3,6 @@
 #include "platform/Convert.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -12,7 +11,15 @@ namespace {
 constexpr int ErroreAccessoFile = 75;
 const QByteArray IntestazioneFile = "KARVELOS-PAGINA 1\n";
 
-QString leggiFile(const QString &path)
+QString unaRiga(QString testo)
+{
+    testo.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    testo.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return testo;
+}
+}
+
+QByteArray PageDocument::readFile(const QString &path)
 {
     QFile f(path);
     if (!f.exists())
@@ -20,15 +27,7 @@ QString leggiFile(const QString &path)
                                                            + QStringLiteral(": ") + path);
     if (!f.open(QIODevice::ReadOnly))
         throw RuntimeError(ErroreAccessoFile, QStringLiteral("Errore di accesso al file: ") + path);
-    return QString::fromUtf8(f.readAll());
-}
-
-QString unaRiga(QString testo)
-{
-    testo.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    testo.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return testo;
-}
+    return f.readAll();
 }
 
 PageDocument::PageDocument()
@@ -41,9 +40,19 @@ PageDocument::~PageDocument() = default;
 
 void PageDocument::openTemplate(const QString &path)
 {
-    const QString html = leggiFile(path);
+    // Parsing the HTML is the dear part of a page: a template read again with the same bytes is copied
+    // from the one parsed before.
+    const QByteArray html = readFile(path);
+    std::shared_ptr<Modello> &modello = m_modelli[path];
+    if (!modello || modello->html != html) {
+        modello = std::make_shared<Modello>();
+        modello->html = html;
+        modello->documento = std::make_unique<QTextDocument>();
+        modello->documento->setHtml(QString::fromUtf8(html));
+    }
     m_inserted.clear();
-    m_document->setHtml(html);
+    m_document.reset(modello->documento->clone());
+    m_document->setUndoRedoEnabled(false);
     m_cursor = QTextCursor(m_document.get());
     m_header.clear();
     m_footer.clear();
@@ -133,20 +142,40 @@ QString PageDocument::plainText() const
 
 // The page file: a first line that names the format, the header and footer lines with their
 // alignments, then the page as HTML.
-void PageDocument::save(const QString &path) const
+QByteArray PageDocument::save(const QString &path) const
 {
     QByteArray dati = IntestazioneFile;
     dati += "header=" + QByteArray::number(int(m_headerAlignment)) + ' ' + m_header.toUtf8() + '\n';
     dati += "footer=" + QByteArray::number(int(m_footerAlignment)) + ' ' + m_footer.toUtf8() + '\n';
     dati += m_document->toHtml().toUtf8();
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(dati) != dati.size() || !f.commit())
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dati) != dati.size() || !f.flush())
         throw RuntimeError(ErroreAccessoFile, QStringLiteral("Errore di accesso al file: ") + path);
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        throw RuntimeError(ErroreAccessoFile, QStringLiteral("Errore di accesso al file: ") + path);
+    return dati;
+}
+
+std::unique_ptr<PageDocument> PageDocument::takePage()
+{
+    auto pagina = std::make_unique<PageDocument>();
+    std::swap(pagina->m_document, m_document);
+    pagina->m_header = m_header;
+    pagina->m_footer = m_footer;
+    pagina->m_headerAlignment = m_headerAlignment;
+    pagina->m_footerAlignment = m_footerAlignment;
+    pagina->m_cursor = QTextCursor(pagina->m_document.get());
+    m_cursor = QTextCursor(m_document.get());
+    m_inserted.clear();
+    m_header.clear();
+    m_footer.clear();
+    return pagina;
 }
 
 void PageDocument::load(const QString &path)
 {
-    const QString testo = leggiFile(path);
+    const QString testo = QString::fromUtf8(readFile(path));
     const QString intestazione = QString::fromUtf8(IntestazioneFile);
     if (!testo.startsWith(intestazione))
         throw RuntimeError(ErroreAccessoFile, QStringLiteral("File di pagina non valido: ") + path);

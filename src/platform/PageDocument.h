@@ -5,6 +5,7 @@
 //
 // Failures throw RuntimeError: 53 when a template or page file is missing, 75 when a file cannot be
 // read or written.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTextCursor>
@@ -21,7 +22,8 @@ public:
     PageDocument(const PageDocument &) = delete;
     PageDocument &operator=(const PageDocument &) = delete;
 
-    // Loads a template; the insertion point stands at its start.
+    // Loads a template; the insertion point stands at its start. A template already read by this object
+    // and unchanged since is not parsed again.
     void openTemplate(const QString &path);
 
     // Replaces the first occurrence of placeholder at or after the insertion point, going on from the
@@ -47,14 +49,25 @@ public:
     QString plainText() const;
     QTextDocument *document() const { return m_document.get(); }
 
-    // Writes the page file (temporary name, then renamed) and reads one back.
-    void save(const QString &path) const;
+    // Writes the page file and gives the bytes written; reads one back. A page file is the run's own
+    // scratch file: a write that fails throws, and the run then makes no PDF.
+    QByteArray save(const QString &path) const;
     void load(const QString &path);
+    // The bytes of a file (53 when missing, 75 when unreadable).
+    static QByteArray readFile(const QString &path);
+
+    // Hands the filled page over to a new object and leaves this one empty, ready for openTemplate.
+    std::unique_ptr<PageDocument> takePage();
 
 private:
     bool insideInsertedText(const QTextCursor &match) const;
 
+    struct Modello {
+        QByteArray html;
+        std::unique_ptr<QTextDocument> documento;
+    };
     std::unique_ptr<QTextDocument> m_document;
+    QHash<QString, std::shared_ptr<Modello>> m_modelli;
     QTextCursor m_cursor;
     QList<QTextCursor> m_inserted; // selections over the values put in, kept up to date by the document
     QString m_header;

@@ -66,19 +66,33 @@ void disegnaRiga(QPainter &p, const QRectF &area, const QString &testo, Qt::Alig
     p.restore();
 }
 
+// The body of the sheet, between the margins.
+QRectF corpoPagina(QPdfWriter &writer)
+{
+    const QSizeF foglio = writer.pageLayout().fullRectPixels(Risoluzione).size();
+    return QRectF(mmInPixel(MargineLato), mmInPixel(MargineAlto), foglio.width() - 2 * mmInPixel(MargineLato),
+                  foglio.height() - mmInPixel(MargineAlto) - mmInPixel(MargineBasso));
+}
+
+// Lays the page out once for the writer, at the body's width.
+void preparaPagina(QTextDocument *doc, QPdfWriter &writer)
+{
+    doc->setLayoutEnabled(false);
+    doc->documentLayout()->setPaintDevice(&writer);
+    doc->setDocumentMargin(0);
+    doc->setTextWidth(corpoPagina(writer).width());
+    doc->setLayoutEnabled(true);
+}
+
 // Draws one page: the body inside the margins, shrunk as a whole when it is taller than the page,
 // so that nothing is drawn beyond the page or over the footer.
 void disegnaPagina(QPainter &p, QPdfWriter &writer, PageDocument &pagina)
 {
     const QRectF foglio(QPointF(0, 0), writer.pageLayout().fullRectPixels(Risoluzione).size());
-    const QRectF corpo(mmInPixel(MargineLato), mmInPixel(MargineAlto),
-                       foglio.width() - 2 * mmInPixel(MargineLato),
-                       foglio.height() - mmInPixel(MargineAlto) - mmInPixel(MargineBasso));
+    const QRectF corpo = corpoPagina(writer);
 
     QTextDocument *doc = pagina.document();
-    doc->documentLayout()->setPaintDevice(&writer);
-    doc->setDocumentMargin(0);
-    doc->setTextWidth(corpo.width());
+    preparaPagina(doc, writer);
     // Content wider than the body (a table of fixed width) is shrunk too, never cut at the edge.
     double scala = 1.0;
     for (int i = 0; i < 4; ++i) {
@@ -117,17 +131,9 @@ void PdfAssembler::registerFontSubstitutions()
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
 }
 
-void PdfAssembler::write(const QStringList &pageFiles, const QString &pdfPath, const PdfInfo &info)
+void PdfAssembler::write(const QList<PageDocument *> &pages, const QString &pdfPath, const PdfInfo &info)
 {
     registerFontSubstitutions();
-    // Every page is read before the file is touched: a missing page means no PDF at all.
-    std::vector<std::unique_ptr<PageDocument>> pagine;
-    for (const QString &file : pageFiles) {
-        auto pagina = std::make_unique<PageDocument>();
-        pagina->load(file);
-        pagine.push_back(std::move(pagina));
-    }
-
     QSaveFile uscita(pdfPath);
     if (!uscita.open(QIODevice::WriteOnly))
         throw RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath + QStringLiteral(": ")
@@ -142,10 +148,10 @@ void PdfAssembler::write(const QStringList &pageFiles, const QString &pdfPath, c
         QPainter p;
         if (!p.begin(&writer))
             throw RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath);
-        for (size_t i = 0; i < pagine.size(); ++i) {
+        for (int i = 0; i < pages.size(); ++i) {
             if (i > 0)
                 writer.newPage();
-            disegnaPagina(p, writer, *pagine[i]);
+            disegnaPagina(p, writer, *pages[i]);
         }
         p.end();
     }

@@ -1,16 +1,10 @@
 #pragma once
-// The print progress window: runs one print of the kind gTipoStampa into one PDF in the program
-// folder. "BOZZA", "ORIGINALE", "COPIA": the whole application (front page, applicant page, one page
-// per site with courses, one page per course). "BOZZA CORSO": the course on which DE.rsQryCorsi stands.
+// The print progress window: runs one print of the kind gTipoStampa (EsecuzioneStampa) into one PDF in
+// the program folder, showing its page counter, with the cancel command.
 #include <QDialog>
-#include <memory>
-
-#include "printing/clsCreaPDF.h"
 
 class QLabel;
 class QPushButton;
-class PageDocument;
-class Recordset;
 
 class ViewStam : public QDialog
 {
@@ -37,27 +31,11 @@ protected:
 
 private:
     void Attivazione();
-    void StampaDomanda();
-    void StampaBozzaCorso();
-    void StampaCorsiSede();
-    bool StampaFrontespizio();
-    bool StampaPaginaOperatore();
-    bool StampaPaginaSede();
-    bool StampaPaginaCorso();
-    // One page by the page contract; false when the run must stop (cancelled or failed).
-    bool costruisciPagina(const QString &modello, const std::function<void(PageDocument &)> &riempi, Recordset *daRicollegare);
-    void erroreStampa(qint32 numero, const QString &descrizione);
-    bool continua() const;
-    void creaPDF(const QString &tipo);
     void chiudi();
 
-    std::unique_ptr<PageDocument> m_word;
-    clsCreaPDF m_pdf;
-    int m_pagina = 0;
     QString m_dataStampa;
     QString m_pdfCreato;
     bool m_avviata = false;
-    bool m_fallita = false;
     bool m_chiusuraConsentita = false;
 };
 

@@ -5,11 +5,17 @@
 #include "platform/PdfAssembler.h"
 #include "platform/ProgramFolder.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
-#include <QStringList>
+#include <QList>
 
 namespace {
+QByteArray impronta(const QByteArray &dati)
+{
+    return QCryptographicHash::hash(dati, QCryptographicHash::Sha256);
+}
+
 void rifiuta(const QString &motivo)
 {
     MessageBox::show(motivo + QStringLiteral("\rImpossibile creare il PDF!"), MsgButtons::Ok, MsgIcon::Exclamation,
@@ -34,13 +40,15 @@ clsCreaPDF::~clsCreaPDF()
 
 QString clsCreaPDF::FilePagina(int numPagina)
 {
-    return ProgramFolder::file(QStringLiteral("Pagina") + QString::number(numPagina) + QStringLiteral(".tmp"));
+    // A name the program gives its own scratch files: no look-up ignoring case, which would list the
+    // folder for every new page.
+    return ProgramFolder::path() + QStringLiteral("/Pagina") + QString::number(numPagina) + QStringLiteral(".tmp");
 }
 
 void clsCreaPDF::SaveTmpRTF(PageDocument &ObjDocument, int NumPagina)
 {
-    ObjDocument.save(FilePagina(NumPagina));
-    m_pagineScritte.insert(NumPagina);
+    const QByteArray dati = ObjDocument.save(FilePagina(NumPagina));
+    m_pagineScritte[NumPagina] = {impronta(dati), ObjDocument.takePage()};
 }
 
 bool clsCreaPDF::CreatePDF()
@@ -54,14 +62,23 @@ bool clsCreaPDF::CreatePDF()
         return false;
     }
     // Only the pages of this run: a page file left by an earlier run never stands in for a missing one.
-    QStringList pagine;
+    // Every page file is read before the PDF is touched: a missing one means no PDF at all.
+    QList<PageDocument *> pagine;
+    std::vector<std::unique_ptr<PageDocument>> rilette;
     for (int n = 1; n <= TotPagine; ++n) {
-        if (!m_pagineScritte.contains(n)) {
+        const auto scritta = m_pagineScritte.find(n);
+        if (scritta == m_pagineScritte.end()) {
             rifiuta(QStringLiteral("La pagina ") + QString::number(n) + QStringLiteral(" non è stata creata."));
             CancellaPagine();
             return false;
         }
-        pagine << FilePagina(n);
+        if (impronta(PageDocument::readFile(FilePagina(n))) == scritta->second.impronta) {
+            pagine << scritta->second.pagina.get();
+        } else {
+            rilette.push_back(std::make_unique<PageDocument>());
+            rilette.back()->load(FilePagina(n));
+            pagine << rilette.back().get();
+        }
     }
     PdfAssembler::write(pagine, FilePDF, {TitoloPDF(), AutorePDF(), QDateTime::currentDateTime()});
     CancellaPagine();
@@ -70,7 +87,7 @@ bool clsCreaPDF::CreatePDF()
 
 void clsCreaPDF::CancellaPagine()
 {
-    for (int n : std::as_const(m_pagineScritte))
-        QFile::remove(FilePagina(n));
+    for (const auto &pagina : m_pagineScritte)
+        QFile::remove(FilePagina(pagina.first));
     m_pagineScritte.clear();
 }

@@ -1,8 +1,10 @@
 #include "DatiStampa.h"
 
+#include "platform/Convert.h"
 #include "platform/PageDocument.h"
 #include "printing/SelBozza.h"
 #include "printing/StatoStampa.h"
+#include "printing/clsCreaPDF.h"
 #include "printing/ViewStam.h"
 
 #include <QFile>
@@ -49,6 +51,7 @@ class TestStampa : public QObject
 private slots:
     void initTestCase();
     void replacementIsOnePassAndKeepsFormat();
+    void pdfShowsThePageFilesAsTheyStand();
     void wholeDraftHasPagesInOrder();
     void cancelAtPageThreeLeavesNothing();
     void failedPageEndsRunWithoutPdf();
@@ -84,6 +87,49 @@ void TestStampa::replacementIsOnePassAndKeepsFormat()
     // Forward from the insertion point, then from the start.
     QCOMPARE(pagina.plainText(), QStringLiteral("Data: x - <Data> - 12/05/2010"));
     QVERIFY(pagina.document()->toHtml().contains(QStringLiteral("font-weight:700;\">&lt;Data&gt;")));
+}
+
+void TestStampa::pdfShowsThePageFilesAsTheyStand()
+{
+    TestProgramFolder cartella;
+    cartella.write(QStringLiteral("t.dat"), QStringLiteral("<p>pagina &lt;n1&gt;</p>"));
+    auto pagina = [&](const QString &valore) {
+        auto p = std::make_unique<PageDocument>();
+        p->openTemplate(cartella.file(QStringLiteral("t.dat")));
+        p->replaceOnce(QStringLiteral("<n1>"), valore);
+        return p;
+    };
+    const QString pdf = cartella.file(QStringLiteral("prova.pdf"));
+    {
+        clsCreaPDF creaPdf;
+        for (int n = 1; n <= 3; ++n)
+            creaPdf.SaveTmpRTF(*pagina(QStringLiteral("numero %1").arg(n)), n);
+        // A page file changed on disk after it was written is printed as the file stands.
+        pagina(QStringLiteral("cambiata"))->save(clsCreaPDF::FilePagina(2));
+        creaPdf.FilePDF = pdf;
+        creaPdf.TotPagine = 3;
+        QVERIFY(creaPdf.CreatePDF());
+    }
+    QCOMPARE(infoPdf(pdf, QStringLiteral("Pages")), QStringLiteral("3"));
+    QVERIFY(testoPagina(pdf, 1).contains(QStringLiteral("pagina numero 1")));
+    QVERIFY(testoPagina(pdf, 2).contains(QStringLiteral("pagina cambiata")));
+    QVERIFY(testoPagina(pdf, 3).contains(QStringLiteral("pagina numero 3")));
+    QVERIFY(QDir(cartella.path()).entryList({QStringLiteral("Pagina*")}).isEmpty());
+
+    // A page file gone before the PDF is made: no PDF, the earlier one stays as it was.
+    clsCreaPDF creaPdf;
+    creaPdf.SaveTmpRTF(*pagina(QStringLiteral("nuova")), 1);
+    QFile::remove(clsCreaPDF::FilePagina(1));
+    creaPdf.FilePDF = pdf;
+    creaPdf.TotPagine = 1;
+    int errore = 0;
+    try {
+        creaPdf.CreatePDF();
+    } catch (const RuntimeError &e) {
+        errore = e.number();
+    }
+    QCOMPARE(errore, 53);
+    QCOMPARE(infoPdf(pdf, QStringLiteral("Pages")), QStringLiteral("3"));
 }
 
 void TestStampa::wholeDraftHasPagesInOrder()
