@@ -40,13 +40,7 @@ FrmEleSedi::FrmEleSedi(QWidget *parent)
     carattere.setFixedPitch(true);
     lstSedi->setFont(carattere);
     layout->addWidget(lstSedi, 1);
-    auto *pulsanti = new QHBoxLayout;
-    pulsanti->addStretch(1);
-    cmdSele2 = Kit::Pulsante(this, "cmdSele2", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
-    cmdEsci2 = Kit::Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
-    pulsanti->addWidget(cmdSele2);
-    pulsanti->addWidget(cmdEsci2);
-    layout->addLayout(pulsanti);
+    layout->addLayout(Kit::RigaConferma(this, cmdSele2, "cmdSele2", cmdEsci2, "cmdEsci2"));
     resize(640, 320);
 
     connect(cmdSele2, &QToolButton::clicked, this, &FrmEleSedi::cmdSele2_Click);

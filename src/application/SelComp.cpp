@@ -65,13 +65,7 @@ SelComp::SelComp(QWidget *parent)
     cmbCompo->setEditable(false);
     cmbCompo->setMinimumWidth(560);
     layout->addWidget(cmbCompo);
-    auto *pulsanti = new QHBoxLayout;
-    pulsanti->addStretch(1);
-    cmdConfer = Kit::Pulsante(this, "cmdConfer", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
-    cmdAnnul = Kit::Pulsante(this, "cmdAnnul", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
-    pulsanti->addWidget(cmdConfer);
-    pulsanti->addWidget(cmdAnnul);
-    layout->addLayout(pulsanti);
+    layout->addLayout(Kit::RigaConferma(this, cmdConfer, "cmdConfer", cmdAnnul, "cmdAnnul"));
     connect(cmdConfer, &QToolButton::clicked, this, &SelComp::cmdConfer_Click);
     connect(cmdAnnul, &QToolButton::clicked, this, &SelComp::cmdAnnul_Click);
     Immagini::ImpostaSfondo(this);

@@ -51,13 +51,8 @@ EleCorsi::EleCorsi(QWidget *parent)
     lstAllCorsi->setGraphicsEffect(Shape1);
     layout->addWidget(lstAllCorsi, 1);
 
-    auto *pulsanti = new QHBoxLayout;
+    QHBoxLayout *pulsanti = Kit::RigaConferma(this, cmdSele2, "cmdSele2", cmdEsci2, "cmdEsci2");
     pulsanti->setContentsMargins(0, 6, 0, 0);
-    pulsanti->addStretch(1);
-    cmdSele2 = Kit::Pulsante(this, "cmdSele2", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
-    cmdEsci2 = Kit::Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
-    pulsanti->addWidget(cmdSele2);
-    pulsanti->addWidget(cmdEsci2);
     layout->addLayout(pulsanti);
     resize(560, 360);
 

@@ -99,13 +99,7 @@ TabCorsiApprovati::TabCorsiApprovati(QWidget *parent)
     layout->addLayout(ricerca);
     GrdCorsi = CreaGrigliaCorsi(this, OrdineColonne::Picker);
     layout->addWidget(GrdCorsi, 1);
-    auto *comandi = new QHBoxLayout;
-    comandi->addStretch(1);
-    cmdSele2 = Kit::Pulsante(this, "cmdSele2", QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
-    cmdEsci2 = Kit::Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
-    comandi->addWidget(cmdSele2);
-    comandi->addWidget(cmdEsci2);
-    layout->addLayout(comandi);
+    layout->addLayout(Kit::RigaConferma(this, cmdSele2, "cmdSele2", cmdEsci2, "cmdEsci2"));
     resize(900, 520);
     setFixedSize(size());
 

@@ -122,6 +122,18 @@ QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerime
     return b;
 }
 
+QHBoxLayout *RigaConferma(QWidget *padre, QToolButton *&conferma, const char *nomeConferma, QToolButton *&annulla,
+                          const char *nomeAnnulla)
+{
+    auto *riga = new QHBoxLayout;
+    riga->addStretch(1);
+    conferma = Pulsante(padre, nomeConferma, QStringLiteral("Conferma"), QStringLiteral("imgConferma"));
+    annulla = Pulsante(padre, nomeAnnulla, QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
+    riga->addWidget(conferma);
+    riga->addWidget(annulla);
+    return riga;
+}
+
 ModelloTestata ModelloDomanda()
 {
     return {QStringLiteral(" Domanda selezionata"), "frmOperPres", {"lblGrOpePres", "lblOpePres", "lblDenOpePres", "lblProposta"},

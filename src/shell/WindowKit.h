@@ -14,6 +14,7 @@
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLayout;
@@ -58,6 +59,10 @@ void Spegni(QWidget *casella);
 // name the window sets the icon itself, when its pictures are loaded.
 QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento,
                       const QString &immagine = QString());
+
+// The row that ends a choice window: the Conferma and Annulla picture buttons, on the right.
+QHBoxLayout *RigaConferma(QWidget *padre, QToolButton *&conferma, const char *nomeConferma, QToolButton *&annulla,
+                          const char *nomeAnnulla);
 
 // The header frame that tells which application (or which operator) a window works on: group, operator
 // code and name, and the application number after its caption. Build it with one of the two models below
