@@ -7,6 +7,7 @@
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
 #include "shell/Immagini.h"
+#include "shell/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -50,18 +51,10 @@ TabComu::TabComu(QWidget *parent)
     txtRicComu = new QLineEdit(this);
     txtRicComu->setObjectName(QStringLiteral("txtRicComu"));
     InstallaFiltroTasti(txtRicComu, SoloMaiuscole);
-    cmdCerca2 = new QToolButton(this);
-    cmdCerca2->setObjectName(QStringLiteral("cmdCerca2"));
-    cmdCerca2->setToolTip(QStringLiteral("Cerca"));
-    cmdCerca2->setIcon(Immagini::Icona(QStringLiteral("imgVai")));
-    cmdSele2 = new QToolButton(this);
-    cmdSele2->setObjectName(QStringLiteral("cmdSele2"));
-    cmdSele2->setToolTip(QStringLiteral("Conferma"));
-    cmdEsci2 = new QToolButton(this);
-    cmdEsci2->setObjectName(QStringLiteral("cmdEsci2"));
-    cmdEsci2->setToolTip(QStringLiteral("Annulla"));
-    for (QToolButton *b : {cmdCerca2, cmdSele2, cmdEsci2})
-        b->setIconSize(QSize(32, 32));
+    cmdCerca2 = Kit::Pulsante(this, "cmdCerca2", QStringLiteral("Cerca"), QStringLiteral("imgVai"));
+    // Their pictures come with the load.
+    cmdSele2 = Kit::Pulsante(this, "cmdSele2", QStringLiteral("Conferma"));
+    cmdEsci2 = Kit::Pulsante(this, "cmdEsci2", QStringLiteral("Annulla"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(didascalia);
