@@ -69,19 +69,10 @@ Frm_Impostazioni::Frm_Impostazioni(QWidget *parent)
     cmdSfoglia->setObjectName(QStringLiteral("cmdSfoglia"));
     cmdSfoglia->setAutoDefault(false);
 
-    auto pulsante = [this](const QString &nome, const QString &suggerimento, const QString &immagine) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(nome);
-        b->setToolTip(suggerimento);
-        b->setIcon(Immagini::Icona(immagine));
-        b->setIconSize(QSize(32, 32));
-        b->setAutoRaise(false);
-        return b;
-    };
     // Load step: the pictures of the three buttons.
-    Cmd_Ok = pulsante(QStringLiteral("Cmd_Ok"), QStringLiteral("Salva"), QStringLiteral("imgSalva"));
-    cmdHelp = pulsante(QStringLiteral("cmdHelp"), QStringLiteral("Help"), QStringLiteral("imgHelp"));
-    cmdEsci = pulsante(QStringLiteral("cmdEsci"), QStringLiteral("Esci dall'installazione"), QStringLiteral("imgExit"));
+    Cmd_Ok = Kit::Pulsante(this, "Cmd_Ok", QStringLiteral("Salva"), QStringLiteral("imgSalva"));
+    cmdHelp = Kit::Pulsante(this, "cmdHelp", QStringLiteral("Help"), QStringLiteral("imgHelp"));
+    cmdEsci = Kit::Pulsante(this, "cmdEsci", QStringLiteral("Esci dall'installazione"), QStringLiteral("imgExit"));
 
     auto *modo = new QHBoxLayout;
     modo->addWidget(opt_Locale);

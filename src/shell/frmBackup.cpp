@@ -1,4 +1,5 @@
 #include "shell/frmBackup.h"
+#include "shell/WindowKit.h"
 
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
@@ -241,13 +242,6 @@ frmBackup::frmBackup(QWidget *parent)
         b->setFixedWidth(32);
         return b;
     };
-    auto pulsante = [this](const QString &nome, const QString &immagine) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(nome);
-        b->setIcon(Immagini::Icona(immagine));
-        b->setIconSize(QSize(32, 32));
-        return b;
-    };
 
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
@@ -259,8 +253,8 @@ frmBackup::frmBackup(QWidget *parent)
     Label1_0 = etichetta(QStringLiteral("Label1(0)"), QStringLiteral("File di Backup:"));
     txtFileBak = casella(QStringLiteral("txtFileBak"));
     cmdSfogliaBak = sfoglia(QStringLiteral("cmdSfogliaBak"));
-    cmdConfermaBak = pulsante(QStringLiteral("cmdConfermaBak"), QStringLiteral("imgConferma"));
-    cmdEsci_0 = pulsante(QStringLiteral("cmdEsci(0)"), QStringLiteral("imgAnnulla"));
+    cmdConfermaBak = Kit::Pulsante(this, "cmdConfermaBak", QString(), QStringLiteral("imgConferma"));
+    cmdEsci_0 = Kit::Pulsante(this, "cmdEsci(0)", QString(), QStringLiteral("imgAnnulla"));
 
     Label1_2 = etichetta(QStringLiteral("Label1(2)"), QStringLiteral("File .zip da ripristinare:"));
     txtFileZip = casella(QStringLiteral("txtFileZip"));
@@ -275,8 +269,8 @@ frmBackup::frmBackup(QWidget *parent)
     optAll->setObjectName(QStringLiteral("optAll"));
     optAll->setToolTip(QStringLiteral("La base dati recuperata sostituirà quella corrente e ne verrà effettuata "
                                       "un'ulteriore copia nella cartella \"RecuperoDB\""));
-    cmdConfermaZip = pulsante(QStringLiteral("cmdConfermaZip"), QStringLiteral("imgConferma"));
-    cmdEsci_1 = pulsante(QStringLiteral("cmdEsci(1)"), QStringLiteral("imgAnnulla"));
+    cmdConfermaZip = Kit::Pulsante(this, "cmdConfermaZip", QString(), QStringLiteral("imgConferma"));
+    cmdEsci_1 = Kit::Pulsante(this, "cmdEsci(1)", QString(), QStringLiteral("imgAnnulla"));
 
     auto *s = new QGridLayout(salvataggio);
     s->addWidget(Label1_0, 0, 0, 1, 2);
