@@ -2,12 +2,13 @@
 
 #include "platform/ProgramFolder.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QSet>
 #include <QWidget>
 
 namespace {
@@ -91,10 +92,39 @@ const Disegno disegni[] = {
 };
 
 bool caricata = false;
+// Pictures already read or drawn, by name in small letters.
 QHash<QString, QPixmap> &cache()
 {
     static QHash<QString, QPixmap> c;
     return c;
+}
+
+// The files of the pictures folder, listed once: every spelling as it stands, and the first spelling
+// of each name in small letters.
+struct Cartella {
+    QString percorso;
+    QSet<QString> nomi;
+    QHash<QString, QString> perMinuscole;
+};
+Cartella &cartella()
+{
+    static Cartella c;
+    return c;
+}
+
+void elencaCartella()
+{
+    Cartella &c = cartella();
+    c = Cartella();
+    c.percorso = ProgramFolder::findIgnoringCase(ProgramFolder::path(), QStringLiteral("pictures"));
+    const QStringList voci = QDir(c.percorso).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &v : voci) {
+        c.nomi.insert(v);
+        // The first spelling in the folder's order, as a search through the folder finds it.
+        const QString minuscolo = v.toLower();
+        if (!c.perMinuscole.contains(minuscolo))
+            c.perMinuscole.insert(minuscolo, v);
+    }
 }
 
 const Disegno *trova(const QString &nome)
@@ -144,12 +174,14 @@ QPixmap disegna(const Disegno &d, bool soloSegno = false)
 
 QPixmap daFile(const QString &nome)
 {
-    const QString nomeFile = nome + QStringLiteral(".png");
-    const QString nelProgramma = ProgramFolder::findIgnoringCase(ProgramFolder::path(),
-                                                                 QStringLiteral("pictures/") + nomeFile);
-    if (QFileInfo::exists(nelProgramma))
-        return QPixmap(nelProgramma);
-    return QPixmap();
+    // The spelling of the name wins; otherwise the same name in other letters.
+    const Cartella &c = cartella();
+    QString trovato = nome + QStringLiteral(".png");
+    if (!c.nomi.contains(trovato))
+        trovato = c.perMinuscole.value(trovato.toLower());
+    if (trovato.isEmpty())
+        return QPixmap();
+    return QPixmap(c.percorso + QLatin1Char('/') + trovato);
 }
 
 }
@@ -166,17 +198,15 @@ void Immagini::Carica()
 {
     if (caricata)
         return;
-    for (const Disegno &d : disegni) {
-        const QString nome = QLatin1String(d.nome);
-        QPixmap pm = daFile(nome);
-        cache().insert(nome.toLower(), pm.isNull() ? disegna(d) : pm);
-    }
+    // Each picture is read or drawn when first asked for: most windows are never opened.
+    elencaCartella();
     caricata = true;
 }
 
 void Immagini::Scarica()
 {
     cache().clear();
+    cartella() = Cartella();
     caricata = false;
 }
 
@@ -207,7 +237,18 @@ QString Immagini::Segno(const QString &nome)
 QPixmap Immagini::Immagine(const QString &nome)
 {
     Carica();
-    return cache().value(nome.toLower());
+    const QString chiave = nome.toLower();
+    const auto trovata = cache().constFind(chiave);
+    if (trovata != cache().cend())
+        return *trovata;
+    const Disegno *d = trova(nome);
+    if (!d)
+        return QPixmap();
+    QPixmap pm = daFile(QLatin1String(d->nome));
+    if (pm.isNull())
+        pm = disegna(*d);
+    cache().insert(chiave, pm);
+    return pm;
 }
 
 QIcon Immagini::Icona(const QString &nome)

@@ -13,7 +13,8 @@ class QWidget;
 class Immagini
 {
 public:
-    // Loads every picture once (start-up); Scarica() drops them (exit). Both may be called again.
+    // Lists the pictures folder once (start-up); each picture is read or drawn at its first use and kept.
+    // Scarica() drops them and the listing (exit). Both may be called again.
     static void Carica();
     static void Scarica();
     static bool Caricata();

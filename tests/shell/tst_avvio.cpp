@@ -584,6 +584,40 @@ private slots:
         Immagini::Scarica();
     }
 
+    // A picture file is found whatever the letters of its name and of the pictures folder; the name's own
+    // spelling wins over another. The sizes tell which file was taken (a drawn picture is 32x32).
+    void immaginiMaiuscole_data()
+    {
+        QTest::addColumn<QString>("cartella");
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QSize>("atteso");
+        QTest::newRow("same letters") << "pictures" << QStringList{"imgSalva.png"} << QSize(5, 1);
+        QTest::newRow("capitals") << "pictures" << QStringList{"IMGSALVA.PNG"} << QSize(5, 1);
+        QTest::newRow("folder in capitals") << "PICTURES" << QStringList{"ImgSalva.Png"} << QSize(5, 1);
+        QTest::newRow("own spelling wins") << "pictures" << QStringList{"IMGSALVA.PNG", "imgSalva.png"} << QSize(6, 2);
+        QTest::newRow("other name") << "pictures" << QStringList{"imgSalvaD.png"} << QSize(32, 32);
+        QTest::newRow("no folder") << "" << QStringList{} << QSize(32, 32);
+    }
+    void immaginiMaiuscole()
+    {
+        QFETCH(QString, cartella);
+        QFETCH(QStringList, file);
+        QFETCH(QSize, atteso);
+        TestProgramFolder pf;
+        if (!cartella.isEmpty())
+            QVERIFY(QDir(pf.path()).mkpath(cartella));
+        for (int i = 0; i < file.size(); ++i) {
+            QPixmap pm(5 + i, 1 + i);
+            pm.fill(Qt::red);
+            QVERIFY(pm.save(pf.file(cartella + QLatin1Char('/') + file.at(i)), "PNG"));
+        }
+        Immagini::Scarica();
+        QCOMPARE(Immagini::Immagine(QStringLiteral("IMGSALVA")).size(), atteso);
+        // Asked again, in other letters: the same picture.
+        QCOMPARE(Immagini::Immagine(QStringLiteral("imgsalva")).size(), atteso);
+        Immagini::Scarica();
+    }
+
     // The help file has a topic for every context number the windows use.
     void argomentiAiuto()
     {
