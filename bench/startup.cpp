@@ -189,9 +189,28 @@ private:
     std::vector<Window> m_mapped;
 };
 
-// One start of the program on folder: milliseconds to its main window, then the program is ended.
-double timedStart(const QString &program, const QString &folder, const QString &display, MapWatcher &watcher,
-                  int timeoutMs)
+// Processor time so far of every thread a process still has, in milliseconds (0 when unknown). It moves
+// less than the wall time with the load of a shared machine.
+double processorMs(qint64 pid)
+{
+    qint64 ns = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            ns += stat.readAll().split(' ').value(0).toLongLong();
+    }
+    return double(ns) / 1e6;
+}
+
+struct Start {
+    double wallMs;
+    double processorMs;
+};
+
+// One start of the program on folder: the time to its main window, then the program is ended.
+Start timedStart(const QString &program, const QString &folder, const QString &display, MapWatcher &watcher,
+                 int timeoutMs)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KARVELOS_HOME"), folder);
@@ -206,7 +225,7 @@ double timedStart(const QString &program, const QString &folder, const QString &
     timer.start();
     p.start(program, {});
     const bool shown = watcher.waitForMainWindow(p, timeoutMs);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const Start start{double(timer.nsecsElapsed()) / 1e6, processorMs(p.processId())};
     // The start is measured: no need of an orderly end (it would also leave a safety copy each time).
     p.kill();
     p.waitForFinished(10000);
@@ -214,7 +233,7 @@ double timedStart(const QString &program, const QString &folder, const QString &
         fail(QStringLiteral("the main window did not appear (exit code %1; see %2)")
                  .arg(p.exitCode())
                  .arg(QDir(folder).filePath(QStringLiteral("../program.log"))));
-    return ms;
+    return start;
 }
 
 // What the first-run windows leave in the folder: a local installation of the server version on the
@@ -288,18 +307,27 @@ int main(int argc, char **argv)
     VirtualDisplay display;
     MapWatcher watcher(display.name());
 
-    const double first = timedStart(program, folder, display.name(), watcher, 300000);
-    std::vector<double> times;
-    for (int i = 0; i < timedStarts; ++i)
-        times.push_back(timedStart(program, folder, display.name(), watcher, 60000));
-
-    QStringList each;
-    for (double t : times)
-        each << QString::number(t, 'f', 1);
-    std::printf("startup-first: %.1f ms (first installation, not counted)\n", first);
-    std::printf("startup-runs: %s ms\n", qPrintable(each.join(QStringLiteral(", "))));
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
+    const Start first = timedStart(program, folder, display.name(), watcher, 300000);
+    std::vector<double> wall, processor;
+    for (int i = 0; i < timedStarts; ++i) {
+        const Start s = timedStart(program, folder, display.name(), watcher, 60000);
+        wall.push_back(s.wallMs);
+        processor.push_back(s.processorMs);
+    }
+    auto elenco = [](const std::vector<double> &times) {
+        QStringList each;
+        for (double t : times)
+            each << QString::number(t, 'f', 1);
+        return each.join(QStringLiteral(", "));
+    };
+    auto mediana = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    std::printf("startup-first: %.1f ms (first installation, not counted)\n", first.wallMs);
+    std::printf("startup-runs: %s ms; processor time %s ms (median %.1f ms)\n", qPrintable(elenco(wall)),
+                qPrintable(elenco(processor)), mediana(processor));
+    const double median = mediana(wall);
     std::printf("startup: ours %.2f ms, target %.2f ms, ratio %.2f\n", median, targetMs, median / targetMs);
     std::printf("ratios: startup=%.2f\n", median / targetMs);
     return 0;
