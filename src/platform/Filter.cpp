@@ -584,6 +584,8 @@ void pointAt(CellRef &c, const QByteArray &text)
     if (c.type == CellRef::Text) {
         c.text = text.constData();
         c.size = text.size();
+        if (ItalianText::isPlain(c.text, c.size))
+            c.type = CellRef::Plain;
     }
 }
 
@@ -605,7 +607,8 @@ void prepare(RecordFilter::Node &n)
         n.listCells.append(literalCell(n.list.at(i), &n.listTexts[i]));
     for (int i = 0; i < n.list.size(); ++i)
         pointAt(n.listCells[i], n.listTexts[i]);
-    if (n.type == Node::Like && n.rightField < 0 && n.rightCell.type == CellRef::Text) {
+    if (n.type == Node::Like && n.rightField < 0
+        && (n.rightCell.type == CellRef::Text || n.rightCell.type == CellRef::Plain)) {
         const QString folded = ItalianText::fold(n.rightValue.toString());
         n.foldedPattern = folded.toUtf8();
         n.plainPattern = ItalianText::isPlain(n.foldedPattern.constData(), n.foldedPattern.size());
@@ -632,8 +635,10 @@ Tri tri(bool b)
 }
 
 // compareValues of two operands, on their cells where that gives the same answer.
+// With equalityOnly, any non-zero answer only means "different".
 int compareOperands(const RowAccess &row, int leftField, const CellRef &left, const QVariant &leftValue,
-                    int rightField, const CellRef &right, const QVariant &rightValue, bool *ok)
+                    int rightField, const CellRef &right, const QVariant &rightValue, bool *ok,
+                    bool equalityOnly = false)
 {
     const CellRef a = leftField >= 0 ? row.cell(leftField) : left;
     const CellRef b = rightField >= 0 ? row.cell(rightField) : right;
@@ -644,9 +649,15 @@ int compareOperands(const RowAccess &row, int leftField, const CellRef &left, co
     *ok = true;
     if (a.type == CellRef::Number && b.type == CellRef::Number)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-    if (a.type == CellRef::Text && b.type == CellRef::Text) {
-        if (ItalianText::isPlain(a.text, a.size) && ItalianText::isPlain(b.text, b.size))
+    const bool aText = a.type == CellRef::Text || a.type == CellRef::Plain;
+    const bool bText = b.type == CellRef::Text || b.type == CellRef::Plain;
+    if (aText && bText) {
+        if (a.type == CellRef::Plain && b.type == CellRef::Plain) {
+            // Each plain character is one collation element: texts of other lengths are never equal.
+            if (equalityOnly && a.size != b.size)
+                return 1;
             return ItalianText::comparePlain(a.text, a.size, b.text, b.size);
+        }
         return ItalianText::compare(QString::fromUtf8(a.text, a.size), QString::fromUtf8(b.text, b.size));
     }
     return ItalianText::compareValues(leftField >= 0 ? row.value(leftField) : leftValue,
@@ -693,8 +704,8 @@ Tri eval(const RecordFilter::Node &n, const RowAccess &row)
             const CellRef c = row.cell(n.leftField);
             if (c.type == CellRef::Null)
                 return Tri::Unknown;
-            if (c.type == CellRef::Text) {
-                const bool m = n.plainPattern && ItalianText::isPlain(c.text, c.size)
+            if (c.type == CellRef::Text || c.type == CellRef::Plain) {
+                const bool m = n.plainPattern && c.type == CellRef::Plain
                                    ? ItalianText::likePlain(c.text, c.size, n.foldedPattern)
                                    : n.patternRe->match(ItalianText::fold(QString::fromUtf8(c.text, c.size))).hasMatch();
                 return tri(n.negate ? !m : m);
@@ -715,7 +726,7 @@ Tri eval(const RecordFilter::Node &n, const RowAccess &row)
         for (int i = 0; i < n.list.size() && !found; ++i) {
             bool ok = false;
             found = compareOperands(row, n.leftField, n.leftCell, n.leftValue, -1, n.listCells.at(i), n.list.at(i),
-                                    &ok) == 0
+                                    &ok, true) == 0
                     && ok;
         }
         return tri(n.negate ? !found : found);
@@ -723,7 +734,7 @@ Tri eval(const RecordFilter::Node &n, const RowAccess &row)
     case Node::Compare: {
         bool ok = false;
         const int c = compareOperands(row, n.leftField, n.leftCell, n.leftValue, n.rightField, n.rightCell,
-                                      n.rightValue, &ok);
+                                      n.rightValue, &ok, n.op == Node::Eq || n.op == Node::Ne);
         if (!ok)
             return Tri::Unknown;
         switch (n.op) {

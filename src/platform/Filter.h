@@ -32,9 +32,9 @@ QString withoutAccents(const QString &text);
 }
 
 // A value as a row holds it, read without making a QVariant: numbers (Booleans as -1/0) and UTF-8 texts
-// take the filter's fast paths; Other goes through the row's QVariant.
+// take the filter's fast paths; Other goes through the row's QVariant. Text may be plain or not.
 struct CellRef {
-    enum Type : quint8 { Null, Number, Text, Other };
+    enum Type : quint8 { Null, Number, Text, Plain, Other }; // Plain: a text known to be plain
     Type type = Other;
     double number = 0;
     const char *text = nullptr;

@@ -55,7 +55,8 @@ bool sameValue(const QVariant &a, const QVariant &b)
 }
 
 // The encoding of a row's values: one type byte, then the value.
-enum Tag : unsigned char { TagNull, TagFalse, TagTrue, TagInt, TagInt64, TagDouble, TagText, TagBlob, TagExtra };
+// TagPlain marks a text of printable ASCII only, known once when stored: filters and sorts take it as it is.
+enum Tag : unsigned char { TagNull, TagFalse, TagTrue, TagInt, TagInt64, TagDouble, TagText, TagPlain, TagBlob, TagExtra };
 
 void putVarint(std::string &out, quint64 v)
 {
@@ -110,6 +111,7 @@ const char *skipValue(const char *p)
     case TagDouble:
         return p + sizeof(double);
     case TagText:
+    case TagPlain:
     case TagBlob: {
         const quint64 n = getVarint(p);
         return p + n;
@@ -143,7 +145,7 @@ void encodeVariant(std::string &out, const QVariant &v, QVector<QVariant> &extra
     }
     case QMetaType::QString: {
         const QByteArray t = v.toString().toUtf8();
-        putBytes(out, TagText, t.constData(), t.size());
+        putBytes(out, ItalianText::isPlain(t.constData(), t.size()) ? TagPlain : TagText, t.constData(), t.size());
         return;
     }
     case QMetaType::QByteArray: {
@@ -174,7 +176,8 @@ QVariant decodeValue(const char *p, const QVector<QVariant> &extra)
         std::memcpy(&d, p, sizeof d);
         return QVariant(d);
     }
-    case TagText: {
+    case TagText:
+    case TagPlain: {
         const quint64 n = getVarint(p);
         return QVariant(QString::fromUtf8(p, qsizetype(n)));
     }
@@ -493,7 +496,8 @@ void Recordset::storeFromStatement(Row &row, sqlite3_stmt *st)
         }
         default: {
             const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-            putBytes(m_store, TagText, text, sqlite3_column_bytes(st, i));
+            const int size = sqlite3_column_bytes(st, i);
+            putBytes(m_store, ItalianText::isPlain(text, size) ? TagPlain : TagText, text, size);
         }
         }
     }
@@ -616,7 +620,8 @@ public:
             std::memcpy(&c.number, p, sizeof c.number);
             break;
         case TagText:
-            c.type = CellRef::Text;
+        case TagPlain:
+            c.type = static_cast<unsigned char>(p[-1]) == TagPlain ? CellRef::Plain : CellRef::Text;
             c.size = qsizetype(getVarint(p));
             c.text = p;
             break;
@@ -697,7 +702,7 @@ void Recordset::rebuildView(bool toFirst)
                 } else if (c.type == CellRef::Number) {
                     cell.type = Type::Number;
                     cell.number = c.number;
-                } else if (c.type == CellRef::Text && ItalianText::isPlain(c.text, c.size)) {
+                } else if (c.type == CellRef::Plain) {
                     addPlain(cell, c.text, c.size);
                 } else {
                     QVariant v = decodeValue(p, m_extra);

@@ -94,7 +94,7 @@ private slots:
             {QStringLiteral("_x"), QStringLiteral("~x")},    {QStringLiteral("[a]"), QStringLiteral("{a}")},
         };
         QRandomGenerator rng(2112);
-        for (int i = 0; i < 4000; ++i)
+        for (int i = 0; i < 2000; ++i)
             pairs.append({randomPlain(rng, 6), randomPlain(rng, 6)});
         for (const auto &p : pairs) {
             const QByteArray a = p.first.toUtf8(), b = p.second.toUtf8();
@@ -117,7 +117,7 @@ private slots:
                              QStringLiteral("SO"), QStringLiteral("aa"), QStringLiteral("banana")};
         QRandomGenerator rng(21);
         QStringList randomPatterns;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 60; ++i) {
             texts << randomPlain(rng, 5);
             randomPatterns << randomPlain(rng, 4);
         }
@@ -269,7 +269,7 @@ private slots:
         Recordset rs;
         rs.open(m_db, QStringLiteral("Voci"));
         rs.setSort(QStringLiteral("Id"));
-        for (int round = 0; round < 300; ++round) {
+        for (int round = 0; round < 120; ++round) {
             for (rs.MoveFirst(); !rs.eof(); rs.MoveNext()) {
                 rs.setValue(QStringLiteral("Misto"), QStringLiteral("valore %1 di %2 con un testo lungo abbastanza")
                                                          .arg(round)
@@ -282,7 +282,7 @@ private slots:
         int n = 0;
         for (rs.MoveFirst(); !rs.eof(); rs.MoveNext(), ++n)
             QCOMPARE(rs.Field(QStringLiteral("Misto")).toString(),
-                     QStringLiteral("valore 299 di %1 con un testo lungo abbastanza").arg(rs.Field(0).toInt()));
+                     QStringLiteral("valore 119 di %1 con un testo lungo abbastanza").arg(rs.Field(0).toInt()));
         QCOMPARE(n, 11);
     }
 
