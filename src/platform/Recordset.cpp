@@ -192,6 +192,17 @@ QVariant decodeValue(const char *p, const QVector<QVariant> &extra)
     }
 }
 
+// A hash of a name ignoring case, made without copying it.
+size_t foldedHash(QStringView name)
+{
+    size_t h = 1469598103934665603ULL;
+    for (QChar ch : name) {
+        h ^= QChar::toCaseFolded(ch.unicode());
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
 } // namespace
 
 // A value read from a statement, typed by the column's declared type.
@@ -445,9 +456,11 @@ void Recordset::readRows()
         }
     }
     m_fieldLookup.clear();
+    m_writeSql.clear();
+    m_refreshSql.clear();
     for (int i = n - 1; i >= 0; --i) {
         if (!columns[i].hidden)
-            m_fieldLookup.insert(columns[i].name.toCaseFolded(), i);
+            m_fieldLookup.insert(foldedHash(columns[i].name), i);
     }
     m_columns = columns;
     m_tables = tables;
@@ -888,8 +901,8 @@ int Recordset::resolveField(const QString &requested) const
 {
     QString name = requested.trimmed();
     name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-    const auto exact = m_fieldLookup.constFind(name.toCaseFolded());
-    if (exact != m_fieldLookup.constEnd())
+    const auto exact = m_fieldLookup.constFind(foldedHash(name));
+    if (exact != m_fieldLookup.constEnd() && m_columns[exact.value()].name.compare(name, Qt::CaseInsensitive) == 0)
         return exact.value();
     // Exact name, then the name without its leading qualifiers, one at a time.
     QString candidate = name;
@@ -983,7 +996,7 @@ QVariant Recordset::convertForColumn(int index, const QVariant &value) const
         return DbError(DbErr::CantConvertValue,
                        QStringLiteral("Il valore \"%1\" non è valido per il campo '%2'.").arg(value.toString(), c.name));
     };
-    const QLocale italian(QLocale::Italian);
+    static const QLocale italian(QLocale::Italian);
     switch (c.kind) {
     case Kind::Text: {
         const QString text = value.toString();
@@ -1198,31 +1211,38 @@ void Recordset::writeRow(Row &row, bool isNew)
     for (int t : order) {
         const BaseTable &bt = m_tables[t];
         const Write &w = writes[t];
+        // The statement's text depends only on the table and the columns written: made once.
+        QByteArray sqlKey(m_columns.size() + 2, '\0');
+        sqlKey[0] = isNew ? 'I' : 'U';
+        sqlKey[1] = char(t);
+        for (int i = 0; i < m_columns.size(); ++i)
+            sqlKey[i + 2] = char(m_changed.value(i) && m_columns[i].baseTable == t);
+        QString &sql = m_writeSql[sqlKey];
         if (isNew) {
-            const QStringList &cols = w.quotedColumns;
-            const QStringList marks(cols.size(), QStringLiteral("?"));
-            const QString sql = cols.isEmpty()
-                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(bt.name))
-                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(quoted(bt.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            if (sql.isEmpty()) {
+                const QStringList &cols = w.quotedColumns;
+                const QStringList marks(cols.size(), QStringLiteral("?"));
+                sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(bt.name))
+                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(quoted(bt.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            }
             conn.execute(sql, w.values);
             if (t == m_primaryTable)
                 insertedRowid = sqlite3_last_insert_rowid(conn.handle());
         } else {
-            QStringList sets, where;
             QVariantList params = w.values;
-            for (const QString &c : w.quotedColumns)
-                sets << c + QStringLiteral(" = ?");
-            for (int k : bt.keyColumns) {
-                const QString keyName = m_columns[k].origin;
-                where << (keyName == QLatin1String("rowid") ? QStringLiteral("rowid") : quoted(keyName))
-                             + QStringLiteral(" IS ?");
+            for (int k : bt.keyColumns)
                 params << valueAt(row, k);
+            if (sql.isEmpty()) {
+                QStringList sets, where;
+                for (const QString &c : w.quotedColumns)
+                    sets << c + QStringLiteral(" = ?");
+                for (int k : bt.keyColumns)
+                    where << m_columns[k].quotedOrigin + QStringLiteral(" IS ?");
+                sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                          .arg(quoted(bt.name), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
             }
-            const int changed = conn.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                                 .arg(quoted(bt.name), sets.join(QStringLiteral(", ")),
-                                                      where.join(QStringLiteral(" AND "))),
-                                             params);
+            const int changed = conn.execute(sql, params);
             if (changed == 0)
                 throw DbError(DbErr::RowDeleted,
                               QStringLiteral("Impossibile trovare la riga per l'aggiornamento. Alcuni valori "
@@ -1235,42 +1255,50 @@ void Recordset::writeRow(Row &row, bool isNew)
     QVector<QVariant> written = m_pending;
     if (isNew && m_rowidColumn >= 0 && insertedRowid >= 0)
         written[m_rowidColumn] = insertedRowid;
-    storeValues(row, written);
     row.stored = true;
+    bool refreshed = false;
     try {
-        refreshRow(row);
+        refreshed = refreshRow(row, written);
     } catch (const DbError &) {
         // The write is done; the row keeps the values written.
     }
+    if (!refreshed)
+        storeValues(row, written);
 }
 
-// Reads the row back, so that defaults and joined descriptions show.
-void Recordset::refreshRow(Row &row)
+// Reads the row back, so that defaults and joined descriptions show; values are those just written.
+// False when the row could not be read.
+bool Recordset::refreshRow(Row &row, const QVector<QVariant> &values)
 {
     if (m_primaryTable < 0)
-        return;
+        return false;
     const BaseTable &bt = m_tables[m_primaryTable];
     QStringList where;
     QVariantList params = m_params;
     QString sql;
     if (m_isTable) {
-        const QVariant rowid = m_rowidColumn < 0 ? QVariant() : valueAt(row, m_rowidColumn);
+        const QVariant rowid = m_rowidColumn < 0 ? QVariant() : values.at(m_rowidColumn);
         if (!rowid.isValid())
-            return;
-        sql = m_selectSql + QStringLiteral(" WHERE rowid = ?");
+            return false;
+        if (m_refreshSql.isEmpty())
+            m_refreshSql = m_selectSql + QStringLiteral(" WHERE rowid = ?");
+        sql = m_refreshSql;
         params = {rowid};
     } else {
         for (int k : bt.keyColumns)
             where << quoted(m_columns[k].name) + QStringLiteral(" IS ?");
         for (int k : bt.keyColumns)
-            params << valueAt(row, k);
+            params << values.at(k);
         sql = QStringLiteral("SELECT * FROM (%1) WHERE %2").arg(m_selectSql, where.join(QStringLiteral(" AND ")));
     }
     PreparedStatement statement(*m_connection, sql, params);
     sqlite3_stmt *st = statement.get();
     if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_count(st) == m_columns.size()) {
         storeFromStatement(row, st);
+        compactStore();
+        return true;
     }
+    return false;
 }
 
 void Recordset::Delete()

@@ -168,7 +168,7 @@ private:
     void commitPendingBeforeMove();
     QVariant convertForColumn(int index, const QVariant &value) const;
     void writeRow(Row &row, bool isNew);
-    void refreshRow(Row &row);
+    bool refreshRow(Row &row, const QVector<QVariant> &values);
     QVariantList keyOf(const Row &row) const;
     int resolveField(const QString &name) const;
 
@@ -188,7 +188,9 @@ private:
     std::string m_store;                    // the rows' encoded values
     size_t m_garbage = 0;                   // bytes of m_store no row uses any more
     QVector<QVariant> m_extra;              // values of types the encoding does not hold
-    QHash<QString, int> m_fieldLookup;      // case-folded column name -> first column
+    QHash<size_t, int> m_fieldLookup;       // hash of the case-folded column name -> first column
+    QHash<QByteArray, QString> m_writeSql;  // INSERT/UPDATE text by table and columns written
+    QString m_refreshSql;
     int m_pos = -1;                         // index in m_view; -1 BOF, m_view.size() EOF
     int m_posBeforeAdd = -1;
     int m_rowidColumn = -1;                 // hidden rowid of a table source
