@@ -148,12 +148,14 @@ QByteArray PageDocument::save(const QString &path) const
     dati += "header=" + QByteArray::number(int(m_headerAlignment)) + ' ' + m_header.toUtf8() + '\n';
     dati += "footer=" + QByteArray::number(int(m_footerAlignment)) + ' ' + m_footer.toUtf8() + '\n';
     dati += m_document->toHtml().toUtf8();
+    // A scratch file of the run, so no disk sync; a page written in part is removed.
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dati) != dati.size() || !f.flush())
-        throw RuntimeError(ErroreAccessoFile, QStringLiteral("Errore di accesso al file: ") + path);
+    const bool scritto = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(dati) == dati.size() && f.flush();
     f.close();
-    if (f.error() != QFileDevice::NoError)
+    if (!scritto || f.error() != QFileDevice::NoError) {
+        f.remove();
         throw RuntimeError(ErroreAccessoFile, QStringLiteral("Errore di accesso al file: ") + path);
+    }
     return dati;
 }
 
