@@ -147,7 +147,8 @@ int main(int argc, char **argv)
         total += it.value() + 1;
     counts[QStringLiteral("AttEcono")] += 30000 - total;
 
-    QString script = QStringLiteral("PRAGMA key = '%1';\n.mode csv\nBEGIN;\n").arg(kPassword);
+    // The shell commits each table as the program does (one transaction per file).
+    QString script = QStringLiteral("PRAGMA key = '%1';\n.mode csv\n").arg(kPassword);
     int lines = 0;
     QMap<QString, QStringList> files; // the load moves them away: written again before each run
     {
@@ -178,9 +179,9 @@ int main(int argc, char **argv)
             if (!f.open(QIODevice::WriteOnly))
                 return 1;
             f.write((csv.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-            script += QStringLiteral("DELETE FROM %1;\n.import %2 %1\n").arg(t.nome, csvPath);
+            script += QStringLiteral("BEGIN;\nDELETE FROM %1;\n.import %2 %1\nCOMMIT;\n").arg(t.nome, csvPath);
         }
-        script += QStringLiteral("COMMIT;\nSELECT COUNT(*) FROM Comuni;\n");
+        script += QStringLiteral("SELECT COUNT(*) FROM Comuni;\n");
     }
     Connection db;
     auto prepare = [&] {

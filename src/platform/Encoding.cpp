@@ -9,9 +9,11 @@ namespace Encoding {
 
 QString fromWin1252(const QByteArray &bytes)
 {
-    QStringDecoder dec("windows-1252");
+    // Making a decoder costs more than decoding a line: one per thread, reset for each text.
+    thread_local QStringDecoder dec("windows-1252");
     if (!dec.isValid())
         return QString::fromLatin1(bytes);
+    dec.resetState();
     return dec.decode(bytes);
 }
 

@@ -81,19 +81,18 @@ void ScomponiRecord(const QString &riga)
     int pos = 1;
     int k = 0;
     while (pos < n) {
-        for (;;) {
-            // An unclosed field runs past the line's end: that is an overflow.
-            if (pos >= n)
-                throw RuntimeError(RuntimeError::Overflow);
-            const QChar c = riga.at(pos);
-            if (c == QLatin1Char('#'))
-                break;
+        const int close = int(riga.indexOf(QLatin1Char('#'), pos));
+        const int end = close < 0 ? n : close;
+        // A field with text needs a slot of its own; an empty one only moves on.
+        if (end > pos) {
             if (k >= int(gCampiRecord.size()))
                 throw RuntimeError(RuntimeError::SubscriptOutOfRange);
-            gCampiRecord[k] += c;
-            ++pos;
+            gCampiRecord[k] = riga.mid(pos, end - pos);
         }
-        pos += 3;
+        // An unclosed field runs past the line's end: that is an overflow.
+        if (close < 0)
+            throw RuntimeError(RuntimeError::Overflow);
+        pos = close + 3;
         ++k;
     }
 }
