@@ -71,16 +71,6 @@ bool Nullo(const RigaSez1 &r, const char *colonna)
     return Convert::isNull(ValoreColonna(r, QLatin1String(colonna)));
 }
 
-QComboBox *Lista(QWidget *padre, const char *nome)
-{
-    auto *l = new QComboBox(padre);
-    l->setObjectName(QLatin1String(nome));
-    l->setEditable(false);
-    l->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    l->setMinimumContentsLength(20);
-    return l;
-}
-
 // Widens a list to show its longest item whole, up to a bound; past it the drop-down still shows it whole.
 void AllargaPerVoci(QComboBox *l, int massimo)
 {
@@ -162,14 +152,14 @@ void Operator::CostruisciFinestra()
     codici->addStretch(1);
     int riga = 0;
     Kit::Riga(g11, riga, QStringLiteral("Codice anagrafico regionale dell'operatore"), codici, 1);
-    cmbTOper = Lista(fra11, "cmbTOper");
+    cmbTOper = Kit::Lista(fra11, "cmbTOper", 20);
     Kit::Riga(g11, riga, QStringLiteral("Tipo Operatore"), cmbTOper, 1);
     lblCodFisc = Kit::Etichetta(fra11, "lblCodFisc", false);
     lblCodFiscPIva = Kit::Riga(g11, riga, QStringLiteral("Codice Fiscale/Partita IVA"), lblCodFisc, 1);
     lblCodFiscPIva->setObjectName(QStringLiteral("lblCodFiscPIva"));
     txtDenomi = Kit::Casella(fra11, "txtDenomi", 100);
     Kit::Riga(g11, riga, QStringLiteral("Denominazione"), txtDenomi, 1);
-    cmbCorrispondenza = Lista(fra11, "cmbCorrispondenza");
+    cmbCorrispondenza = Kit::Lista(fra11, "cmbCorrispondenza", 20);
     Kit::Riga(g11, riga, QStringLiteral("Componente responsabile della corrispondenza"), cmbCorrispondenza, 1);
     v0->addWidget(fra11);
 
@@ -239,7 +229,7 @@ void Operator::CostruisciFinestra()
     g14->addWidget(txtCodCC, 0, 4);
     g14->addWidget(new QLabel(QStringLiteral("Anno iscrizione"), fra14), 0, 5);
     g14->addWidget(txtAnnCC, 0, 6);
-    cmbAEco = Lista(fra14, "cmbAEco");
+    cmbAEco = Kit::Lista(fra14, "cmbAEco", 20);
     g14->addWidget(new QLabel(QStringLiteral("Attività Economica (ISTAT)"), fra14), 1, 0, 1, 2);
     g14->addWidget(cmbAEco, 1, 2, 1, 5);
     v1->addWidget(fra14);
@@ -260,7 +250,7 @@ void Operator::CostruisciFinestra()
     txtGGPrece = Kit::Casella(fraPrecedente, "txtGGPrece", 2, Qt::AlignHCenter);
     txtMMPrece = Kit::Casella(fraPrecedente, "txtMMPrece", 2, Qt::AlignHCenter);
     txtAAAAPrece = Kit::Casella(fraPrecedente, "txtAAAAPrece", 4, Qt::AlignHCenter);
-    cmbDomProv = Lista(fraPrecedente, "cmbDomProv");
+    cmbDomProv = Kit::Lista(fraPrecedente, "cmbDomProv", 20);
     txtDirettiva = Kit::Casella(fraPrecedente, "txtDirettiva", 80);
     txtAnnoDirettiva = Kit::Casella(fraPrecedente, "txtAnnoDirettiva", 4);
     gp->addWidget(new QLabel(QStringLiteral("Domanda n."), fraPrecedente), 1, 0);

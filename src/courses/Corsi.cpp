@@ -73,6 +73,16 @@ void TogliMancanti(QComboBox *lista, bool ancheSelezionato)
             lista->removeItem(i);
 }
 
+// Refills a list with "code  description" items, after an empty one when conVuota.
+void RiempiVoci(QComboBox *lista, const QList<VoceTabella> &voci, bool conVuota)
+{
+    lista->clear();
+    if (conVuota)
+        lista->addItem(QString());
+    for (const VoceTabella &v : voci)
+        lista->addItem(VoceCodice(v.codice, v.descrizione));
+}
+
 QString Testo(const QVariant &v)
 {
     return Convert::toText(v);
@@ -484,10 +494,7 @@ void Corsi::IniAsse()
     PassoProtetto(
         [this] {
             const QList<VoceTabella> voci = ElencoAssi(CorsiDB);
-            cmbAsse->clear();
-            cmbAsse->addItem(QString());
-            for (const VoceTabella &v : voci)
-                cmbAsse->addItem(VoceCodice(v.codice, v.descrizione));
+            RiempiVoci(cmbAsse, voci, true);
         },
         QStringLiteral("IniAsse"));
 }
@@ -497,10 +504,7 @@ void Corsi::IniMisura()
     PassoProtetto(
         [this] {
             const QList<VoceTabella> voci = ElencoMisure(CorsiDB, CodiceVoceCorso(cmbAsse->currentText()));
-            cmbMisura->clear();
-            cmbMisura->addItem(QString());
-            for (const VoceTabella &v : voci)
-                cmbMisura->addItem(VoceCodice(v.codice, v.descrizione));
+            RiempiVoci(cmbMisura, voci, true);
         },
         QStringLiteral("IniMisura"));
 }
@@ -511,10 +515,7 @@ void Corsi::IniAzione()
         [this] {
             const QList<VoceTabella> voci = ElencoAzioni(CorsiDB, CodiceVoceCorso(cmbAsse->currentText()),
                                                          CodiceVoceCorso(cmbMisura->currentText()));
-            cmbAzione->clear();
-            cmbAzione->addItem(QString());
-            for (const VoceTabella &v : voci)
-                cmbAzione->addItem(VoceCodice(v.codice, v.descrizione));
+            RiempiVoci(cmbAzione, voci, true);
         },
         QStringLiteral("IniAzione"));
 }
@@ -526,9 +527,7 @@ void Corsi::IniDesta()
             const QList<VoceTabella> voci =
                 ElencoDestinatari(CorsiDB, CodiceVoceCorso(cmbAsse->currentText()),
                                   CodiceVoceCorso(cmbMisura->currentText()), CodiceVoceCorso(cmbAzione->currentText()));
-            cmbDest->clear();
-            for (const VoceTabella &v : voci)
-                cmbDest->addItem(VoceCodice(v.codice, v.descrizione));
+            RiempiVoci(cmbDest, voci, false);
             cmbDest->setCurrentIndex(-1);
         },
         QStringLiteral("IniDesta"));
@@ -575,9 +574,7 @@ void Corsi::IniOra()
     PassoProtetto(
         [this] {
             const QList<VoceTabella> voci = ElencoOrari(CorsiDB);
-            cmbOra->clear();
-            for (const VoceTabella &v : voci)
-                cmbOra->addItem(VoceCodice(v.codice, v.descrizione));
+            RiempiVoci(cmbOra, voci, false);
             cmbOra->setCurrentIndex(-1);
         },
         QStringLiteral("IniOra"));

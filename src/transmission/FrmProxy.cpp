@@ -72,11 +72,9 @@ FrmProxy::FrmProxy(QWidget *parent)
 
     optProxy0 = new QRadioButton(QStringLiteral("Utilizza un server Proxy"), this);
     optProxy0->setObjectName(QStringLiteral("optProxy0"));
-    txtproxy = new QLineEdit(this);
-    txtproxy->setObjectName(QStringLiteral("txtproxy"));
+    txtproxy = Kit::Casella(this, "txtproxy");
     txtproxy->setMinimumWidth(240);
-    TxtPorta = new QLineEdit(this);
-    TxtPorta->setObjectName(QStringLiteral("TxtPorta"));
+    TxtPorta = Kit::Casella(this, "TxtPorta");
     TxtPorta->setMaximumWidth(80);
     optProxy1 = new QRadioButton(QStringLiteral("Impostazioni correnti di Windows (scelta consigliata)"), this);
     optProxy1->setObjectName(QStringLiteral("optProxy1"));

@@ -79,9 +79,7 @@ frmInet::frmInet(QWidget *parent)
 
     lblMittente = new QLabel(QStringLiteral("Mittente:"), this);
     lblMittente->setObjectName(QStringLiteral("lblMittente"));
-    txFrom = new QLineEdit(this);
-    txFrom->setObjectName(QStringLiteral("txFrom"));
-    txFrom->setMaxLength(100);
+    txFrom = Kit::Casella(this, "txFrom", 100);
     txFrom->setMinimumWidth(340);
     txFrom->setToolTip(QStringLiteral("Inserire il proprio indirizzo di posta elettronica, così da ottenere una conferma "
                                       "della ricezione dei questionari compilati."));
