@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "shell/General.h"
 #include "shell/Immagini.h"
+#include "shell/WindowKit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -106,9 +107,6 @@ void CompoRes::cmdAnnul_Click()
 
 void CompoRes::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        MostraAiuto(ContestoAiuto);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!Kit::TastoAiuto(event, ContestoAiuto))
+        QDialog::keyPressEvent(event);
 }

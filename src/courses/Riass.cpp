@@ -241,11 +241,8 @@ void Riass::cmdAiuto_Click()
 
 void Riass::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        MostraAiuto(ContestoAiuto);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!Kit::TastoAiuto(event, ContestoAiuto))
+        QDialog::keyPressEvent(event);
 }
 
 void RegistraRiass()

@@ -208,13 +208,17 @@ void RigaDoppia(QGridLayout *griglia, int &riga, const QString &didascalia1, QWi
     griglia->addWidget(campo2, riga++, 3);
 }
 
+bool TastoAiuto(QKeyEvent *evento, int contestoAiuto)
+{
+    if (evento->key() != Qt::Key_F1)
+        return false;
+    MostraAiuto(contestoAiuto);
+    return true;
+}
+
 bool TastoSenzaChiusura(QKeyEvent *evento, int contestoAiuto)
 {
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(contestoAiuto);
-        return true;
-    }
-    return evento->key() == Qt::Key_Escape;
+    return TastoAiuto(evento, contestoAiuto) || evento->key() == Qt::Key_Escape;
 }
 
 FinestraSenzaChiusura::FinestraSenzaChiusura(QWidget *parent, int contestoAiuto, Qt::WindowFlags flags)

@@ -103,6 +103,9 @@ QLabel *Riga(QGridLayout *griglia, int &riga, const QString &didascalia, QLayout
 void RigaDoppia(QGridLayout *griglia, int &riga, const QString &didascalia1, QWidget *campo1,
                 const QString &didascalia2, QWidget *campo2);
 
+// F1 shows the window's help topic. Returns true when the key was F1, so keyPressEvent passes the others on.
+bool TastoAiuto(QKeyEvent *evento, int contestoAiuto);
+
 // The keys of a window without a control box: F1 shows its help topic and Esc does nothing. Returns true
 // when the key was handled, so keyPressEvent passes the others on.
 bool TastoSenzaChiusura(QKeyEvent *evento, int contestoAiuto);

@@ -534,11 +534,8 @@ void frmBackup::closeEvent(QCloseEvent *event)
 
 void frmBackup::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        MostraAiuto(ContestoAiuto);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!Kit::TastoAiuto(event, ContestoAiuto))
+        QDialog::keyPressEvent(event);
 }
 
 void frmBackup::reject()

@@ -187,9 +187,6 @@ void FrmProxy::CmdControlla_Click()
 
 void FrmProxy::keyPressEvent(QKeyEvent *evento)
 {
-    if (evento->key() == Qt::Key_F1) {
-        MostraAiuto(m_contestoAiuto);
-        return;
-    }
-    QDialog::keyPressEvent(evento);
+    if (!Kit::TastoAiuto(evento, m_contestoAiuto))
+        QDialog::keyPressEvent(evento);
 }
