@@ -310,6 +310,10 @@ void Corsi::CostruisciFinestra()
     ProgrBarSalva->setRange(0, 22);
     ProgrBarSalva->setTextVisible(false);
     ProgrBarSalva->setMaximumHeight(8);
+    // Its room is kept while hidden, so that a save does not grow the window and move the buttons.
+    QSizePolicy tieniPosto = ProgrBarSalva->sizePolicy();
+    tieniPosto.setRetainSizeWhenHidden(true);
+    ProgrBarSalva->setSizePolicy(tieniPosto);
     ProgrBarSalva->hide();
     layout->addWidget(ProgrBarSalva);
 

@@ -835,6 +835,26 @@ private slots:
         f.cmdEsci_Click();
     }
 
+    // The save's progress bar shows inside room kept for it: the window keeps its size and the buttons stay put.
+    void salvataggioNonSpostaIPulsanti()
+    {
+        UiScript::answerNext(MsgResult::No);
+        Corsi f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        const QSize prima = f.size();
+        QToolButton *esci = figlio<QToolButton>(f, "cmdEsci");
+        const QPoint posto = esci->mapTo(&f, QPoint());
+        f.cmdInserisci_Click();
+        compila(f);
+        QVERIFY(f.SalvaCorso());
+        QCoreApplication::processEvents();
+        QCOMPARE(codici(), QStringList{"0001"});
+        QCOMPARE(f.size(), prima);
+        QCOMPARE(esci->mapTo(&f, QPoint()), posto);
+        f.cmdEsci_Click();
+    }
+
     void sceltaSede()
     {
         corso(1001, "0001", "CORSO OCCASIONALE", "01", 2);
