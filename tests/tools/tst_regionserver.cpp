@@ -81,6 +81,7 @@ private slots:
     void registryBundle_data();
     void registryBundle();
     void numberAllocation();
+    void numbersSurviveARestart();
     void upload();
     void credentialsAreChecked_data();
     void credentialsAreChecked();
@@ -157,6 +158,26 @@ void TestRegionServer::numberAllocation()
     QCOMPARE(b.testo.toLongLong(), a.testo.toLongLong() + 1);
     const Risposta errata = chiedi(*m_server, "/karvelos/nuovonumero.asp", "gruppo=&codice=x&applicativo=KARVELOS&email=");
     QVERIFY(errata.testo.startsWith("ERRORE"));
+}
+
+// With a number file a restarted server goes on from where the last run stopped, unless told a higher start.
+void TestRegionServer::numbersSurviveARestart()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("next"));
+    const QString body = QStringLiteral("gruppo=A&codice=123&compo=&applicativo=KARVELOS&email=a%40ente.it");
+    auto avvia = [&](const char *primo) {
+        return m_server->start(RegionServerFixture::Trust::Trusted,
+                               {QStringLiteral("--number-file"), file, QStringLiteral("--first-number"), primo});
+    };
+    QVERIFY2(avvia("5000"), qPrintable(m_server->errorString()));
+    QCOMPARE(chiedi(*m_server, "/karvelos/nuovonumero.asp", body).testo, QStringLiteral("5000"));
+    QCOMPARE(chiedi(*m_server, "/karvelos/nuovonumero.asp", body).testo, QStringLiteral("5001"));
+    QVERIFY2(avvia("5000"), qPrintable(m_server->errorString()));
+    QCOMPARE(chiedi(*m_server, "/karvelos/nuovonumero.asp", body).testo, QStringLiteral("5002"));
+    QVERIFY2(avvia("9000"), qPrintable(m_server->errorString()));
+    QCOMPARE(chiedi(*m_server, "/karvelos/nuovonumero.asp", body).testo, QStringLiteral("9000"));
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
 }
 
 void TestRegionServer::upload()

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSaveFile>
 #include <QSet>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -98,6 +99,13 @@ QByteArray RegionServer::Request::header(const QByteArray &name) const
 RegionServer::RegionServer(const RegionServerOptions &options, QObject *parent)
     : QTcpServer(parent), m_options(options), m_nextNumber(options.firstNumber)
 {
+    if (options.numberFile.isEmpty())
+        return;
+    QFile f(options.numberFile);
+    bool ok = false;
+    const qint64 stored = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong(&ok) : 0;
+    if (ok && stored > m_nextNumber)
+        m_nextNumber = stored;
 }
 
 void RegionServer::incomingConnection(qintptr handle)
@@ -430,7 +438,14 @@ RegionServer::Answer RegionServer::newNumber(const Request &r)
         || form.value(QStringLiteral("applicativo")) != QLatin1String("KARVELOS")
         || !email.contains(QLatin1Char('@')))
         return text(QStringLiteral("ERRORE: dati della richiesta non validi"));
-    return text(QString::number(m_nextNumber++));
+    const qint64 number = m_nextNumber++;
+    if (!m_options.numberFile.isEmpty()) {
+        // A number once given is never given again, not even by the next run on the same database.
+        QSaveFile f(m_options.numberFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(m_nextNumber) + '\n') < 0 || !f.commit())
+            return text(QStringLiteral("ERRORE: numero non registrato"));
+    }
+    return text(QString::number(number));
 }
 
 RegionServer::Answer RegionServer::upload(const Request &r)

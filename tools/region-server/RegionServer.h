@@ -22,6 +22,7 @@ struct RegionServerOptions {
     QString dataDir;                       // sample registry files and approved courses
     QString versionAnswer;                 // the version service's answer
     qint64 firstNumber = 1001;             // first application number handed out
+    QString numberFile;                    // when set, keeps the next number across runs (it wins when higher)
     QString tesmaId;                       // the identity the authentication page gives
 };
 

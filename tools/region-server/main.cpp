@@ -1,6 +1,7 @@
 // region-server: the local stand-in of the region's and the maker's servers.
 //   region-server --cert server.pem --key server.key [--port 8443] [--user user:password ...]
-//                 [--data dir] [--version-answer text] [--first-number n] [--tesma-id id] [--exit-with-parent]
+//                 [--data dir] [--version-answer text] [--first-number n] [--number-file file]
+//                 [--tesma-id id] [--exit-with-parent]
 // Prints "LISTENING <port>" once it listens on 127.0.0.1 (port 0 picks a free one).
 #include "RegionServer.h"
 
@@ -39,10 +40,13 @@ int main(int argc, char **argv)
                                         QStringLiteral("text"), QStringLiteral("2.0.0#2.0.3#N#Nessuna comunicazione#"));
     const QCommandLineOption numberOpt(QStringLiteral("first-number"), QStringLiteral("first application number"),
                                        QStringLiteral("n"), QStringLiteral("1001"));
+    const QCommandLineOption numberFileOpt(QStringLiteral("number-file"),
+                                           QStringLiteral("file keeping the next application number across runs"),
+                                           QStringLiteral("file"));
     const QCommandLineOption tesmaOpt(QStringLiteral("tesma-id"), QStringLiteral("identity given by the authentication page"),
                                       QStringLiteral("id"), QStringLiteral("2018031512000000042"));
     const QCommandLineOption parentOpt(QStringLiteral("exit-with-parent"), QStringLiteral("stop when the starting process ends"));
-    parser.addOptions({certOpt, keyOpt, portOpt, userOpt, dataOpt, versionOpt, numberOpt, tesmaOpt, parentOpt});
+    parser.addOptions({certOpt, keyOpt, portOpt, userOpt, dataOpt, versionOpt, numberOpt, numberFileOpt, tesmaOpt, parentOpt});
     parser.process(app);
 
     if (parser.isSet(parentOpt)) {
@@ -73,6 +77,7 @@ int main(int argc, char **argv)
     options.dataDir = parser.value(dataOpt);
     options.versionAnswer = parser.value(versionOpt);
     options.firstNumber = parser.value(numberOpt).toLongLong();
+    options.numberFile = parser.value(numberFileOpt);
     options.tesmaId = parser.value(tesmaOpt);
 
     RegionServer server(options);
