@@ -689,17 +689,19 @@ void Recordset::rebuildView(bool toFirst)
         enum class Type : quint8 { Null, Number, Plain, Other };
         struct Cell {
             Type type = Type::Null;
-            quint32 size = 0;
-            double number = 0;     // Number; for Plain the offset of the ranks in `ranks`
-            QVariant value;        // Other
+            quint32 size = 0;      // Plain: length of its ranks
+            quint32 offset = 0;    // Plain: where its ranks start in `ranks`; Other: index in `others`
+            double number = 0;     // Number
         };
         const int rows = m_view.size();
         std::vector<Cell> cells(size_t(rows) * size_t(keys.size()));
+        std::vector<QVariant> others;
         std::string ranks;
+        ranks.reserve(m_store.size() / 2);
         const unsigned char *rankOf = ItalianText::plainRanks();
         auto addPlain = [&](Cell &cell, const char *text, qsizetype size) {
             cell.type = Type::Plain;
-            cell.number = double(ranks.size());
+            cell.offset = quint32(ranks.size());
             cell.size = quint32(size);
             for (qsizetype k = 0; k < size; ++k)
                 ranks.push_back(char(rankOf[static_cast<unsigned char>(text[k])]));
@@ -727,7 +729,8 @@ void Recordset::rebuildView(bool toFirst)
                         }
                     }
                     cell.type = Type::Other;
-                    cell.value = std::move(v);
+                    cell.offset = quint32(others.size());
+                    others.push_back(std::move(v));
                 }
             }
         }
@@ -738,15 +741,14 @@ void Recordset::rebuildView(bool toFirst)
                 return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
             if (x.type == Type::Plain && y.type == Type::Plain) {
                 const int n = int(std::min(x.size, y.size));
-                const int c = n ? std::memcmp(ranks.data() + size_t(x.number), ranks.data() + size_t(y.number), size_t(n))
-                                : 0;
+                const int c = n ? std::memcmp(ranks.data() + x.offset, ranks.data() + y.offset, size_t(n)) : 0;
                 if (c != 0)
                     return c < 0 ? -1 : 1;
                 return x.size == y.size ? 0 : (x.size < y.size ? -1 : 1);
             }
             bool ok;
-            return ItalianText::compareValues(x.type == Type::Other ? x.value : valueAt(a, column),
-                                              y.type == Type::Other ? y.value : valueAt(b, column), &ok);
+            return ItalianText::compareValues(x.type == Type::Other ? others[x.offset] : valueAt(a, column),
+                                              y.type == Type::Other ? others[y.offset] : valueAt(b, column), &ok);
         };
         // Sorts positions in the view, then maps them back to rows.
         QVector<int> order(rows);
@@ -1378,18 +1380,41 @@ void Recordset::setBookmark(const Bookmark &bookmark)
 {
     checkOpen();
     commitPendingBeforeMove();
+    // The bookmark's key encoded as the rows hold it: a key cell of the same kind matches when its
+    // bytes do; cells of other kinds, doubles and other values compare as values.
+    QVector<int> keyColumns;
+    if (m_primaryTable >= 0)
+        keyColumns = m_tables[m_primaryTable].keyColumns;
+    const bool byKey = !bookmark.key.isEmpty();
+    QVector<std::string> encoded;
+    QVector<QVariant> scratch;
+    if (byKey && keyColumns.size() == bookmark.key.size()) {
+        for (const QVariant &v : bookmark.key) {
+            std::string e;
+            encodeVariant(e, v, scratch);
+            encoded.append(e);
+        }
+    }
+    auto keyMatches = [&](const Row &row) {
+        if (keyColumns.size() != bookmark.key.size())
+            return false;
+        for (int k = 0; k < keyColumns.size(); ++k) {
+            const char *p = cellData(row, keyColumns[k]);
+            const std::string &e = encoded.at(k);
+            const unsigned char tag = static_cast<unsigned char>(*p);
+            if (tag == static_cast<unsigned char>(e[0]) && tag != TagDouble && tag != TagExtra) {
+                const size_t size = size_t(skipValue(p) - p);
+                if (size != e.size() || std::memcmp(p, e.data(), size) != 0)
+                    return false;
+            } else if (!sameValue(decodeValue(p, m_extra), bookmark.key.at(k))) {
+                return false;
+            }
+        }
+        return true;
+    };
     for (int i = 0; i < m_view.size(); ++i) {
         const Row &row = rowAt(i);
-        bool match;
-        if (!bookmark.key.isEmpty()) {
-            const QVariantList key = keyOf(row);
-            match = key.size() == bookmark.key.size();
-            for (int k = 0; match && k < key.size(); ++k)
-                match = sameValue(key.at(k), bookmark.key.at(k));
-        } else {
-            match = row.serial == bookmark.serial;
-        }
-        if (match) {
+        if (byKey ? keyMatches(row) : row.serial == bookmark.serial) {
             m_pos = i;
             return;
         }

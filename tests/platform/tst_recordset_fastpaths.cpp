@@ -286,6 +286,35 @@ private slots:
         QCOMPARE(n, 11);
     }
 
+    // Bookmarks find their rows by compound keys of every kind after Requery, and miss rows gone.
+    void bookmarksByEncodedKeys()
+    {
+        m_db.executeScript(QStringLiteral(
+            "CREATE TABLE Chiavi (Testo TEXT, Numero INTEGER, Reale DOUBLE, Nota TEXT, PRIMARY KEY (Testo, Numero, Reale));"
+            "INSERT INTO Chiavi VALUES ('Città', 1, 0.5, 'a'); INSERT INTO Chiavi VALUES ('Città', 2, 0.5, 'b');"
+            "INSERT INTO Chiavi VALUES ('citta', 1, 0.5, 'c'); INSERT INTO Chiavi VALUES ('Zeta', 9000000000, -1, 'd');"
+            "INSERT INTO Chiavi VALUES ('', 0, 0, 'e');"));
+        Recordset rs;
+        rs.open(m_db, QStringLiteral("Chiavi"));
+        rs.setSort(QStringLiteral("Nota DESC"));
+        QList<Bookmark> marks;
+        for (rs.MoveFirst(); !rs.eof(); rs.MoveNext())
+            marks << rs.bookmark();
+        rs.setSort(QStringLiteral("Testo, Numero DESC"));
+        rs.Requery();
+        const QStringList notes = {QStringLiteral("e"), QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("b"),
+                                   QStringLiteral("a")};
+        for (int i = 0; i < marks.size(); ++i) {
+            rs.setBookmark(marks.at(i));
+            QCOMPARE(rs.Field(QStringLiteral("Nota")).toString(), notes.at(i));
+        }
+        m_db.execute(QStringLiteral("DELETE FROM Chiavi WHERE Nota = 'd'"));
+        rs.Requery();
+        QVERIFY_THROWS_EXCEPTION(DbError, rs.setBookmark(marks.at(1)));
+        rs.setBookmark(marks.at(2));
+        QCOMPARE(rs.Field(QStringLiteral("Nota")).toString(), QStringLiteral("c"));
+    }
+
     // A statement text in use is not lent again; one that failed is usable again.
     void reusedStatements()
     {
