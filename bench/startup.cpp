@@ -33,9 +33,16 @@ const int timedStarts = 5;
 const double targetMs = 300.0;
 const char *const mainTitle = "KARVELOS - Ver.";
 
+// The virtual display while it runs: a failure ends it too (the trial folder is kept for a look).
+QProcess *displayServer = nullptr;
+
 [[noreturn]] void fail(const QString &what)
 {
     std::fprintf(stderr, "bench_startup: %s\n", qPrintable(what));
+    if (displayServer) {
+        displayServer->kill();
+        displayServer->waitForFinished(5000);
+    }
     std::exit(1);
 }
 
@@ -68,6 +75,7 @@ public:
         m_server.start();
         if (!m_server.waitForStarted(10000))
             fail(QStringLiteral("cannot start Xvfb"));
+        displayServer = &m_server;
         // Xvfb writes its display number once it accepts clients.
         QElapsedTimer attesa;
         attesa.start();
@@ -80,6 +88,7 @@ public:
     }
     ~VirtualDisplay()
     {
+        displayServer = nullptr;
         if (m_server.state() != QProcess::NotRunning) {
             m_server.terminate();
             if (!m_server.waitForFinished(5000))
@@ -219,7 +228,7 @@ Start timedStart(const QString &program, const QString &folder, const QString &d
     QProcess p;
     p.setProcessEnvironment(env);
     p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QDir(folder).filePath(QStringLiteral("../program.log")), QIODevice::Append);
+    p.setStandardErrorFile(QDir::cleanPath(folder + QStringLiteral("/../program.log")), QIODevice::Append);
     watcher.reset();
     QElapsedTimer timer;
     timer.start();
@@ -232,7 +241,7 @@ Start timedStart(const QString &program, const QString &folder, const QString &d
     if (!shown)
         fail(QStringLiteral("the main window did not appear (exit code %1; see %2)")
                  .arg(p.exitCode())
-                 .arg(QDir(folder).filePath(QStringLiteral("../program.log"))));
+                 .arg(QDir::cleanPath(folder + QStringLiteral("/../program.log"))));
     return start;
 }
 
