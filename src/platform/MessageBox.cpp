@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -8,9 +9,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QQueue>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
@@ -305,7 +308,26 @@ bool openUrl(const QString &url)
         return !s.urlsFail;
     }
     const QUrl u = QFileInfo::exists(url) ? QUrl::fromLocalFile(url) : QUrl(url);
-    return QDesktopServices::openUrl(u);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(u);
+    // Started detached, the opener would count as success even when it finds no browser. It ends at once
+    // with an error when it has nothing to open the address with; when it opens a browser it either ends
+    // with 0 or stays with the browser, and is left to run.
+    auto *apertura = new QProcess(QCoreApplication::instance());
+    apertura->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    apertura->setStandardOutputFile(QProcess::nullDevice());
+    apertura->start(opener, {u.toString(QUrl::FullyEncoded)});
+    if (!apertura->waitForStarted()) {
+        apertura->deleteLater();
+        return false;
+    }
+    if (!apertura->waitForFinished(3000)) {
+        QObject::connect(apertura, &QProcess::finished, apertura, &QObject::deleteLater);
+        return true;
+    }
+    apertura->deleteLater();
+    return apertura->exitStatus() == QProcess::NormalExit && apertura->exitCode() == 0;
 }
 
 }

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QTextBrowser>
 #include <QWindow>
@@ -66,6 +68,41 @@ private slots:
         std::sort(seen.begin(), seen.end());
         std::sort(captions.begin(), captions.end());
         QCOMPARE(seen, captions);
+    }
+
+    // A machine without a browser: the system's opener ends with an error, and the caller must hear of it.
+    // One that opens a browser ends with 0 or stays with the browser.
+    void openingAnAddressTellsWhetherABrowserTookIt_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("aperto");
+        QTest::newRow("no browser") << "echo 'no method available' >&2; exit 3" << false;
+        QTest::newRow("browser started") << "exit 0" << true;
+        QTest::newRow("opener stays with the browser") << "exec sleep 30 2>/dev/null" << true;
+    }
+    void openingAnAddressTellsWhetherABrowserTookIt()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, aperto);
+        TestProgramFolder folder;
+        const QString bin = folder.file("bin");
+        QVERIFY(QDir().mkpath(bin));
+        folder.write("bin/xdg-open", ("#!/bin/sh\necho \"$1\" > '" + folder.file("aperto.txt") + "'\n" + opener + "\n")
+                                         .toUtf8());
+        QVERIFY(QFile::setPermissions(folder.file("bin/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+        UiScript::enable(false);
+        QElapsedTimer tempo;
+        tempo.start();
+        const bool r = Desktop::openUrl("https://127.0.0.1:1/pagina?a=1&b=2");
+        UiScript::enable(true);
+        qputenv("PATH", path);
+        QCOMPARE(r, aperto);
+        QVERIFY(tempo.elapsed() < 10000);
+        QFile visto(folder.file("aperto.txt"));
+        QVERIFY(visto.open(QIODevice::ReadOnly));
+        QCOMPARE(visto.readAll().trimmed(), QByteArray("https://127.0.0.1:1/pagina?a=1&b=2"));
     }
 
     void helpFromAModalWindowCanBeUsed()
