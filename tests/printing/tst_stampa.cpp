@@ -33,7 +33,10 @@ public:
     }
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint && m_finestra->lblPag->text() == m_pagina && m_finestra->cmAnnStamp->isEnabled())
+        // Under load two page numbers can pass between paints: cancel at the first paint from that page on.
+        bool numero = false;
+        const int mostrata = m_finestra->lblPag->text().toInt(&numero);
+        if (e->type() == QEvent::Paint && numero && mostrata >= m_pagina.toInt() && m_finestra->cmAnnStamp->isEnabled())
             m_finestra->cmAnnStamp->click();
         return false;
     }
