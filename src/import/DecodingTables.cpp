@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStringEncoder>
 #include <QWidget>
 #include <QWindow>
 
@@ -34,19 +35,26 @@ constexpr int kMaxPrefixes = 50;
 constexpr int kDebugAttempts = 5;  // "Resume" under DEBUG: bounded
 
 // The runtime's Trim: blanks only, not tabs.
-QString trimBlanks(const QString &s)
+QStringView trimBlanks(QStringView s)
 {
-    int b = 0;
-    int e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' '))
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b] == QLatin1Char(' '))
         ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' '))
+    while (e > b && s[e - 1] == QLatin1Char(' '))
         --e;
     return s.mid(b, e - b);
 }
 
+// The text of a table file, and its lines as views into it.
+struct TableFile
+{
+    QString text;
+    QList<QStringView> lines;
+};
+
 // Lines of a table file: CR LF or bare LF; the count is checked before anything else is done.
-QStringList readTableLines(const QString &path)
+TableFile readTableLines(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -54,19 +62,25 @@ QStringList readTableLines(const QString &path)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw RuntimeError(RuntimeError::PermissionDenied);
-    QList<QByteArray> raw = bytes.split('\n');
-    if (!raw.isEmpty() && raw.last().isEmpty())
-        raw.removeLast();
-    if (raw.size() > kMaxLines)
+    // A last line without its line end counts too.
+    const qsizetype count = bytes.count('\n') + (!bytes.isEmpty() && !bytes.endsWith('\n') ? 1 : 0);
+    if (count > kMaxLines)
         throw RuntimeError(RuntimeError::Overflow);
-    QStringList lines;
-    lines.reserve(raw.size());
-    for (QByteArray &l : raw) {
-        if (l.endsWith('\r'))
-            l.chop(1);
-        lines.append(Encoding::fromWin1252(l));
+    TableFile file;
+    file.text = Encoding::fromWin1252(bytes);
+    file.lines.reserve(count);
+    const QStringView text(file.text);
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        QStringView line = text.mid(start, end - start);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        file.lines.append(line);
+        start = end + 1;
     }
-    return lines;
+    return file;
 }
 
 enum class Kind { Text, Integer, Double, Boolean, Any };
@@ -124,6 +138,37 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// A value of a line as it is bound. Its UTF-8 buffer is reused from line to line.
+struct Value
+{
+    enum class Type { Null, Integer, Real, Text };
+    Type type = Type::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray utf8;
+
+    void setNull() { type = Type::Null; }
+    void setInteger(qint64 v)
+    {
+        type = Type::Integer;
+        integer = v;
+    }
+    void setReal(double v)
+    {
+        type = Type::Real;
+        real = v;
+    }
+    void setText(QStringView text)
+    {
+        type = Type::Text;
+        // Shrinking keeps the buffer's capacity: after the first lines this allocates nothing.
+        thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        utf8.resize(encoder.requiredSpace(text.size()));
+        char *end = encoder.appendToBuffer(utf8.data(), text);
+        utf8.truncate(end - utf8.constData());
+    }
+};
+
 // A prepared statement of the connection, reused for every row of a file.
 class Statement
 {
@@ -139,19 +184,30 @@ public:
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
-    void bind(int index, const QVariant &v)
+    // Text is bound without a copy: value must stay as it is until reset().
+    void bind(int index, const Value &value)
     {
-        int rc;
-        if (!v.isValid() || v.isNull()) {
+        int rc = SQLITE_OK;
+        switch (value.type) {
+        case Value::Type::Null:
             rc = sqlite3_bind_null(m_stmt, index);
-        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-            rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
-        } else if (v.typeId() == QMetaType::Double) {
-            rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
-        } else {
-            const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(m_stmt, index, t.constData(), t.size(), SQLITE_TRANSIENT);
+            break;
+        case Value::Type::Integer:
+            rc = sqlite3_bind_int64(m_stmt, index, value.integer);
+            break;
+        case Value::Type::Real:
+            rc = sqlite3_bind_double(m_stmt, index, value.real);
+            break;
+        case Value::Type::Text:
+            rc = sqlite3_bind_text(m_stmt, index, value.utf8.constData(), int(value.utf8.size()), SQLITE_STATIC);
+            break;
         }
+        if (rc != SQLITE_OK)
+            m_db.raise(rc);
+    }
+    void bind(int index, qint64 integer)
+    {
+        const int rc = sqlite3_bind_int64(m_stmt, index, integer);
         if (rc != SQLITE_OK)
             m_db.raise(rc);
     }
@@ -207,60 +263,73 @@ QList<ColumnInfo> tableColumns(Connection &db, const QString &table)
 }
 
 // A value of the file as the column takes it; a value that does not fit is an error naming the column.
-QVariant columnValue(const QString &raw, const ColumnInfo &c)
+void columnValue(QStringView raw, const ColumnInfo &c, Value &out)
 {
-    if (raw.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
-        return QVariant();
-    const QString v = trimBlanks(raw.left(kMaxValueLength));
+    if (raw.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
+        out.setNull();
+        return;
+    }
+    const QStringView v = trimBlanks(raw.left(kMaxValueLength));
     auto refuse = [&](const QString &what) -> DbError {
-        return DbError(DbErr::CantConvertValue,
-                       QStringLiteral("Il valore '%1' non è valido per la colonna %2 (%3).").arg(v, c.name, what));
+        return DbError(DbErr::CantConvertValue, QStringLiteral("Il valore '%1' non è valido per la colonna %2 (%3).")
+                                                    .arg(v.toString(), c.name, what));
     };
+    // Plain numbers are read the quick way, with the same result; the rest by the full reader.
+    auto readNumber = [&v](double &d) { return Convert::readPlainNumber(v, d) || Convert::readNumber(v.toString(), d); };
     switch (c.kind) {
     case Kind::Text:
         if (c.width > 0 && v.size() > c.width)
             throw DbError(DbErr::TextTooLong,
                           QStringLiteral("Il valore '%1' supera la larghezza della colonna %2 (%3 caratteri).")
-                              .arg(v, c.name)
+                              .arg(v.toString(), c.name)
                               .arg(c.width));
-        return v;
+        out.setText(v);
+        return;
     case Kind::Integer: {
         double d = 0;
-        if (!Convert::readNumber(v, d))
+        if (!readNumber(d))
             throw refuse(QStringLiteral("numero intero"));
         const double r = Convert::roundHalfEven(d);
         if (!(r >= double(c.minimum) && r <= double(c.maximum)))
             throw refuse(QStringLiteral("numero fuori dall'intervallo della colonna"));
-        return QVariant(qlonglong(r));
+        out.setInteger(qint64(r));
+        return;
     }
     case Kind::Double: {
         double d = 0;
-        if (!Convert::readNumber(v, d))
+        if (!readNumber(d))
             throw refuse(QStringLiteral("numero"));
-        return QVariant(d);
+        out.setReal(d);
+        return;
     }
     case Kind::Boolean: {
-        const QString u = v.toUpper();
+        const QString u = v.toString().toUpper();
         if (u == QLatin1String("TRUE") || u == QLatin1String("VERO") || u == QLatin1String("YES")
-            || u == QLatin1String("SI") || u == QLatin1String("SÌ"))
-            return QVariant(qlonglong(1));
-        if (u == QLatin1String("FALSE") || u == QLatin1String("FALSO") || u == QLatin1String("NO"))
-            return QVariant(qlonglong(0));
+            || u == QLatin1String("SI") || u == QLatin1String("SÌ")) {
+            out.setInteger(1);
+            return;
+        }
+        if (u == QLatin1String("FALSE") || u == QLatin1String("FALSO") || u == QLatin1String("NO")) {
+            out.setInteger(0);
+            return;
+        }
         double d = 0;
-        if (!Convert::readNumber(v, d))
+        if (!readNumber(d))
             throw refuse(QStringLiteral("sì/no"));
-        return QVariant(qlonglong(d != 0 ? 1 : 0));
+        out.setInteger(d != 0 ? 1 : 0);
+        return;
     }
     case Kind::Any:
         break;
     }
-    return v;
+    out.setText(v);
 }
 
 struct KeyPart
 {
     int column;  // position of the key column in the table
     int value;   // position of its value in the line
+    bool written = false; // the value is one of the row's written values
 };
 
 QString errorText(qint64 number, const QString &description, const QString &table, int record)
@@ -274,10 +343,10 @@ QString errorText(qint64 number, const QString &description, const QString &tabl
 
 // Loads the lines of one file in one transaction. rows counts the rows written, for the error box.
 void loadLines(Connection &db, const QString &path, const QString &table, int fields,
-               const QStringList &keyPrefixes, const QStringList &lines, DecodingTableProgress *progress,
+               const QStringList &keyPrefixes, const QList<QStringView> &lines, DecodingTableProgress *progress,
                int &rows)
 {
-    const QString &mode = lines.first();
+    const QStringView mode = lines.first();
     if (mode == QLatin1String("AGGIORNAMENTO"))
         gModoInstalla = false;
     else if (mode == QLatin1String("INSTALLAZIONE"))
@@ -310,7 +379,7 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
         if (found < 0)
             throw DbError(DbErr::ItemNotFound,
                           QStringLiteral("La colonna %1 non esiste nella tabella %2.").arg(name, table));
-        key.append({found, i});
+        key.append({found, i, false});
     }
 
     // A table without key (MassimaliPar) cannot be updated row by row: an update replaces it.
@@ -336,6 +405,12 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
         marks.append(QStringLiteral("?"));
         assignments.append(quoted(columns.at(c).name) + QStringLiteral(" = ?"));
     }
+    // Bound without copies: declared before the statements that point into them.
+    CampiRecord campi;
+    std::vector<Value> values(static_cast<size_t>(fields));
+    std::vector<Value> keyValues(static_cast<size_t>(key.size()));
+    for (KeyPart &k : key)
+        k.written = k.value == k.column && k.value < fields && columns.at(k.column).name != QLatin1String("LOGO");
     std::unique_ptr<Statement> insert;
     std::unique_ptr<Statement> update;
     std::unique_ptr<Statement> lookup;
@@ -361,23 +436,21 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
                                                          + QStringLiteral(" WHERE rowid = ?"));
     }
 
-    QVector<QVariant> values(fields);
     for (int l = 1; l < lines.size(); ++l) {
-        ScomponiRecord(trimBlanks(lines.at(l)));
+        ScomponiRecord(trimBlanks(lines.at(l)), campi);
         for (int c : written)
-            values[c] = columnValue(gCampiRecord.at(c), columns.at(c));
+            columnValue(campi.at(size_t(c)), columns.at(c), values[size_t(c)]);
 
         qint64 rowid = 0;
         bool found = false;
         if (lookup) {
             int p = 1;
-            for (const KeyPart &k : key) {
+            for (int i = 0; i < key.size(); ++i) {
                 // The key is looked up by the values the row will hold.
-                const bool isWritten = k.value == k.column && k.value < fields
-                                     && columns.at(k.column).name != QLatin1String("LOGO");
-                const QVariant v = isWritten ? values[k.value]
-                                           : columnValue(gCampiRecord.at(k.value), columns.at(k.column));
-                lookup->bind(p++, v);
+                const KeyPart &k = key.at(i);
+                if (!k.written)
+                    columnValue(campi.at(size_t(k.value)), columns.at(k.column), keyValues[size_t(i)]);
+                lookup->bind(p++, k.written ? values[size_t(k.value)] : keyValues[size_t(i)]);
             }
             found = lookup->step();
             if (found)
@@ -387,14 +460,14 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
         if (found && update) {
             int p = 1;
             for (int c : written)
-                update->bind(p++, values[c]);
-            update->bind(p, QVariant(qlonglong(rowid)));
+                update->bind(p++, values[size_t(c)]);
+            update->bind(p, rowid);
             update->step();
             update->reset();
         } else if (!found) {
             int p = 1;
             for (int c : written)
-                insert->bind(p++, values[c]);
+                insert->bind(p++, values[size_t(c)]);
             insert->step();
             insert->reset();
         }
@@ -415,6 +488,9 @@ void moveToCar(const QString &source, const QString &fileName)
     if (QFileInfo::exists(old) && !QFile::remove(old))
         throw RuntimeError(RuntimeError::PermissionDenied);
     const QString target = car + QLatin1Char('/') + fileName;
+    // Within one file system the file moves whole, without a copy; across them it is copied.
+    if (QFile::rename(source, target))
+        return;
     if (!QFile::copy(source, target))
         throw RuntimeError(RuntimeError::PermissionDenied);
     if (!QFile::remove(source))
@@ -540,8 +616,8 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
         qint64 number = 0;
         QString description;
         try {
-            const QStringList lines = readTableLines(path);
-            if (lines.isEmpty()) {
+            const TableFile file = readTableLines(path);
+            if (file.lines.isEmpty()) {
                 const MsgResult answer = MessageBox::show(
                     QStringLiteral("ATTENZIONE: il file ") + QDir::toNativeSeparators(path)
                         + QStringLiteral(" è vuoto. Continuare l'operazione di aggiornamento sulle altre tabelle "
@@ -553,7 +629,7 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
                 }
                 return;
             }
-            loadLines(db, path, table, fields, keyPrefixes, lines, progress, rows);
+            loadLines(db, path, table, fields, keyPrefixes, file.lines, progress, rows);
             return;
         } catch (const DbError &e) {
             number = e.number();

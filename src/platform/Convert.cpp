@@ -110,6 +110,43 @@ bool readNumber(const QString &text, double &value)
     return true;
 }
 
+bool readPlainNumber(QStringView text, double &value)
+{
+    // Up to 15 digits the digits and the power of ten are exact doubles, so the one division is
+    // rounded as the full reader rounds; a whole number of 18 digits is one exact conversion.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (n > 0 && (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+'))) {
+        negative = text[0] == QLatin1Char('-');
+        ++i;
+    }
+    qint64 digits = 0;
+    int count = 0;
+    int decimals = -1; // no comma yet
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++count > 18)
+                return false;
+            digits = digits * 10 + (c - u'0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == u',' && decimals < 0 && count > 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || decimals == 0 || (decimals > 0 && count > 15))
+        return false;
+    const double v = decimals > 0 ? double(digits) / kPowers[decimals] : double(digits);
+    value = negative ? -v : v;
+    return true;
+}
+
 QString numberText(double value)
 {
     QString s = shortest(value);

@@ -2,19 +2,36 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace Encoding {
 
+namespace {
+
+// The code page's characters for 0x80-0x9F; every other byte is its Latin-1 character. The five
+// bytes the code page leaves undefined come out as the control characters of the same value, as the
+// platform's converter gives them.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}
+
+QString fromWin1252(const char *bytes, qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const uchar b = uchar(bytes[i]);
+        out[i] = (b & 0xE0) == 0x80 ? kHighControls[b - 0x80] : char16_t(b);
+    }
+    return text;
+}
+
 QString fromWin1252(const QByteArray &bytes)
 {
-    // Making a decoder costs more than decoding a line: one per thread, reset for each text.
-    thread_local QStringDecoder dec("windows-1252");
-    if (!dec.isValid())
-        return QString::fromLatin1(bytes);
-    dec.resetState();
-    return dec.decode(bytes);
+    return fromWin1252(bytes.constData(), bytes.size());
 }
 
 bool fitsWin1252(const QString &text)

@@ -6,6 +6,7 @@
 
 namespace Encoding {
 QString fromWin1252(const QByteArray &bytes);
+QString fromWin1252(const char *bytes, qsizetype size);
 // Characters outside the code page become '?', as the platform's conversion does.
 QByteArray toWin1252(const QString &text);
 // True when every character of text has a code in Windows-1252.

@@ -69,25 +69,24 @@ bool acceptedName(const QString &name, const QStringList &allowed)
 
 }
 
-void ScomponiRecord(const QString &riga)
+void ScomponiRecord(QStringView riga, CampiRecord &campi)
 {
-    for (QString &slot : gCampiRecord)
-        slot.clear();
-    const int n = riga.size();
+    campi.fill(QStringView());
+    const qsizetype n = riga.size();
     if (n > kMaxLine)
         throw RuntimeError(RuntimeError::Overflow);
     // The first character is taken as the opening '#'; after a closing '#' the separator and the
     // next opening '#' are skipped unseen.
-    int pos = 1;
-    int k = 0;
+    qsizetype pos = 1;
+    size_t k = 0;
     while (pos < n) {
-        const int close = int(riga.indexOf(QLatin1Char('#'), pos));
-        const int end = close < 0 ? n : close;
+        const qsizetype close = riga.indexOf(QLatin1Char('#'), pos);
+        const qsizetype end = close < 0 ? n : close;
         // A field with text needs a slot of its own; an empty one only moves on.
         if (end > pos) {
-            if (k >= int(gCampiRecord.size()))
+            if (k >= campi.size())
                 throw RuntimeError(RuntimeError::SubscriptOutOfRange);
-            gCampiRecord[k] = riga.mid(pos, end - pos);
+            campi[k] = riga.mid(pos, end - pos);
         }
         // An unclosed field runs past the line's end: that is an overflow.
         if (close < 0)
@@ -95,6 +94,22 @@ void ScomponiRecord(const QString &riga)
         pos = close + 3;
         ++k;
     }
+}
+
+void ScomponiRecord(const QString &riga)
+{
+    CampiRecord campi;
+    auto keep = [&campi] {
+        for (size_t i = 0; i < campi.size(); ++i)
+            gCampiRecord[i] = campi[i].toString();
+    };
+    try {
+        ScomponiRecord(QStringView(riga), campi);
+    } catch (const RuntimeError &) {
+        keep();
+        throw;
+    }
+    keep();
 }
 
 bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmessi, QString *errore)

@@ -13,6 +13,9 @@ extern std::array<QString, 51> gCampiRecord;
 // not closed before the line's end or a line longer than 32767 characters; the slots filled so far
 // are kept.
 void ScomponiRecord(const QString &riga);
+// The same split into views of riga, for loaders that split many lines without copying them.
+using CampiRecord = std::array<QStringView, 51>;
+void ScomponiRecord(QStringView riga, CampiRecord &campi);
 
 // Splits the bundle file pacchetto (in the program folder) into the files it names, in the program
 // folder: a name line opens a file (closing the previous one), '#' lines are its lines, an empty or

@@ -2,7 +2,10 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <cstring>
 
 class TestConvert : public QObject
 {
@@ -73,6 +76,73 @@ private slots:
         if (ok)
             QCOMPARE(read, value);
         QLocale::setDefault(QLocale::c());
+    }
+
+    // The quick way takes only plain numbers, and gives for them exactly what readNumber gives.
+    void readPlainNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("quick");
+        QTest::newRow("digits") << "1234" << true;
+        QTest::newRow("leading zeros") << "000123" << true;
+        QTest::newRow("negative") << "-42" << true;
+        QTest::newRow("plus sign") << "+42" << true;
+        QTest::newRow("negative zero") << "-0" << true;
+        QTest::newRow("negative zero decimals") << "-0,00" << true;
+        QTest::newRow("decimal comma") << "90,12" << true;
+        QTest::newRow("inexact decimals") << "0,1" << true;
+        QTest::newRow("15 digits with comma") << "12345678901,2345" << true;
+        QTest::newRow("16 digits with comma") << "123456789012,3456" << false;
+        QTest::newRow("18 digits") << "123456789012345678" << true;
+        QTest::newRow("18 digits negative") << "-999999999999999999" << true;
+        QTest::newRow("19 digits") << "1234567890123456789" << false;
+        QTest::newRow("very long") << QString(40, QLatin1Char('9')) << false;
+        QTest::newRow("point grouping") << "1.234" << false;
+        QTest::newRow("grouped decimals") << "1.234,5" << false;
+        QTest::newRow("blank before") << " 5" << false;
+        QTest::newRow("blank after") << "5 " << false;
+        QTest::newRow("tab") << "5\t" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("only sign") << "-" << false;
+        QTest::newRow("leading comma") << ",5" << false;
+        QTest::newRow("trailing comma") << "5," << false;
+        QTest::newRow("two commas") << "1,2,3" << false;
+        QTest::newRow("two signs") << "--5" << false;
+        QTest::newRow("exponent") << "1E3" << false;
+        QTest::newRow("letters") << "12a" << false;
+        QTest::newRow("arabic-indic digit") << QString(QChar(0x0663)) << false;
+        QTest::newRow("fullwidth digit") << QString(QChar(0xFF15)) << false;
+    }
+    void readPlainNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, quick);
+        double fast = 0;
+        QCOMPARE(Convert::readPlainNumber(text, fast), quick);
+        if (quick) {
+            double full = 0;
+            QVERIFY(Convert::readNumber(text, full));
+            QCOMPARE(std::memcmp(&fast, &full, sizeof fast), 0);
+        }
+    }
+    // Many numbers of every length and count of decimals, against readNumber bit for bit.
+    void readPlainNumberAgreesWithReadNumber()
+    {
+        QRandomGenerator random(21);
+        for (int n = 0; n < 20000; ++n) {
+            const int length = 1 + int(random.bounded(18));
+            QString text = random.bounded(2) ? QStringLiteral("-") : QString();
+            for (int d = 0; d < length; ++d)
+                text += QChar(u'0' + random.bounded(10));
+            if (length > 1 && random.bounded(2))
+                text.insert(text.size() - 1 - int(random.bounded(length - 1)), QLatin1Char(','));
+            double fast = 0;
+            if (!Convert::readPlainNumber(text, fast))
+                continue;
+            double full = 0;
+            QVERIFY2(Convert::readNumber(text, full), qPrintable(text));
+            QVERIFY2(std::memcmp(&fast, &full, sizeof fast) == 0, qPrintable(text));
+        }
     }
 
     void texts()
