@@ -21,10 +21,10 @@ const QString titolo = QStringLiteral("Installazione Base Dati");
 const QString lfcr = QStringLiteral("\n\r");
 const int righeMassime = 32767;
 
-QString togliSpazi(const QString &s)
+QStringView togliSpazi(QStringView s)
 {
-    int inizio = 0;
-    int fine = s.size();
+    qsizetype inizio = 0;
+    qsizetype fine = s.size();
     while (inizio < fine && s.at(inizio) == QLatin1Char(' '))
         ++inizio;
     while (fine > inizio && s.at(fine - 1) == QLatin1Char(' '))
@@ -32,16 +32,37 @@ QString togliSpazi(const QString &s)
     return s.mid(inizio, fine - inizio);
 }
 
-// Text slot: cut to the width first, then trimmed.
-QString testo(int slot, int larghezza)
+QString togliSpazi(const QString &s)
 {
-    return togliSpazi(gCampiRecord[slot].left(larghezza));
+    return togliSpazi(QStringView(s)).toString();
+}
+
+// Text slot: cut to the width first, then trimmed.
+QString testo(QStringView campo, int larghezza)
+{
+    return togliSpazi(campo.left(larghezza)).toString();
 }
 
 // Number slot: an empty or non-numeric text is a type mismatch.
+qint32 numero(QStringView campo)
+{
+    double valore = 0;
+    if (!Convert::readPlainNumber(campo, valore) && !Convert::readNumber(campo, valore))
+        throw RuntimeError(RuntimeError::TypeMismatch);
+    return Convert::toLong(valore);
+}
+
+// The fields of the line being loaded, as views into it.
+std::array<QStringView, 51> campi;
+
+QString testo(int slot, int larghezza)
+{
+    return testo(campi[slot], larghezza);
+}
+
 qint32 numero(int slot)
 {
-    return Convert::toLong(Convert::toDouble(QVariant(gCampiRecord[slot])));
+    return numero(campi[slot]);
 }
 
 // A path of the program folder found ignoring case when it is not there as written.
@@ -81,7 +102,7 @@ private:
 struct Caricamento {
     QString percorso;
     QString tabella;
-    void (*riga)(Recordset &);
+    void (*riga)(RowAppender &);
     QString resume; // box of the DEBUG command line before a retry ("" = no retry)
 };
 
@@ -92,18 +113,18 @@ int caricaRighe(const Caricamento &c, Recordset &rs, DecodingTableProgress *prog
     if (progresso)
         progresso->progress(c.percorso, c.tabella, 0);
     int conta = 0;
+    // The rows go to the table through the recordset's checks without being kept in it.
+    RowAppender nuove(rs);
     for (const QString &riga : righe) {
         // Under DEBUG the failing line is tried again after the box, a few times at most.
         for (int tentativo = 1;; ++tentativo) {
             try {
-                ScomponiRecord(togliSpazi(riga));
-                rs.AddNew();
-                c.riga(rs);
-                rs.Update();
+                ScomponiRecord(togliSpazi(QStringView(riga)), campi);
+                c.riga(nuove);
+                nuove.append();
                 break;
             } catch (const std::exception &) {
-                if (rs.editMode() != EditMode::None)
-                    rs.CancelUpdate();
+                nuove.clear();
                 if (c.resume.isEmpty() || !ModoDebug() || tentativo >= 3)
                     throw;
                 MessageBox::show(c.resume, MsgButtons::Ok, MsgIcon::None);
@@ -157,71 +178,71 @@ int carica(const Caricamento &c, DecodingTableProgress *progresso, const QString
     }
 }
 
-void rigaOperatore(Recordset &rs)
+void rigaOperatore(RowAppender &nuova)
 {
-    rs.setValue(QStringLiteral("GrupOpe"), testo(0, 1));
-    rs.setValue(QStringLiteral("Operatore"), numero(1));
-    rs.setValue(QStringLiteral("Denominazione"), testo(2, 100));
-    rs.setValue(QStringLiteral("TipoOper"), testo(3, 2));
-    rs.setValue(QStringLiteral("CodFisc"), testo(4, 16));
-    rs.setValue(QStringLiteral("PIva"), testo(5, 11));
-    rs.setValue(QStringLiteral("LegNome"), testo(6, 35));
-    rs.setValue(QStringLiteral("LegComNasc"), testo(7, 30));
-    rs.setValue(QStringLiteral("LegProvNasc"), testo(8, 2));
+    nuova.setValue("GrupOpe", testo(0, 1));
+    nuova.setValue("Operatore", numero(1));
+    nuova.setValue("Denominazione", testo(2, 100));
+    nuova.setValue("TipoOper", testo(3, 2));
+    nuova.setValue("CodFisc", testo(4, 16));
+    nuova.setValue("PIva", testo(5, 11));
+    nuova.setValue("LegNome", testo(6, 35));
+    nuova.setValue("LegComNasc", testo(7, 30));
+    nuova.setValue("LegProvNasc", testo(8, 2));
     // ggmmaaaa, split by position and not validated.
-    const QString nascita = gCampiRecord[9];
-    rs.setValue(QStringLiteral("LegGGNasc"), togliSpazi(nascita.mid(0, 2)));
-    rs.setValue(QStringLiteral("LegMMNasc"), togliSpazi(nascita.mid(2, 2)));
-    rs.setValue(QStringLiteral("LegAAAANasc"), togliSpazi(nascita.mid(4, 4)));
-    rs.setValue(QStringLiteral("ProvCCIAA"), testo(10, 2));
-    rs.setValue(QStringLiteral("CodCCIAA"), testo(11, 7));
-    rs.setValue(QStringLiteral("AnnoCCIAA"), testo(12, 4));
-    rs.setValue(QStringLiteral("AttEcono"), numero(13));
-    rs.setValue(QStringLiteral("Corrispondenza"), 0);
+    const QStringView nascita = campi[9];
+    nuova.setValue("LegGGNasc", togliSpazi(nascita.mid(0, 2)).toString());
+    nuova.setValue("LegMMNasc", togliSpazi(nascita.mid(2, 2)).toString());
+    nuova.setValue("LegAAAANasc", togliSpazi(nascita.mid(4, 4)).toString());
+    nuova.setValue("ProvCCIAA", testo(10, 2));
+    nuova.setValue("CodCCIAA", testo(11, 7));
+    nuova.setValue("AnnoCCIAA", testo(12, 4));
+    nuova.setValue("AttEcono", numero(13));
+    nuova.setValue("Corrispondenza", 0);
     for (const char *banca : {"ContABI", "ContDesBanca", "ContCAB", "ContAge", "ContIndirAge", "ContNumCC",
                               "ContIntCC", "ContCIN"})
-        rs.setValue(QLatin1String(banca), QString(QLatin1String("")));
+        nuova.setValue(banca, QString(QLatin1String("")));
 }
 
-void rigaComponente(Recordset &rs)
+void rigaComponente(RowAppender &nuova)
 {
-    rs.setValue(QStringLiteral("GrupOpe"), testo(0, 1));
-    rs.setValue(QStringLiteral("Operatore"), numero(1));
-    rs.setValue(QStringLiteral("Componente"), numero(2));
-    rs.setValue(QStringLiteral("TipoCompo"), testo(3, 2));
-    rs.setValue(QStringLiteral("Denominazione"), testo(4, 100));
-    rs.setValue(QStringLiteral("CodComune"), testo(5, 6));
-    rs.setValue(QStringLiteral("Cap"), testo(6, 5));
-    rs.setValue(QStringLiteral("Indirizzo"), testo(7, 50));
-    rs.setValue(QStringLiteral("Tel"), testo(9, 10));
-    rs.setValue(QStringLiteral("Fax"), testo(11, 10));
-    rs.setValue(QStringLiteral("StatoEstero"), testo(12, 30));
-    rs.setValue(QStringLiteral("CittaEstero"), testo(13, 30));
-    rs.setValue(QStringLiteral("Email"), QString(QLatin1String("")));
-    rs.setValue(QStringLiteral("Riferimento"), QString(QLatin1String("")));
+    nuova.setValue("GrupOpe", testo(0, 1));
+    nuova.setValue("Operatore", numero(1));
+    nuova.setValue("Componente", numero(2));
+    nuova.setValue("TipoCompo", testo(3, 2));
+    nuova.setValue("Denominazione", testo(4, 100));
+    nuova.setValue("CodComune", testo(5, 6));
+    nuova.setValue("Cap", testo(6, 5));
+    nuova.setValue("Indirizzo", testo(7, 50));
+    nuova.setValue("Tel", testo(9, 10));
+    nuova.setValue("Fax", testo(11, 10));
+    nuova.setValue("StatoEstero", testo(12, 30));
+    nuova.setValue("CittaEstero", testo(13, 30));
+    nuova.setValue("Email", QString(QLatin1String("")));
+    nuova.setValue("Riferimento", QString(QLatin1String("")));
 }
 
-void rigaSedeOcc(Recordset &rs)
+void rigaSedeOcc(RowAppender &nuova)
 {
-    rs.setValue(QStringLiteral("SedeOcc"), numero(0));
-    rs.setValue(QStringLiteral("Denominazione"), testo(1, 100));
-    rs.setValue(QStringLiteral("Indirizzo"), testo(2, 50));
-    rs.setValue(QStringLiteral("CodComune"), testo(3, 6));
-    rs.setValue(QStringLiteral("Cap"), testo(4, 5));
-    rs.setValue(QStringLiteral("Tel"), testo(6, 10));
-    rs.setValue(QStringLiteral("Fax"), testo(8, 10));
+    nuova.setValue("SedeOcc", numero(0));
+    nuova.setValue("Denominazione", testo(1, 100));
+    nuova.setValue("Indirizzo", testo(2, 50));
+    nuova.setValue("CodComune", testo(3, 6));
+    nuova.setValue("Cap", testo(4, 5));
+    nuova.setValue("Tel", testo(6, 10));
+    nuova.setValue("Fax", testo(8, 10));
     // The sites editor and a new application know an occasional site by this type.
-    rs.setValue(QStringLiteral("TipoCompo"), QStringLiteral("UO"));
+    nuova.setValue("TipoCompo", QStringLiteral("UO"));
 }
 
-void rigaSedeOccUtil(Recordset &rs)
+void rigaSedeOccUtil(RowAppender &nuova)
 {
-    rs.setValue(QStringLiteral("GrupOpe"), testo(0, 1));
-    rs.setValue(QStringLiteral("Operatore"), numero(1));
-    rs.setValue(QStringLiteral("Componente"), numero(2));
-    rs.setValue(QStringLiteral("SedeOcc"), numero(3));
-    rs.setValue(QStringLiteral("Email"), QString(QLatin1String("")));
-    rs.setValue(QStringLiteral("Riferimento"), QString(QLatin1String("")));
+    nuova.setValue("GrupOpe", testo(0, 1));
+    nuova.setValue("Operatore", numero(1));
+    nuova.setValue("Componente", numero(2));
+    nuova.setValue("SedeOcc", numero(3));
+    nuova.setValue("Email", QString(QLatin1String("")));
+    nuova.setValue("Riferimento", QString(QLatin1String("")));
 }
 
 bool esiste(const QString &percorso)
@@ -335,14 +356,16 @@ void ImpostaCorrispondenza(const QString &contesto)
         componenti.close();
     }
 
-    Recordset &rs = DE.rsCorsiOper;
-    Chiusura chiusura(rs);
-    if (rs.isOpen())
-        rs.close();
-    rs.open();
-    for (; !rs.eof(); rs.MoveNext()) {
-        const QString grupOpe = NonNull_Str(rs.Field(QStringLiteral("GrupOpe")));
-        const qint32 operatore = qint32(rs.Field(QStringLiteral("Operatore")).toLongLong());
+    // The operators' recordset of the data environment would show the old values: it goes.
+    if (DE.rsCorsiOper.isOpen())
+        DE.rsCorsiOper.close();
+    Recordset operatori;
+    operatori.open(CorsiDB, QStringLiteral("SELECT rowid, GrupOpe, Operatore FROM CorsiOper ORDER BY rowid"));
+    PreparedStatement scrivi(CorsiDB, QStringLiteral("UPDATE CorsiOper SET Corrispondenza = ? WHERE rowid = ?"),
+                             PreparedStatement::BindLater{});
+    for (; !operatori.eof(); operatori.MoveNext()) {
+        const QString grupOpe = NonNull_Str(operatori.Field(1));
+        const qint32 operatore = qint32(operatori.Field(2).toLongLong());
         const auto trovata = sediLegali.constFind({grupOpe.toUpper(), operatore});
         QVariant sede;
         if (trovata != sediLegali.constEnd())
@@ -350,10 +373,10 @@ void ImpostaCorrispondenza(const QString &contesto)
         else
             // No legal seat: the shared look-up reports it (and with "Installazione" ends the program).
             sede = Convert::toLong(Convert::toDouble(RecuperaSedeLegale(grupOpe, operatore, contesto)));
-        rs.setValue(QStringLiteral("Corrispondenza"), sede);
-        rs.Update();
+        scrivi.bind(1, sede);
+        scrivi.bind(2, operatori.Field(0));
+        scrivi.run();
     }
-    rs.close();
 }
 
 FileAnagrafiche ControllaFileAnagrafiche()
@@ -405,7 +428,7 @@ void ArchiviaAnagrafiche(const QString &sottocartella)
 
 QString TestoCampo(int slot, int larghezza)
 {
-    return testo(slot, larghezza);
+    return testo(QStringView(gCampiRecord[slot]), larghezza);
 }
 
 QString CaratteriCampo(int slot, int da, int a)
@@ -415,7 +438,7 @@ QString CaratteriCampo(int slot, int da, int a)
 
 qint32 NumeroCampo(int slot)
 {
-    return numero(slot);
+    return numero(QStringView(gCampiRecord[slot]));
 }
 
 QStringList RigheAnagrafica(const QString &percorso)

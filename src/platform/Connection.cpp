@@ -231,6 +231,25 @@ void Connection::raise(int rc, const QString &context) const
 
 namespace {
 
+// Most texts are plain ASCII: they go to SQLite (which copies them) without a UTF-8 array of their own.
+void bindText(sqlite3_stmt *st, int index, const QString &text)
+{
+    const qsizetype n = text.size();
+    char buffer[256];
+    if (n <= qsizetype(sizeof buffer)) {
+        const QChar *p = text.constData();
+        qsizetype i = 0;
+        for (; i < n && p[i].unicode() < 0x80; ++i)
+            buffer[i] = char(p[i].unicode());
+        if (i == n) {
+            sqlite3_bind_text(st, index, buffer, int(n), SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    const QByteArray t = text.toUtf8();
+    sqlite3_bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
+}
+
 void bindValue(sqlite3_stmt *st, int index, const QVariant &v)
 {
     if (!v.isValid() || v.isNull()) {
@@ -263,6 +282,9 @@ void bindValue(sqlite3_stmt *st, int index, const QVariant &v)
         sqlite3_bind_blob(st, index, b.constData(), b.size(), SQLITE_TRANSIENT);
         break;
     }
+    case QMetaType::QString:
+        bindText(st, index, *static_cast<const QString *>(v.constData()));
+        break;
     default: {
         const QByteArray t = v.toString().toUtf8();
         sqlite3_bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
@@ -318,19 +340,24 @@ void Connection::releaseStatement(const QString &sql, sqlite3_stmt *statement, b
         sqlite3_finalize(statement);
         return;
     }
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
     auto it = m_statements.find(sql);
-    if (it != m_statements.end() && it->statement == statement)
+    if (it != m_statements.end() && it->statement == statement) {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
         it->inUse = false;
-    else
-        sqlite3_finalize(statement); // the connection was closed meanwhile
+    } else {
+        sqlite3_finalize(statement); // the connection was closed meanwhile and left it to its user
+    }
 }
 
 void Connection::finalizeStatements()
 {
-    for (const CachedStatement &c : std::as_const(m_statements))
-        sqlite3_finalize(c.statement);
+    // A statement still in use is finalized by its user when it hands it back (sqlite3_close_v2
+    // keeps the handle until then).
+    for (const CachedStatement &c : std::as_const(m_statements)) {
+        if (!c.inUse)
+            sqlite3_finalize(c.statement);
+    }
     m_statements.clear();
 }
 
@@ -347,9 +374,37 @@ PreparedStatement::PreparedStatement(const Connection &connection, const QString
         bindValue(m_statement, i + 1, params.at(i));
 }
 
+PreparedStatement::PreparedStatement(const Connection &connection, const QString &sql, BindLater)
+    : m_connection(connection), m_sql(sql)
+{
+    m_statement = connection.acquireStatement(sql, &m_cached);
+}
+
 PreparedStatement::~PreparedStatement()
 {
     m_connection.releaseStatement(m_sql, m_statement, m_cached);
+}
+
+void PreparedStatement::bind(int index, const QVariant &value)
+{
+    bindValue(m_statement, index, value);
+}
+
+int PreparedStatement::run()
+{
+    int rc;
+    while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        m_connection.raise(rc);
+    sqlite3_reset(m_statement);
+    return sqlite3_changes(sqlite3_db_handle(m_statement));
+}
+
+void PreparedStatement::reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
 }
 
 int Connection::execute(const QString &sql, const QVariantList &params)

@@ -150,10 +150,18 @@ class PreparedStatement
 {
 public:
     PreparedStatement(const Connection &connection, const QString &sql, const QVariantList &params = {});
+    // For a statement run many times: its values come through bind() before each run().
+    struct BindLater {};
+    PreparedStatement(const Connection &connection, const QString &sql, BindLater);
     ~PreparedStatement();
     PreparedStatement(const PreparedStatement &) = delete;
     PreparedStatement &operator=(const PreparedStatement &) = delete;
     sqlite3_stmt *get() const { return m_statement; }
+    // For a statement run many times: new values for the next run, the run itself (no rows back;
+    // returns the rows changed), and the reset that forgets the values.
+    void bind(int index, const QVariant &value);
+    int run();
+    void reset();
 
 private:
     const Connection &m_connection;

@@ -62,10 +62,10 @@ qint32 toLong(double value)
     return qint32(r);
 }
 
-bool readNumber(const QString &text, double &value)
+bool readNumber(QStringView text, double &value)
 {
     // Our own reader: the Italian rules must hold whatever the machine's locale is.
-    QString t = text.trimmed();
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
     QString plain;
@@ -89,7 +89,7 @@ bool readNumber(const QString &text, double &value)
             decimal = true;
             plain += QLatin1Char('.');
         } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && digits) {
-            const QString exponent = t.mid(i + 1);
+            const QString exponent = t.mid(i + 1).toString();
             bool ok = false;
             const int e = exponent.toInt(&ok);
             if (!ok || exponent.contains(QLatin1Char(' ')))

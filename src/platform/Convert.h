@@ -42,7 +42,7 @@ qint32 toLong(double value);
 
 // Reads a number written the Italian way ("1.234,56", "-3", "12,5", blanks around allowed), whatever
 // the machine's locale. Returns false when the text is not a number.
-bool readNumber(const QString &text, double &value);
+bool readNumber(QStringView text, double &value);
 // readNumber's quick way for the common plain numbers: an optional sign, digits and at most one
 // decimal comma, nothing else. Gives readNumber's value; false leaves the text to readNumber.
 bool readPlainNumber(QStringView text, double &value);

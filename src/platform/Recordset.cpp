@@ -1421,3 +1421,93 @@ void Recordset::setBookmark(const Bookmark &bookmark)
     }
     noCurrentRow();
 }
+
+// ---- appending many rows ----
+
+RowAppender::RowAppender(Recordset &recordset) : m_rs(recordset)
+{
+    m_rs.checkOpen();
+    m_rs.checkConnection();
+    if (m_rs.m_readOnly || m_rs.m_primaryTable < 0)
+        throw DbError(DbErr::NotUpdatable, QStringLiteral("Il recordset corrente non supporta l'aggiornamento."));
+    m_generation = m_rs.m_connection->generation();
+    m_values.resize(m_rs.m_columns.size());
+    m_set.assign(m_rs.m_columns.size(), false);
+}
+
+RowAppender::~RowAppender() = default;
+
+int RowAppender::column(const char *name)
+{
+    for (const auto &known : m_names) {
+        if (known.first == name)
+            return known.second;
+    }
+    const QString text = QString::fromLatin1(name);
+    const int index = m_rs.resolveField(text);
+    if (index < 0)
+        throw DbError(DbErr::ItemNotFound,
+                      QStringLiteral("Impossibile trovare l'elemento '%1' nell'insieme corrispondente al nome "
+                                     "o al numero ordinale richiesto.")
+                          .arg(text));
+    const Recordset::Column &c = m_rs.m_columns[index];
+    // Only the table the rows belong to: a new row of a view is written to one table.
+    if (c.baseTable != m_rs.m_primaryTable || c.hidden)
+        throw DbError(DbErr::NotUpdatable,
+                      QStringLiteral("Impossibile aggiornare il campo '%1': il campo non è aggiornabile.").arg(c.name));
+    m_names.emplace_back(name, index);
+    return index;
+}
+
+void RowAppender::setValue(const char *name, const QVariant &value)
+{
+    const int index = column(name);
+    m_values[index] = m_rs.convertForColumn(index, value);
+    m_set[index] = true;
+}
+
+void RowAppender::clear()
+{
+    std::fill(m_set.begin(), m_set.end(), false);
+}
+
+void RowAppender::append()
+{
+    Connection *connection = m_rs.m_connection;
+    if (!m_rs.m_open || !connection || !connection->isOpen() || connection->generation() != m_generation)
+        throw DbError(DbErr::ConnectionClosed,
+                      QStringLiteral("Operazione non consentita se l'oggetto è chiuso. "
+                                     "La connessione non è aperta o non è valida."));
+    if (!m_statement || m_set != m_lastSet) {
+        // One value per base column: a second column over the same one carries the same datum.
+        QStringList names;
+        m_bound.clear();
+        for (int i = 0; i < int(m_set.size()); ++i) {
+            if (!m_set[i])
+                continue;
+            const QString &origin = m_rs.m_columns[i].quotedOrigin;
+            if (!names.contains(origin, Qt::CaseInsensitive)) {
+                names << origin;
+                m_bound.push_back(i);
+            }
+        }
+        const QString table = quoted(m_rs.m_tables[m_rs.m_primaryTable].name);
+        const QString sql = names.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(table, names.join(QLatin1Char(',')),
+                                           QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        m_statement.reset();
+        m_statement = std::make_unique<PreparedStatement>(*connection, sql, PreparedStatement::BindLater{});
+        m_lastSet = m_set;
+    }
+    for (int p = 0; p < int(m_bound.size()); ++p)
+        m_statement->bind(p + 1, m_values[m_bound[p]]);
+    try {
+        m_statement->run();
+    } catch (...) {
+        m_statement->reset();
+        throw;
+    }
+    clear();
+}

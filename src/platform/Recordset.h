@@ -122,6 +122,7 @@ public:
 
 private:
     friend class StoredRow;
+    friend class RowAppender;
     enum class Kind { Text, Integer, Double, Boolean, Other };
     // What an INTEGER value read from the database becomes, by the column's declared type.
     enum class IntegerAs : quint8 { Number, Boolean, Double };
@@ -202,4 +203,37 @@ private:
     QString m_sortText;
     qint64 m_nextSerial = 0;
     int m_primaryTable = -1; // base table whose key identifies rows (bookmarks)
+};
+
+// Adds rows to the table of an open, updatable recordset without keeping them in it, for loading
+// files of records: every value goes through the same conversion and checks as Recordset::setValue
+// (Null apart from "", declared width, type), and one INSERT per set of columns is prepared once and
+// reused. Columns not given take their defaults. The recordset shows the new rows after Requery.
+// Errors as the recordset's: 3704 closed, 3251 not updatable, 3265 unknown field, 3709 connection
+// closed or reopened, DbErr::TextTooLong, DbErr::CantConvertValue, the database's own on append.
+class RowAppender
+{
+public:
+    explicit RowAppender(Recordset &recordset);
+    ~RowAppender();
+    RowAppender(const RowAppender &) = delete;
+    RowAppender &operator=(const RowAppender &) = delete;
+
+    // name: a string literal; its address is remembered, so that each name is looked up once.
+    void setValue(const char *name, const QVariant &value);
+    // Writes the values set since the last append (or clear) as a new row.
+    void append();
+    void clear();
+
+private:
+    int column(const char *name);
+
+    Recordset &m_rs;
+    quint64 m_generation = 0;
+    std::vector<std::pair<const char *, int>> m_names; // literal -> column
+    QVector<QVariant> m_values;
+    std::vector<bool> m_set;
+    std::vector<bool> m_lastSet; // the columns of m_statement
+    std::unique_ptr<PreparedStatement> m_statement;
+    std::vector<int> m_bound;    // columns bound, in order
 };

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <cmath>
 
 class TestConvert : public QObject
 {
@@ -63,6 +64,20 @@ private slots:
         QTest::newRow("empty") << "" << false << 0.0;
         QTest::newRow("only sign") << "-" << false << 0.0;
         QTest::newRow("two commas") << "1,2,3" << false << 0.0;
+        // Whole numbers with blanks, signs and many digits.
+        QTest::newRow("leading zeros") << "007" << true << 7.0;
+        QTest::newRow("plus sign") << "+42" << true << 42.0;
+        QTest::newRow("zero") << "0" << true << 0.0;
+        QTest::newRow("negative zero") << "-0" << true << 0.0;
+        QTest::newRow("tabs and line ends") << "\t15\r\n" << true << 15.0;
+        QTest::newRow("fifteen digits") << "-999999999999999" << true << -999999999999999.0;
+        QTest::newRow("sixteen digits") << "1234567890123456" << true << 1234567890123456.0;
+        QTest::newRow("twenty digits") << "12345678901234567890" << true << 12345678901234567890.0;
+        QTest::newRow("blank inside") << "12 3" << false << 0.0;
+        QTest::newRow("sign after blank") << "- 3" << false << 0.0;
+        QTest::newRow("two signs") << "--3" << false << 0.0;
+        QTest::newRow("arabic-indic digit") << QString::fromUtf8("1\u0662") << false << 0.0;
+        QTest::newRow("exponent") << "15e2" << true << 1500.0;
     }
     void readNumber()
     {
@@ -75,6 +90,8 @@ private slots:
         QCOMPARE(Convert::readNumber(text, read), ok);
         if (ok)
             QCOMPARE(read, value);
+        if (ok && value == 0)
+            QCOMPARE(std::signbit(read), text.trimmed().startsWith(QLatin1Char('-')));
         QLocale::setDefault(QLocale::c());
     }
 
