@@ -1440,7 +1440,7 @@ RowAppender::~RowAppender() = default;
 int RowAppender::column(const char *name)
 {
     for (const auto &known : m_names) {
-        if (known.first == name)
+        if (known.first == name && std::strcmp(known.first, name) == 0)
             return known.second;
     }
     const QString text = QString::fromLatin1(name);
@@ -1456,6 +1456,8 @@ int RowAppender::column(const char *name)
         throw DbError(DbErr::NotUpdatable,
                       QStringLiteral("Impossibile aggiornare il campo '%1': il campo non è aggiornabile.").arg(c.name));
     m_names.emplace_back(name, index);
+    if (m_names.size() > 64)
+        m_names.erase(m_names.begin());
     return index;
 }
 

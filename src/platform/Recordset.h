@@ -219,7 +219,8 @@ public:
     RowAppender(const RowAppender &) = delete;
     RowAppender &operator=(const RowAppender &) = delete;
 
-    // name: a string literal; its address is remembered, so that each name is looked up once.
+    // Each name is looked up once; its address is remembered (checked against the text), so string
+    // literals are the quickest.
     void setValue(const char *name, const QVariant &value);
     // Writes the values set since the last append (or clear) as a new row.
     void append();

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace {
 
 const QString Password = QStringLiteral("segreta");
@@ -340,6 +342,140 @@ private slots:
         m_db.close();
         m_db.open(m_folder->file(QStringLiteral("prova.db")), Password);
         QCOMPARE(m_db.scalar(sql, {50}).toString(), QStringLiteral("nuovo"));
+        {
+            // A statement still held when the connection closes is its holder's to finalize, once.
+            PreparedStatement held(m_db, sql, {1});
+            QCOMPARE(sqlite3_step(held.get()), SQLITE_ROW);
+            m_db.close();
+            m_db.open(m_folder->file(QStringLiteral("prova.db")), Password);
+            QCOMPARE(m_db.scalar(sql, {2}).toString(), QStringLiteral("D'Angelo"));
+        }
+        QCOMPARE(m_db.scalar(sql, {3}).toString(), QStringLiteral("Èrica"));
+    }
+
+    // The appender writes what AddNew / setValue / Update writes, and refuses what they refuse.
+    void appenderWritesWhatAddNewWrites_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("empty text") << "Nome" << QVariant(QString(""));
+        QTest::newRow("null text") << "Nome" << QVariant();
+        QTest::newRow("text at its width") << "Nome" << QVariant(QString("abcde"));
+        QTest::newRow("text past its width") << "Nome" << QVariant(QString("abcdef"));
+        QTest::newRow("accented text") << "Nome" << QVariant(QString::fromUtf8("Forlì"));
+        QTest::newRow("number from text") << "Num" << QVariant(QString(" 12 "));
+        QTest::newRow("number from Italian text") << "Num" << QVariant(QString("1.234"));
+        QTest::newRow("number rounded half even") << "Num" << QVariant(2.5);
+        QTest::newRow("number from letters") << "Num" << QVariant(QString("abc"));
+        QTest::newRow("decimal comma") << "Prezzo" << QVariant(QString("3,5"));
+        QTest::newRow("Italian true") << "Attivo" << QVariant(QString("Vero"));
+        QTest::newRow("yes-no from letters") << "Attivo" << QVariant(QString("forse"));
+        QTest::newRow("only the defaulted column") << "Nota" << QVariant(QString("scritta"));
+    }
+    void appenderWritesWhatAddNewWrites()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        m_db.executeScript(QStringLiteral("CREATE TABLE Righe (Id INTEGER PRIMARY KEY, Nome TEXT(5), Num INTEGER, "
+                                          "Prezzo DOUBLE, Attivo BOOLEAN, Nota TEXT DEFAULT 'nessuna');"));
+        const QByteArray name = column.toLatin1();
+        Recordset rs;
+        rs.open(m_db, QStringLiteral("Righe"));
+        auto failure = [](const std::function<void()> &write) {
+            try {
+                write();
+            } catch (const DbError &e) {
+                return QString::number(e.number()) + QLatin1Char(' ') + e.description();
+            }
+            return QString();
+        };
+        const QString general = failure([&] {
+            rs.AddNew();
+            rs.setValue(QStringLiteral("Codice"), QVariant()); // no such column: refused alike below
+        });
+        rs.CancelUpdate();
+        RowAppender appender(rs);
+        QCOMPARE(failure([&] { appender.setValue("Codice", QVariant()); }), general);
+        QVERIFY(!general.isEmpty());
+
+        const QString byRecordset = failure([&] {
+            rs.AddNew();
+            rs.setValue(column, value);
+            rs.Update();
+        });
+        if (rs.editMode() != EditMode::None)
+            rs.CancelUpdate();
+        const QString byAppender = failure([&] {
+            appender.setValue(name.constData(), value);
+            appender.append();
+        });
+        appender.clear();
+        QCOMPARE(byAppender, byRecordset);
+        rs.Requery();
+        QCOMPARE(rs.RecordCount(), byRecordset.isEmpty() ? 2 : 0);
+        if (byRecordset.isEmpty()) {
+            QList<QVector<QVariant>> rows = allRows(rs);
+            for (QVector<QVariant> &row : rows)
+                row.removeFirst(); // the key
+            QCOMPARE(rows.at(1), rows.at(0));
+        }
+    }
+
+    void appenderRowsAndRefusals()
+    {
+        Recordset rs;
+        rs.open(m_db, QStringLiteral("Voci"));
+        {
+            RowAppender appender(rs);
+            for (int id = 20; id < 25; ++id) {
+                appender.setValue("Id", id);
+                appender.setValue("Nome", QStringLiteral("riga %1").arg(id));
+                appender.append();
+            }
+            // Another set of columns gets its own statement; what is not given stays Null.
+            appender.setValue("Id", 30);
+            appender.setValue("Num", QStringLiteral("7"));
+            appender.append();
+            // A refused row leaves the appender ready for the next one.
+            appender.setValue("Id", 20);
+            appender.setValue("Nome", QStringLiteral("doppia"));
+            QVERIFY_THROWS_EXCEPTION(DbError, appender.append());
+            appender.setValue("Id", 31);
+            appender.setValue("Nome", QStringLiteral("dopo"));
+            appender.append();
+            // The recordset shows them only after Requery.
+            QCOMPARE(rs.RecordCount(), 12);
+        }
+        rs.Requery();
+        QCOMPARE(rs.RecordCount(), 19);
+        QCOMPARE(m_db.scalar(QStringLiteral("SELECT Nome FROM Voci WHERE Id = 22")).toString(), QStringLiteral("riga 22"));
+        QCOMPARE(m_db.scalar(QStringLiteral("SELECT Num FROM Voci WHERE Id = 30")).toInt(), 7);
+        QVERIFY(!m_db.scalar(QStringLiteral("SELECT Nome FROM Voci WHERE Id = 30")).isValid());
+        QCOMPARE(m_db.scalar(QStringLiteral("SELECT Nome FROM Voci WHERE Id = 31")).toString(), QStringLiteral("dopo"));
+
+        auto number = [](const std::function<void()> &step) -> qint64 {
+            try {
+                step();
+            } catch (const DbError &e) {
+                return e.number();
+            }
+            return qint64(0);
+        };
+        Recordset closed;
+        QCOMPARE(number([&] { RowAppender a(closed); }), qint64(DbErr::ObjectClosed));
+        Recordset readOnly;
+        readOnly.setReadOnly(true);
+        readOnly.open(m_db, QStringLiteral("Voci"));
+        QCOMPARE(number([&] { RowAppender a(readOnly); }), qint64(DbErr::NotUpdatable));
+        Recordset expression;
+        expression.open(m_db, QStringLiteral("SELECT Id, Nome, Num + 1 AS Dopo FROM Voci"));
+        RowAppender onExpression(expression);
+        QCOMPARE(number([&] { onExpression.setValue("Dopo", 1); }), qint64(DbErr::NotUpdatable));
+        RowAppender beforeClose(rs);
+        beforeClose.setValue("Id", 40);
+        m_db.close();
+        m_db.open(m_folder->file(QStringLiteral("prova.db")), Password);
+        QCOMPARE(number([&] { beforeClose.append(); }), qint64(DbErr::ConnectionClosed));
     }
 };
 
