@@ -14,6 +14,10 @@
 #include <QHash>
 #include <QPair>
 
+#include <sqlite3.h>
+
+#include <cstring>
+
 namespace {
 
 const QString titolo = QStringLiteral("Installazione Base Dati");
@@ -341,40 +345,54 @@ void ImpostaCorrispondenza(const QString &contesto)
     // The first legal seat of each operator, in the components' stored order: one pass over the
     // components instead of one filtered reading per operator.
     QHash<QPair<QString, qint64>, QVariant> sediLegali;
+    auto testoColonna = [](sqlite3_stmt *st, int colonna) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, colonna)),
+                                 sqlite3_column_bytes(st, colonna));
+    };
     {
-        Recordset componenti;
-        componenti.open(CorsiDB, QStringLiteral("SELECT GrupOpe, Operatore, Componente, TipoCompo FROM CorsiCompo "
-                                                "ORDER BY rowid"));
-        for (; !componenti.eof(); componenti.MoveNext()) {
-            if (NonNull_Str(componenti.Field(QStringLiteral("TipoCompo"))).toUpper() != QLatin1String("SL"))
+        PreparedStatement componenti(CorsiDB, QStringLiteral("SELECT GrupOpe, Operatore, Componente, TipoCompo "
+                                                             "FROM CorsiCompo ORDER BY rowid"));
+        sqlite3_stmt *st = componenti.get();
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const char *tipo = reinterpret_cast<const char *>(sqlite3_column_text(st, 3));
+            if (!(tipo && std::strcmp(tipo, "SL") == 0) && testoColonna(st, 3).toUpper() != QLatin1String("SL"))
                 continue;
-            const QPair<QString, qint64> chiave{NonNull_Str(componenti.Field(QStringLiteral("GrupOpe"))).toUpper(),
-                                                componenti.Field(QStringLiteral("Operatore")).toLongLong()};
+            const QPair<QString, qint64> chiave{testoColonna(st, 0).toUpper(), sqlite3_column_int64(st, 1)};
             if (!sediLegali.contains(chiave))
-                sediLegali.insert(chiave, componenti.Field(QStringLiteral("Componente")));
+                sediLegali.insert(chiave, karvelosColumnValue(st, 2));
         }
-        componenti.close();
+        if (rc != SQLITE_DONE)
+            CorsiDB.raise(rc);
     }
 
     // The operators' recordset of the data environment would show the old values: it goes.
     if (DE.rsCorsiOper.isOpen())
         DE.rsCorsiOper.close();
-    Recordset operatori;
-    operatori.open(CorsiDB, QStringLiteral("SELECT rowid, GrupOpe, Operatore FROM CorsiOper ORDER BY rowid"));
+    QVector<QPair<qint64, QPair<QString, qint32>>> operatori;
+    {
+        PreparedStatement lettura(CorsiDB, QStringLiteral("SELECT rowid, GrupOpe, Operatore FROM CorsiOper ORDER BY rowid"));
+        sqlite3_stmt *st = lettura.get();
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            operatori.append({sqlite3_column_int64(st, 0), {testoColonna(st, 1), qint32(sqlite3_column_int64(st, 2))}});
+        if (rc != SQLITE_DONE)
+            CorsiDB.raise(rc);
+    }
     PreparedStatement scrivi(CorsiDB, QStringLiteral("UPDATE CorsiOper SET Corrispondenza = ? WHERE rowid = ?"),
                              PreparedStatement::BindLater{});
-    for (; !operatori.eof(); operatori.MoveNext()) {
-        const QString grupOpe = NonNull_Str(operatori.Field(1));
-        const qint32 operatore = qint32(operatori.Field(2).toLongLong());
-        const auto trovata = sediLegali.constFind({grupOpe.toUpper(), operatore});
+    for (const auto &operatore : std::as_const(operatori)) {
+        const QString &grupOpe = operatore.second.first;
+        const qint32 codice = operatore.second.second;
+        const auto trovata = sediLegali.constFind({grupOpe.toUpper(), codice});
         QVariant sede;
         if (trovata != sediLegali.constEnd())
             sede = trovata.value();
         else
             // No legal seat: the shared look-up reports it (and with "Installazione" ends the program).
-            sede = Convert::toLong(Convert::toDouble(RecuperaSedeLegale(grupOpe, operatore, contesto)));
+            sede = Convert::toLong(Convert::toDouble(RecuperaSedeLegale(grupOpe, codice, contesto)));
         scrivi.bind(1, sede);
-        scrivi.bind(2, operatori.Field(0));
+        scrivi.bind(2, operatore.first);
         scrivi.run();
     }
 }

@@ -418,8 +418,6 @@ int Connection::execute(const QString &sql, const QVariantList &params)
     return sqlite3_changes(m_db);
 }
 
-QVariant karvelosColumnValue(sqlite3_stmt *st, int i);
-
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
     PreparedStatement st(*this, sql, params);

@@ -144,6 +144,9 @@ private:
     mutable QHash<QString, CachedStatement> m_statements;
 };
 
+// A result column's value as the recordset reads it: typed by the column's declared type, Null invalid.
+QVariant karvelosColumnValue(sqlite3_stmt *st, int i);
+
 // A statement with its values bound (positional "?" in order), from the connection's cache; reset
 // and handed back when it goes. Throws DbError as the connection's operations do.
 class PreparedStatement
