@@ -15,13 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QStringEncoder>
 #include <QWidget>
 #include <QWindow>
 
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 bool gModoInstalla = false;
@@ -62,23 +62,31 @@ TableFile readTableLines(const QString &path)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw RuntimeError(RuntimeError::PermissionDenied);
-    // A last line without its line end counts too.
-    const qsizetype count = bytes.count('\n') + (!bytes.isEmpty() && !bytes.endsWith('\n') ? 1 : 0);
-    if (count > kMaxLines)
-        throw RuntimeError(RuntimeError::Overflow);
+    // Split on the bytes first (one byte is one character): the count is known before decoding.
+    struct Span
+    {
+        qsizetype start;
+        qsizetype length;
+    };
+    QList<Span> spans;
+    const char *data = bytes.constData();
+    for (qsizetype start = 0; start < bytes.size();) {
+        const void *nl = std::memchr(data + start, '\n', size_t(bytes.size() - start));
+        const qsizetype end = nl ? static_cast<const char *>(nl) - data : bytes.size();
+        spans.append({start, end - start});
+        start = end + 1;
+        if (spans.size() > kMaxLines)
+            throw RuntimeError(RuntimeError::Overflow);
+    }
     TableFile file;
     file.text = Encoding::fromWin1252(bytes);
-    file.lines.reserve(count);
+    file.lines.reserve(spans.size());
     const QStringView text(file.text);
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size();
-        QStringView line = text.mid(start, end - start);
-        if (line.endsWith(QLatin1Char('\r')))
+    for (const Span &s : spans) {
+        QStringView line = text.mid(s.start, s.length);
+        if (!line.isEmpty() && line.back() == QLatin1Char('\r'))
             line.chop(1);
         file.lines.append(line);
-        start = end + 1;
     }
     return file;
 }
@@ -145,7 +153,8 @@ struct Value
     Type type = Type::Null;
     qint64 integer = 0;
     double real = 0;
-    QByteArray utf8;
+    QByteArray utf8;      // only grows
+    qsizetype length = 0; // of the text in utf8
 
     void setNull() { type = Type::Null; }
     void setInteger(qint64 v)
@@ -161,11 +170,28 @@ struct Value
     void setText(QStringView text)
     {
         type = Type::Text;
-        // Shrinking keeps the buffer's capacity: after the first lines this allocates nothing.
-        thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-        utf8.resize(encoder.requiredSpace(text.size()));
-        char *end = encoder.appendToBuffer(utf8.data(), text);
-        utf8.truncate(end - utf8.constData());
+        if (utf8.size() < text.size() * 3)
+            utf8.resize(text.size() * 3);
+        char *out = utf8.data();
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c < 0x80) {
+                *out++ = char(c);
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (!QChar::isSurrogate(c)) {
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else {
+                // Never from a Windows-1252 file; Qt's own conversion for whatever else.
+                utf8 = text.toUtf8();
+                length = utf8.size();
+                return;
+            }
+        }
+        length = out - utf8.constData();
     }
 };
 
@@ -199,7 +225,7 @@ public:
             rc = sqlite3_bind_double(m_stmt, index, value.real);
             break;
         case Value::Type::Text:
-            rc = sqlite3_bind_text(m_stmt, index, value.utf8.constData(), int(value.utf8.size()), SQLITE_STATIC);
+            rc = sqlite3_bind_text(m_stmt, index, value.utf8.constData(), int(value.length), SQLITE_STATIC);
             break;
         }
         if (rc != SQLITE_OK)
@@ -265,7 +291,7 @@ QList<ColumnInfo> tableColumns(Connection &db, const QString &table)
 // A value of the file as the column takes it; a value that does not fit is an error naming the column.
 void columnValue(QStringView raw, const ColumnInfo &c, Value &out)
 {
-    if (raw.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
+    if (raw.size() == 4 && raw.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
         out.setNull();
         return;
     }

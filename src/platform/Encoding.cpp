@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
+#include <cstring>
+
 namespace Encoding {
 
 namespace {
@@ -20,11 +22,27 @@ constexpr char16_t kHighControls[32] = {
 
 QString fromWin1252(const char *bytes, qsizetype size)
 {
-    QString text(size, Qt::Uninitialized);
+    if (size <= 0)
+        return QString();
+    // Latin-1 is the same but for 0x80-0x9F: widen it all the fast way, then mend those.
+    QString text = QString::fromLatin1(bytes, size);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = 0; i < size; ++i) {
-        const uchar b = uchar(bytes[i]);
-        out[i] = (b & 0xE0) == 0x80 ? kHighControls[b - 0x80] : char16_t(b);
+    const uchar *in = reinterpret_cast<const uchar *>(bytes);
+    for (qsizetype i = 0; i < size;) {
+        // Eight bytes at a time while none has its high bit set.
+        if (size - i >= 8) {
+            quint64 word;
+            std::memcpy(&word, in + i, sizeof word);
+            if (!(word & 0x8080808080808080ULL)) {
+                i += 8;
+                continue;
+            }
+        }
+        const qsizetype end = qMin(size, i + 8);
+        for (; i < end; ++i) {
+            if ((in[i] & 0xE0) == 0x80)
+                out[i] = kHighControls[in[i] - 0x80];
+        }
     }
     return text;
 }

@@ -80,8 +80,11 @@ void ScomponiRecord(QStringView riga, CampiRecord &campi)
     qsizetype pos = 1;
     size_t k = 0;
     while (pos < n) {
-        const qsizetype close = riga.indexOf(QLatin1Char('#'), pos);
-        const qsizetype end = close < 0 ? n : close;
+        // Fields are short: a plain scan beats a search call per field.
+        qsizetype end = pos;
+        while (end < n && riga[end] != QLatin1Char('#'))
+            ++end;
+        const qsizetype close = end < n ? end : -1;
         // A field with text needs a slot of its own; an empty one only moves on.
         if (end > pos) {
             if (k >= campi.size())
