@@ -94,10 +94,22 @@ bool readLines(const QString &path, QStringList &lines)
     QString text;
     if (!readText(path, text))
         return false;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    // Lines end with CR LF or a bare LF; any other CR stays in its line.
+    lines.clear();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
+        const qsizetype end = lf < 0 ? n : lf;
+        qsizetype length = end - start;
+        if (lf >= 0 && length > 0 && text.at(end - 1) == QLatin1Char('\r'))
+            --length;
+        if (lf >= 0 || length > 0)
+            lines.append(text.mid(start, length));
+        if (lf < 0)
+            break;
+        start = lf + 1;
+    }
     return true;
 }
 

@@ -1503,8 +1503,28 @@ void RowAppender::append()
         m_statement = std::make_unique<PreparedStatement>(*connection, sql, PreparedStatement::BindLater{});
         m_lastSet = m_set;
     }
-    for (int p = 0; p < int(m_bound.size()); ++p)
-        m_statement->bind(p + 1, m_values[m_bound[p]]);
+    // Texts are bound from buffers of the appender that stay until the next row, so SQLite takes
+    // them without a copy of its own.
+    m_texts.resize(m_bound.size());
+    for (int p = 0; p < int(m_bound.size()); ++p) {
+        const QVariant &value = m_values[m_bound[p]];
+        if (value.typeId() != QMetaType::QString) {
+            m_statement->bind(p + 1, value);
+            continue;
+        }
+        const QString &text = *static_cast<const QString *>(value.constData());
+        QByteArray &utf8 = m_texts[p];
+        const qsizetype n = text.size();
+        utf8.resize(n);
+        char *out = utf8.data();
+        const QChar *in = text.constData();
+        qsizetype i = 0;
+        for (; i < n && in[i].unicode() < 0x80; ++i)
+            out[i] = char(in[i].unicode());
+        if (i < n)
+            utf8 = text.toUtf8();
+        sqlite3_bind_text(m_statement->get(), p + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    }
     try {
         m_statement->run();
     } catch (...) {

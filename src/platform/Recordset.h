@@ -237,4 +237,5 @@ private:
     std::vector<bool> m_lastSet; // the columns of m_statement
     std::unique_ptr<PreparedStatement> m_statement;
     std::vector<int> m_bound;    // columns bound, in order
+    std::vector<QByteArray> m_texts; // the bound texts, as UTF-8
 };

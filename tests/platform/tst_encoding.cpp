@@ -1,6 +1,8 @@
 #include "platform/Encoding.h"
 
+#include <QFile>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestEncoding : public QObject
@@ -23,6 +25,33 @@ private slots:
         converter.resetState();
         QCOMPARE(Encoding::fromWin1252(all), QString(converter.decode(all)));
         QCOMPARE(Encoding::fromWin1252(QByteArray()), QString());
+    }
+
+    void readLinesSplitsAtLineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::newRow("bare LF, no last end") << QByteArray("a\nb") << QStringList{"a", "b"};
+        QTest::newRow("CR inside a line") << QByteArray("a\rb\r\r\nc") << QStringList{"a\rb\r", "c"};
+        QTest::newRow("CR at the end of the file") << QByteArray("a\r") << QStringList{"a\r"};
+        QTest::newRow("empty lines kept, the last end closes") << QByteArray("\r\n\na\n\n") << QStringList{"", "", "a", ""};
+        QTest::newRow("empty file") << QByteArray() << QStringList();
+        QTest::newRow("accented") << QByteArray("forl\xec\r\n\x80") << QStringList{QString::fromUtf8("forlì"), QString::fromUtf8("€")};
+    }
+    void readLinesSplitsAtLineEnds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("righe.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QStringList read{QStringLiteral("stale")};
+        QVERIFY(Encoding::readLines(f.fileName(), read));
+        QCOMPARE(read, lines);
+        QVERIFY(!Encoding::readLines(dir.filePath(QStringLiteral("missing.txt")), read));
     }
 };
 
