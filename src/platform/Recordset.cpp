@@ -989,6 +989,17 @@ bool Recordset::isFieldUpdatable(const QString &name) const
 
 // ---- editing ----
 
+void Recordset::checkTextWidth(int index, qsizetype length) const
+{
+    const Column &c = m_columns[index];
+    if (c.width > 0 && length > c.width)
+        throw DbError(DbErr::TextTooLong,
+                      QStringLiteral("Il testo per il campo '%1' è troppo lungo (%2 caratteri, al massimo %3).")
+                          .arg(c.name)
+                          .arg(length)
+                          .arg(c.width));
+}
+
 QVariant Recordset::convertForColumn(int index, const QVariant &value) const
 {
     const Column &c = m_columns[index];
@@ -1002,12 +1013,7 @@ QVariant Recordset::convertForColumn(int index, const QVariant &value) const
     switch (c.kind) {
     case Kind::Text: {
         const QString text = value.toString();
-        if (c.width > 0 && text.size() > c.width)
-            throw DbError(DbErr::TextTooLong,
-                          QStringLiteral("Il testo per il campo '%1' è troppo lungo (%2 caratteri, al massimo %3).")
-                              .arg(c.name)
-                              .arg(text.size())
-                              .arg(c.width));
+        checkTextWidth(index, text.size());
         return text;
     }
     case Kind::Integer: {
@@ -1431,8 +1437,12 @@ RowAppender::RowAppender(Recordset &recordset) : m_rs(recordset)
     if (m_rs.m_readOnly || m_rs.m_primaryTable < 0)
         throw DbError(DbErr::NotUpdatable, QStringLiteral("Il recordset corrente non supporta l'aggiornamento."));
     m_generation = m_rs.m_connection->generation();
-    m_values.resize(m_rs.m_columns.size());
-    m_set.assign(m_rs.m_columns.size(), false);
+    const size_t columns = size_t(m_rs.m_columns.size());
+    m_held.assign(columns, Held::Variant);
+    m_values.resize(int(columns));
+    m_texts.resize(columns);
+    m_integers.assign(columns, 0);
+    m_set.assign(columns, false);
 }
 
 RowAppender::~RowAppender() = default;
@@ -1461,10 +1471,62 @@ int RowAppender::column(const char *name)
     return index;
 }
 
+void RowAppender::holdText(int index, const QString &text)
+{
+    QByteArray &utf8 = m_texts[index];
+    const qsizetype n = text.size();
+    utf8.resize(n);
+    char *out = utf8.data();
+    const QChar *in = text.constData();
+    qsizetype i = 0;
+    for (; i < n && in[i].unicode() < 0x80; ++i)
+        out[i] = char(in[i].unicode());
+    if (i < n)
+        utf8 = text.toUtf8();
+    m_held[index] = Held::Text;
+}
+
 void RowAppender::setValue(const char *name, const QVariant &value)
 {
     const int index = column(name);
-    m_values[index] = m_rs.convertForColumn(index, value);
+    const QVariant converted = m_rs.convertForColumn(index, value);
+    switch (converted.typeId()) {
+    case QMetaType::QString:
+        holdText(index, *static_cast<const QString *>(converted.constData()));
+        break;
+    case QMetaType::LongLong:
+        m_integers[index] = converted.toLongLong();
+        m_held[index] = Held::Integer;
+        break;
+    default:
+        m_values[index] = converted;
+        m_held[index] = Held::Variant;
+        break;
+    }
+    m_set[index] = true;
+}
+
+void RowAppender::setValue(const char *name, const QString &text)
+{
+    const int index = column(name);
+    if (m_rs.m_columns[index].kind != Recordset::Kind::Text) {
+        setValue(name, QVariant(text));
+        return;
+    }
+    m_rs.checkTextWidth(index, text.size());
+    holdText(index, text);
+    m_set[index] = true;
+}
+
+void RowAppender::setValue(const char *name, qint32 number)
+{
+    const int index = column(name);
+    if (m_rs.m_columns[index].kind != Recordset::Kind::Integer) {
+        setValue(name, QVariant(number));
+        return;
+    }
+    m_integers[index] = number;
+    m_held[index] = Held::Integer;
     m_set[index] = true;
 }
 
@@ -1503,27 +1565,22 @@ void RowAppender::append()
         m_statement = std::make_unique<PreparedStatement>(*connection, sql, PreparedStatement::BindLater{});
         m_lastSet = m_set;
     }
-    // Texts are bound from buffers of the appender that stay until the next row, so SQLite takes
-    // them without a copy of its own.
-    m_texts.resize(m_bound.size());
+    // Texts are bound from the appender's buffers, which stay until the next row: SQLite takes them
+    // without a copy of its own.
+    sqlite3_stmt *st = m_statement->get();
     for (int p = 0; p < int(m_bound.size()); ++p) {
-        const QVariant &value = m_values[m_bound[p]];
-        if (value.typeId() != QMetaType::QString) {
-            m_statement->bind(p + 1, value);
-            continue;
+        const int index = m_bound[p];
+        switch (m_held[index]) {
+        case Held::Text:
+            sqlite3_bind_text(st, p + 1, m_texts[index].constData(), int(m_texts[index].size()), SQLITE_STATIC);
+            break;
+        case Held::Integer:
+            sqlite3_bind_int64(st, p + 1, m_integers[index]);
+            break;
+        case Held::Variant:
+            m_statement->bind(p + 1, m_values[index]);
+            break;
         }
-        const QString &text = *static_cast<const QString *>(value.constData());
-        QByteArray &utf8 = m_texts[p];
-        const qsizetype n = text.size();
-        utf8.resize(n);
-        char *out = utf8.data();
-        const QChar *in = text.constData();
-        qsizetype i = 0;
-        for (; i < n && in[i].unicode() < 0x80; ++i)
-            out[i] = char(in[i].unicode());
-        if (i < n)
-            utf8 = text.toUtf8();
-        sqlite3_bind_text(m_statement->get(), p + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     }
     try {
         m_statement->run();

@@ -168,6 +168,7 @@ private:
     void requireCurrent() const;
     void commitPendingBeforeMove();
     QVariant convertForColumn(int index, const QVariant &value) const;
+    void checkTextWidth(int index, qsizetype length) const; // throws TextTooLong past the declared width
     void writeRow(Row &row, bool isNew);
     bool refreshRow(Row &row, const QVector<QVariant> &values);
     QVariantList keyOf(const Row &row) const;
@@ -220,8 +221,15 @@ public:
     RowAppender &operator=(const RowAppender &) = delete;
 
     // Each name is looked up once; its address is remembered (checked against the text), so string
-    // literals are the quickest.
+    // literals are the quickest. Texts and whole numbers for columns of their own kind take a
+    // shorter road to the same checks.
     void setValue(const char *name, const QVariant &value);
+    void setValue(const char *name, const QString &text);
+    void setValue(const char *name, qint32 number);
+    // Booleans and wider numbers go as QVariant, so that none is narrowed on the way.
+    void setValue(const char *name, bool) = delete;
+    void setValue(const char *name, qint64) = delete;
+    void setValue(const char *name, double) = delete;
     // Writes the values set since the last append (or clear) as a new row.
     void append();
     void clear();
@@ -232,10 +240,17 @@ private:
     Recordset &m_rs;
     quint64 m_generation = 0;
     std::vector<std::pair<const char *, int>> m_names; // literal -> column
+    // A value as it will be bound: texts already in UTF-8 (bound without a copy), whole numbers as
+    // such, anything else as the recordset converted it.
+    enum class Held : quint8 { Variant, Text, Integer };
+    void holdText(int index, const QString &text);
+
+    std::vector<Held> m_held;
     QVector<QVariant> m_values;
+    std::vector<QByteArray> m_texts;
+    std::vector<qint64> m_integers;
     std::vector<bool> m_set;
     std::vector<bool> m_lastSet; // the columns of m_statement
     std::unique_ptr<PreparedStatement> m_statement;
     std::vector<int> m_bound;    // columns bound, in order
-    std::vector<QByteArray> m_texts; // the bound texts, as UTF-8
 };

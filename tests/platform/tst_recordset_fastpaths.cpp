@@ -371,6 +371,12 @@ private slots:
         QTest::newRow("Italian true") << "Attivo" << QVariant(QString("Vero"));
         QTest::newRow("yes-no from letters") << "Attivo" << QVariant(QString("forse"));
         QTest::newRow("only the defaulted column") << "Nota" << QVariant(QString("scritta"));
+        QTest::newRow("null string") << "Nome" << QVariant(QString());
+        QTest::newRow("whole number as text") << "Nome" << QVariant(42);
+        QTest::newRow("whole number") << "Num" << QVariant(-7);
+        QTest::newRow("whole number as decimal") << "Prezzo" << QVariant(3);
+        QTest::newRow("whole number as yes-no") << "Attivo" << QVariant(2);
+        QTest::newRow("Boolean as number") << "Num" << QVariant(true);
     }
     void appenderWritesWhatAddNewWrites()
     {
@@ -411,13 +417,28 @@ private slots:
         });
         appender.clear();
         QCOMPARE(byAppender, byRecordset);
+        // Texts and whole numbers given as such take their own road.
+        int rows = 2;
+        if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::Int) {
+            const QString typed = failure([&] {
+                if (value.typeId() == QMetaType::QString)
+                    appender.setValue(name.constData(), value.toString());
+                else
+                    appender.setValue(name.constData(), qint32(value.toInt()));
+                appender.append();
+            });
+            appender.clear();
+            QCOMPARE(typed, byRecordset);
+            rows = 3;
+        }
         rs.Requery();
-        QCOMPARE(rs.RecordCount(), byRecordset.isEmpty() ? 2 : 0);
+        QCOMPARE(rs.RecordCount(), byRecordset.isEmpty() ? rows : 0);
         if (byRecordset.isEmpty()) {
-            QList<QVector<QVariant>> rows = allRows(rs);
-            for (QVector<QVariant> &row : rows)
+            QList<QVector<QVariant>> written = allRows(rs);
+            for (QVector<QVariant> &row : written)
                 row.removeFirst(); // the key
-            QCOMPARE(rows.at(1), rows.at(0));
+            for (int r = 1; r < written.size(); ++r)
+                QCOMPARE(written.at(r), written.at(0));
         }
     }
 
