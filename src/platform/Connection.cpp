@@ -1,4 +1,5 @@
 #include "platform/Connection.h"
+#include "platform/Encoding.h"
 #include "platform/Recordset.h"
 
 #ifndef SQLITE_HAS_CODEC
@@ -231,23 +232,12 @@ void Connection::raise(int rc, const QString &context) const
 
 namespace {
 
-// Most texts are plain ASCII: they go to SQLite (which copies them) without a UTF-8 array of their own.
 void bindText(sqlite3_stmt *st, int index, const QString &text)
 {
-    const qsizetype n = text.size();
-    char buffer[256];
-    if (n <= qsizetype(sizeof buffer)) {
-        const QChar *p = text.constData();
-        qsizetype i = 0;
-        for (; i < n && p[i].unicode() < 0x80; ++i)
-            buffer[i] = char(p[i].unicode());
-        if (i == n) {
-            sqlite3_bind_text(st, index, buffer, int(n), SQLITE_TRANSIENT);
-            return;
-        }
-    }
-    const QByteArray t = text.toUtf8();
-    sqlite3_bind_text(st, index, t.constData(), t.size(), SQLITE_TRANSIENT);
+    // SQLite copies the text: one buffer per thread serves every value.
+    thread_local QByteArray utf8;
+    Encoding::toUtf8(text, utf8);
+    sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
 void bindValue(sqlite3_stmt *st, int index, const QVariant &v)

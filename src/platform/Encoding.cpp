@@ -89,6 +89,33 @@ bool readText(const QString &path, QString &text)
     return true;
 }
 
+void toUtf8(QStringView text, QByteArray &buffer)
+{
+    const qsizetype n = text.size();
+    if (buffer.size() < n * 3)
+        buffer.resize(n * 3);
+    char *begin = buffer.data();
+    char *out = begin;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            // Pairs (and strays) the way Qt converts them.
+            buffer = text.toUtf8();
+            return;
+        }
+    }
+    buffer.resize(out - begin);
+}
+
 bool readLines(const QString &path, QStringList &lines)
 {
     QString text;

@@ -11,6 +11,8 @@ QString fromWin1252(const char *bytes, qsizetype size);
 QByteArray toWin1252(const QString &text);
 // True when every character of text has a code in Windows-1252.
 bool fitsWin1252(const QString &text);
+// text as UTF-8 into buffer, whose memory is reused: for values converted row after row.
+void toUtf8(QStringView text, QByteArray &buffer);
 
 // Reads a whole file as lines (CR LF or bare LF). Returns false when the file cannot be read.
 bool readLines(const QString &path, QStringList &lines);

@@ -1,5 +1,6 @@
 #include "platform/Recordset.h"
 #include "platform/Convert.h"
+#include "platform/Encoding.h"
 #include "platform/Filter.h"
 
 #ifndef SQLITE_HAS_CODEC
@@ -1473,16 +1474,7 @@ int RowAppender::column(const char *name)
 
 void RowAppender::holdText(int index, const QString &text)
 {
-    QByteArray &utf8 = m_texts[index];
-    const qsizetype n = text.size();
-    utf8.resize(n);
-    char *out = utf8.data();
-    const QChar *in = text.constData();
-    qsizetype i = 0;
-    for (; i < n && in[i].unicode() < 0x80; ++i)
-        out[i] = char(in[i].unicode());
-    if (i < n)
-        utf8 = text.toUtf8();
+    Encoding::toUtf8(text, m_texts[index]);
     m_held[index] = Held::Text;
 }
 

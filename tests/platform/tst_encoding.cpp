@@ -27,6 +27,23 @@ private slots:
         QCOMPARE(Encoding::fromWin1252(QByteArray()), QString());
     }
 
+    // The reused-buffer conversion gives what Qt's gives, whatever the buffer held before.
+    void toUtf8MatchesQt()
+    {
+        const QString texts[] = {QString(),
+                                 QStringLiteral("ROSSI MARIO"),
+                                 QString::fromUtf8("FORLÌ - SANT'ANGELO € ß"),
+                                 QString::fromUtf8("東京 – Ω"),
+                                 QString::fromUtf8("faccina 😀 fine"),
+                                 QString(QChar(0xD800)) + QStringLiteral("x"),
+                                 QStringLiteral("a")};
+        QByteArray buffer("un testo lungo rimasto da prima, più lungo di tutti gli altri");
+        for (const QString &text : texts) {
+            Encoding::toUtf8(text, buffer);
+            QCOMPARE(buffer, text.toUtf8());
+        }
+    }
+
     void readLinesSplitsAtLineEnds_data()
     {
         QTest::addColumn<QByteArray>("bytes");
