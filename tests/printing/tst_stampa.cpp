@@ -185,13 +185,12 @@ void TestStampa::wholeDraftHasPagesInOrder()
 void TestStampa::cancelAtPageThreeLeavesNothing()
 {
     AmbienteStampa amb;
-    AnnullaAllaPagina *annulla = nullptr;
-    allApertura<ViewStam>([&](ViewStam *f) { annulla = new AnnullaAllaPagina(f, QStringLiteral("3")); });
     gTipoStampa = QStringLiteral("BOZZA");
     ViewStam finestra;
+    // Watching the window from its creation: a watcher waiting for it to show could outlive this
+    // run and cancel the next test's print.
     AnnullaAllaPagina filtro(&finestra, QStringLiteral("3"));
     EseguiModale(finestra);
-    delete annulla;
     QVERIFY(finestra.FilePDFCreato().isEmpty());
     QVERIFY(amb.fileCartella(QStringLiteral("*.pdf")).isEmpty());
     QVERIFY(amb.fileCartella(QStringLiteral("Pagina*")).isEmpty());
