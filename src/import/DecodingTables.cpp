@@ -46,49 +46,52 @@ QStringView trimBlanks(QStringView s)
     return s.mid(b, e - b);
 }
 
-// The text of a table file, and its lines as views into it.
-struct TableFile
+// Walks the lines of a table file's bytes: CR LF or bare LF, a last line without its end included.
+// One byte is one character of the code page, so the line ends are found on the bytes.
+class LineReader
 {
-    QString text;
-    QList<QStringView> lines;
+public:
+    explicit LineReader(QByteArrayView bytes) : m_bytes(bytes) {}
+    bool next(QByteArrayView &line)
+    {
+        if (m_pos >= m_bytes.size())
+            return false;
+        const char *data = m_bytes.data();
+        const void *nl = std::memchr(data + m_pos, '\n', size_t(m_bytes.size() - m_pos));
+        const qsizetype end = nl ? static_cast<const char *>(nl) - data : m_bytes.size();
+        line = m_bytes.sliced(m_pos, end - m_pos);
+        if (!line.isEmpty() && line.back() == '\r')
+            line.chop(1);
+        m_pos = end + 1;
+        return true;
+    }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
 };
 
-// Lines of a table file: CR LF or bare LF; the count is checked before anything else is done.
-TableFile readTableLines(const QString &path)
+// The bytes of a table file; the count of its lines is checked before anything else is done.
+// The bytes stay in one buffer, reused from file to file: freeing a large block each time makes the
+// allocator sweep its free lists (the database leaves many small blocks there).
+QByteArrayView readTableFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw RuntimeError(f.exists() ? RuntimeError::PermissionDenied : RuntimeError::FileNotFound);
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    thread_local QByteArray buffer;
+    buffer.resize(f.size());
+    const qint64 read = f.read(buffer.data(), buffer.size());
+    if (read < 0 || f.error() != QFileDevice::NoError)
         throw RuntimeError(RuntimeError::PermissionDenied);
-    // Split on the bytes first (one byte is one character): the count is known before decoding.
-    struct Span
-    {
-        qsizetype start;
-        qsizetype length;
-    };
-    QList<Span> spans;
-    const char *data = bytes.constData();
-    for (qsizetype start = 0; start < bytes.size();) {
-        const void *nl = std::memchr(data + start, '\n', size_t(bytes.size() - start));
-        const qsizetype end = nl ? static_cast<const char *>(nl) - data : bytes.size();
-        spans.append({start, end - start});
-        start = end + 1;
-        if (spans.size() > kMaxLines)
+    const QByteArrayView bytes(buffer.constData(), read);
+    LineReader reader(bytes);
+    QByteArrayView line;
+    for (int count = 0; reader.next(line);) {
+        if (++count > kMaxLines)
             throw RuntimeError(RuntimeError::Overflow);
     }
-    TableFile file;
-    file.text = Encoding::fromWin1252(bytes);
-    file.lines.reserve(spans.size());
-    const QStringView text(file.text);
-    for (const Span &s : spans) {
-        QStringView line = text.mid(s.start, s.length);
-        if (!line.isEmpty() && line.back() == QLatin1Char('\r'))
-            line.chop(1);
-        file.lines.append(line);
-    }
-    return file;
+    return bytes;
 }
 
 enum class Kind { Text, Integer, Double, Boolean, Any };
@@ -255,11 +258,8 @@ public:
         return false;
     }
     qint64 int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    void reset()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
+    // Every parameter is bound again before the next step, so the bindings are left as they are.
+    void reset() { sqlite3_reset(m_stmt); }
 
 private:
     Connection &m_db;
@@ -369,10 +369,13 @@ QString errorText(qint64 number, const QString &description, const QString &tabl
 
 // Loads the lines of one file in one transaction. rows counts the rows written, for the error box.
 void loadLines(Connection &db, const QString &path, const QString &table, int fields,
-               const QStringList &keyPrefixes, const QList<QStringView> &lines, DecodingTableProgress *progress,
+               const QStringList &keyPrefixes, QByteArrayView bytes, DecodingTableProgress *progress,
                int &rows)
 {
-    const QStringView mode = lines.first();
+    LineReader reader(bytes);
+    QByteArrayView raw;
+    reader.next(raw);
+    const QString mode = Encoding::fromWin1252(raw.data(), raw.size());
     if (mode == QLatin1String("AGGIORNAMENTO"))
         gModoInstalla = false;
     else if (mode == QLatin1String("INSTALLAZIONE"))
@@ -432,6 +435,7 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
         assignments.append(quoted(columns.at(c).name) + QStringLiteral(" = ?"));
     }
     // Bound without copies: declared before the statements that point into them.
+    QString line;
     CampiRecord campi;
     std::vector<Value> values(static_cast<size_t>(fields));
     std::vector<Value> keyValues(static_cast<size_t>(key.size()));
@@ -462,8 +466,9 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
                                                          + QStringLiteral(" WHERE rowid = ?"));
     }
 
-    for (int l = 1; l < lines.size(); ++l) {
-        ScomponiRecord(trimBlanks(lines.at(l)), campi);
+    while (reader.next(raw)) {
+        Encoding::fromWin1252(raw, line);
+        ScomponiRecord(trimBlanks(line), campi);
         for (int c : written)
             columnValue(campi.at(size_t(c)), columns.at(c), values[size_t(c)]);
 
@@ -642,8 +647,8 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
         qint64 number = 0;
         QString description;
         try {
-            const TableFile file = readTableLines(path);
-            if (file.lines.isEmpty()) {
+            const QByteArrayView bytes = readTableFile(path);
+            if (bytes.isEmpty()) {
                 const MsgResult answer = MessageBox::show(
                     QStringLiteral("ATTENZIONE: il file ") + QDir::toNativeSeparators(path)
                         + QStringLiteral(" è vuoto. Continuare l'operazione di aggiornamento sulle altre tabelle "
@@ -655,7 +660,7 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
                 }
                 return;
             }
-            loadLines(db, path, table, fields, keyPrefixes, file.lines, progress, rows);
+            loadLines(db, path, table, fields, keyPrefixes, bytes, progress, rows);
             return;
         } catch (const DbError &e) {
             number = e.number();

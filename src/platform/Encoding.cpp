@@ -18,6 +18,12 @@ constexpr char16_t kHighControls[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+
+char16_t win1252Char(uchar b)
+{
+    return (b & 0xE0) == 0x80 ? kHighControls[b - 0x80] : char16_t(b);
+}
+
 }
 
 QString fromWin1252(const char *bytes, qsizetype size)
@@ -40,8 +46,7 @@ QString fromWin1252(const char *bytes, qsizetype size)
         }
         const qsizetype end = qMin(size, i + 8);
         for (; i < end; ++i) {
-            if ((in[i] & 0xE0) == 0x80)
-                out[i] = kHighControls[in[i] - 0x80];
+            out[i] = win1252Char(in[i]);
         }
     }
     return text;
@@ -50,6 +55,26 @@ QString fromWin1252(const char *bytes, qsizetype size)
 QString fromWin1252(const QByteArray &bytes)
 {
     return fromWin1252(bytes.constData(), bytes.size());
+}
+
+void fromWin1252(QByteArrayView bytes, QString &text)
+{
+    text.resize(bytes.size());
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const uchar *in = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    // Plain ASCII eight bytes at a time.
+    for (; size - i >= 8; i += 8) {
+        quint64 word;
+        std::memcpy(&word, in + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+        for (int k = 0; k < 8; ++k)
+            out[i + k] = in[i + k];
+    }
+    for (; i < size; ++i)
+        out[i] = win1252Char(in[i]);
 }
 
 bool fitsWin1252(const QString &text)

@@ -1,12 +1,15 @@
 #pragma once
 // Windows-1252 text, as every file exchanged with the region and KARVELOS.INI are written.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 namespace Encoding {
 QString fromWin1252(const QByteArray &bytes);
 QString fromWin1252(const char *bytes, qsizetype size);
+// The same into text, reusing its buffer: for many short texts in a row.
+void fromWin1252(QByteArrayView bytes, QString &text);
 // Characters outside the code page become '?', as the platform's conversion does.
 QByteArray toWin1252(const QString &text);
 // True when every character of text has a code in Windows-1252.

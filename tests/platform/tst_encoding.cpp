@@ -23,8 +23,23 @@ private slots:
             all.append(one);
         }
         converter.resetState();
-        QCOMPARE(Encoding::fromWin1252(all), QString(converter.decode(all)));
+        const QString expected = converter.decode(all);
+        QCOMPARE(Encoding::fromWin1252(all), expected);
         QCOMPARE(Encoding::fromWin1252(QByteArray()), QString());
+
+        // The line decoder, into one reused buffer: a long text, a shorter one, every byte alone.
+        QString line;
+        const QByteArray twice = all + all;
+        Encoding::fromWin1252(twice, line);
+        QCOMPARE(line, expected + expected);
+        Encoding::fromWin1252(all, line);
+        QCOMPARE(line, expected);
+        for (int b = 0; b < 256; ++b) {
+            Encoding::fromWin1252(QByteArrayView(all).sliced(b, 1), line);
+            QVERIFY2(line == expected.at(b), qPrintable(QString::number(b, 16)));
+        }
+        Encoding::fromWin1252(QByteArrayView(), line);
+        QVERIFY(line.isEmpty());
     }
 
     // The reused-buffer conversion gives what Qt's gives, whatever the buffer held before.
