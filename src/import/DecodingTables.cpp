@@ -33,9 +33,6 @@ constexpr int kMaxLines = 32767;   // the loaders count lines in 16 bits
 constexpr int kMaxValueLength = 500;
 constexpr int kMaxPrefixes = 50;
 constexpr int kDebugAttempts = 5;  // "Resume" under DEBUG: bounded
-// A repaint costs more than a row: the count is shown at a file's start and end, and in between at
-// most this often.
-constexpr qint64 kProgressIntervalMs = 50;
 
 // The runtime's Trim: blanks only, not tabs.
 QStringView trimBlanks(QStringView s)
@@ -420,12 +417,8 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
         db.execute(QStringLiteral("DELETE FROM ") + quoted(table));
 
     rows = 0;
-    QElapsedTimer shown;
-    int rowsShown = 0;
-    if (progress) {
+    if (progress)
         progress->progress(path, table, rows);
-        shown.start();
-    }
 
     // The written columns: 0 .. fields-1, never one named LOGO.
     QList<int> written;
@@ -510,14 +503,9 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
             insert->reset();
         }
         ++rows;
-        if (progress && shown.elapsed() >= kProgressIntervalMs) {
+        if (progress)
             progress->progress(path, table, rows);
-            rowsShown = rows;
-            shown.start();
-        }
     }
-    if (progress && rowsShown != rows)
-        progress->progress(path, table, rows);
     transaction.commit();
 }
 

@@ -43,8 +43,7 @@ public:
     virtual ~DecodingTableProgress() = default;
     // The run is about to load (one flag file found and deleted).
     virtual void runStarted(bool installMode) { (void)installMode; }
-    // rows: rows written so far by the file being loaded: 0 when its load starts, then at most every
-    // 50 ms, and the file's count when its last row is in.
+    // rows: rows written so far by the file being loaded (0 when its load starts).
     virtual void progress(const QString &path, const QString &table, int rows) = 0;
 };
 

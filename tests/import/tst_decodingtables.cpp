@@ -16,9 +16,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
-#include <functional>
-
 namespace {
 
 const QString kTitle = QStringLiteral("Installazione/Aggiornamento tabelle di decodifica");
@@ -62,11 +59,9 @@ public:
     void progress(const QString &, const QString &table, int rows) override
     {
         shown.append(TestoCaricamento(table, rows));
-        counts.append(rows);
     }
     QList<bool> started;
     QStringList shown;
-    QList<int> counts;
 };
 
 }
@@ -88,7 +83,6 @@ private slots:
     void emptyFileAsks_data();
     void emptyFileAsks();
     void tooManyLines();
-    void progressShownSparingly();
     void flagFiles_data();
     void flagFiles();
     void runMovesLoadedFilesToCar();
@@ -390,25 +384,6 @@ void TestDecodingTables::tooManyLines()
     if (!m_db->isOpen())
         m_db->reopen();
     QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM Destin")).toInt(), 32766);
-}
-
-// Repainting for every row would cost more than the load: a large file's count is shown at its
-// start and end and a few times between, always growing.
-void TestDecodingTables::progressShownSparingly()
-{
-    QStringList lines = {QStringLiteral("INSTALLAZIONE")};
-    for (int i = 1; i <= 5000; ++i)
-        lines.append(QStringLiteral("#%1#,#D%1#").arg(i));
-    m_folder->write(QStringLiteral("Destin.txt"), file(lines));
-    Recorder progress;
-    CaricaTabella(*m_db, m_folder->file(QStringLiteral("Destin.txt")), QStringLiteral("Destin"), 2,
-                  {QStringLiteral("CodDest=")}, VarianteTabelle::Avvio, &progress);
-    QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM Destin")).toInt(), 5000);
-    QCOMPARE(progress.shown.first(), TestoCaricamento(QStringLiteral("Destin"), 0));
-    QCOMPARE(progress.shown.last(), TestoCaricamento(QStringLiteral("Destin"), 5000));
-    QVERIFY2(progress.shown.size() < 100, qPrintable(QString::number(progress.shown.size())));
-    QVERIFY(std::adjacent_find(progress.counts.cbegin(), progress.counts.cend(), std::greater_equal<int>())
-            == progress.counts.cend());
 }
 
 void TestDecodingTables::flagFiles_data()
