@@ -331,7 +331,7 @@ void columnValue(QStringView raw, const ColumnInfo &c, Value &out)
     case Kind::Boolean: {
         const QString u = v.toString().toUpper();
         if (u == QLatin1String("TRUE") || u == QLatin1String("VERO") || u == QLatin1String("YES")
-            || u == QLatin1String("SI") || u == QLatin1String("SÌ")) {
+            || u == QLatin1String("SI") || u == u"SÌ") {
             out.setInteger(1);
             return;
         }

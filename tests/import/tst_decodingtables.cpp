@@ -82,6 +82,8 @@ private slots:
     void debugResumesTheFile();
     void emptyFileAsks_data();
     void emptyFileAsks();
+    void yesNoValues_data();
+    void yesNoValues();
     void tooManyLines();
     void flagFiles_data();
     void flagFiles();
@@ -354,6 +356,40 @@ void TestDecodingTables::emptyFileAsks()
     QCOMPARE(m_db->isOpen(), !ended);
     if (!ended)
         QCOMPARE(rows(*m_db, QStringLiteral("Asse"), QStringLiteral("CodAsse")), QStringList{"1|Tenuto"});
+}
+
+void TestDecodingTables::yesNoValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("stored"); // -1: the line is refused
+    QTest::newRow("sì, accented") << QString::fromUtf8("sì") << 1;
+    QTest::newRow("SÌ") << QString::fromUtf8("SÌ") << 1;
+    QTest::newRow("SI") << "SI" << 1;
+    QTest::newRow("Vero") << "Vero" << 1;
+    QTest::newRow("yes") << "yes" << 1;
+    QTest::newRow("falso") << "falso" << 0;
+    QTest::newRow("NO") << "NO" << 0;
+    QTest::newRow("a number") << "2" << 1;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("a word") << "forse" << -1;
+}
+
+void TestDecodingTables::yesNoValues()
+{
+    QFETCH(QString, value);
+    QFETCH(int, stored);
+    m_db->execute(QStringLiteral("CREATE TABLE SiNo (Cod INTEGER PRIMARY KEY, Attivo BOOLEAN)"));
+    m_folder->write(QStringLiteral("SiNo.txt"), file({QStringLiteral("INSTALLAZIONE"), QStringLiteral("#1#,#%1#").arg(value)}));
+    bool ended = false;
+    try {
+        CaricaTabella(*m_db, m_folder->file(QStringLiteral("SiNo.txt")), QStringLiteral("SiNo"), 2,
+                      {QStringLiteral("Cod=")}, VarianteTabelle::Aggiornamento, nullptr);
+    } catch (const FineProgramma &) {
+        ended = true;
+    }
+    QCOMPARE(ended, stored < 0);
+    if (stored >= 0)
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT Attivo FROM SiNo WHERE Cod = 1")).toInt(), stored);
 }
 
 void TestDecodingTables::tooManyLines()
