@@ -156,8 +156,7 @@ struct Value
     Type type = Type::Null;
     qint64 integer = 0;
     double real = 0;
-    QByteArray utf8;      // only grows
-    qsizetype length = 0; // of the text in utf8
+    QByteArray utf8;
 
     void setNull() { type = Type::Null; }
     void setInteger(qint64 v)
@@ -173,28 +172,7 @@ struct Value
     void setText(QStringView text)
     {
         type = Type::Text;
-        if (utf8.size() < text.size() * 3)
-            utf8.resize(text.size() * 3);
-        char *out = utf8.data();
-        for (const QChar ch : text) {
-            const char16_t c = ch.unicode();
-            if (c < 0x80) {
-                *out++ = char(c);
-            } else if (c < 0x800) {
-                *out++ = char(0xC0 | (c >> 6));
-                *out++ = char(0x80 | (c & 0x3F));
-            } else if (!QChar::isSurrogate(c)) {
-                *out++ = char(0xE0 | (c >> 12));
-                *out++ = char(0x80 | ((c >> 6) & 0x3F));
-                *out++ = char(0x80 | (c & 0x3F));
-            } else {
-                // Never from a Windows-1252 file; Qt's own conversion for whatever else.
-                utf8 = text.toUtf8();
-                length = utf8.size();
-                return;
-            }
-        }
-        length = out - utf8.constData();
+        Encoding::toUtf8(text, utf8);
     }
 };
 
@@ -228,7 +206,7 @@ public:
             rc = sqlite3_bind_double(m_stmt, index, value.real);
             break;
         case Value::Type::Text:
-            rc = sqlite3_bind_text(m_stmt, index, value.utf8.constData(), int(value.length), SQLITE_STATIC);
+            rc = sqlite3_bind_text(m_stmt, index, value.utf8.constData(), int(value.utf8.size()), SQLITE_STATIC);
             break;
         }
         if (rc != SQLITE_OK)
