@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,8 +46,7 @@ inline QString sqlcipherShell()
 }
 
 // Runs the sqlcipher shell in batch mode on database with script on its input; gives its output and
-// writes what it says on its error channel to stderr. Process start and key derivation are included:
-// time a script without the work as well and take the difference.
+// writes what it says on its error channel to stderr. Process start and key derivation are included.
 inline QString runShell(const QString &database, const QString &script)
 {
     QProcess p;
@@ -58,6 +58,45 @@ inline QString runShell(const QString &database, const QString &script)
     if (!errors.isEmpty())
         std::fprintf(stderr, "sqlcipher: %s\n", errors.left(2000).constData());
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The shell's own time for work, in milliseconds, read from the shell's clock just before and just
+// after it: the key is given and proved first, so neither the process start nor the key derivation
+// (tens of milliseconds that vary from run to run) is in the figure. output gets what the work
+// printed. -1 when the shell printed no clock.
+inline double shellWorkMs(const QString &database, const QString &password, const QString &work,
+                          QString *output = nullptr)
+{
+    const QString clock = QStringLiteral("SELECT 'clock', (julianday('now') - 2440587.5) * 86400000.0;\n");
+    const QString script = QStringLiteral("PRAGMA key = '%1';\nSELECT 'key', COUNT(*) FROM sqlite_master;\n")
+                               .arg(password)
+                           + clock + work + clock;
+    std::vector<double> clocks;
+    QStringList rest;
+    for (const QString &line : runShell(database, script).split(QLatin1Char('\n'))) {
+        const QString l = line.trimmed();
+        // The work may switch the output mode: "clock|x" or "clock,x".
+        if (l.startsWith(QLatin1String("clock")) && l.size() > 6)
+            clocks.push_back(l.mid(6).toDouble());
+        else if (!l.startsWith(QLatin1String("key")))
+            rest << l;
+    }
+    if (output)
+        *output = rest.join(QLatin1Char('\n'));
+    return clocks.size() == 2 ? clocks[1] - clocks[0] : -1;
+}
+
+// Median of shellWorkMs over at least kRepetitions runs, prepare (untimed) before each.
+inline double shellWorkMedianMs(const QString &database, const QString &password, const QString &work,
+                                const std::function<void()> &prepare, QString *output = nullptr)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRepetitions; ++i) {
+        prepare();
+        times.push_back(shellWorkMs(database, password, work, output));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 class Report

@@ -148,7 +148,7 @@ int main(int argc, char **argv)
     counts[QStringLiteral("AttEcono")] += 30000 - total;
 
     // The shell commits each table as the program does (one transaction per file).
-    QString script = QStringLiteral("PRAGMA key = '%1';\n.mode csv\n").arg(kPassword);
+    QString script = QStringLiteral(".mode csv\n");
     int lines = 0;
     QMap<QString, QStringList> files; // the load moves them away: written again before each run
     {
@@ -205,16 +205,18 @@ int main(int argc, char **argv)
         return 1;
     }
     QString shellCount;
-    const double shell = Bench::medianMs([&] { shellCount = Bench::runShell(dbShell, script); },
-                                         [&] { copyEmpty(dbShell); });
-    const QString start = QStringLiteral("PRAGMA key = '%1';\nSELECT COUNT(*) FROM sqlite_master;\n").arg(kPassword);
-    const double startMs = Bench::medianMs([&] { Bench::runShell(dbShell, start); }, [&] { copyEmpty(dbShell); });
+    const double shell = Bench::shellWorkMedianMs(dbShell, kPassword, script, [&] { copyEmpty(dbShell); }, &shellCount);
+    if (shell < 0) {
+        std::fprintf(stderr, "the sqlcipher shell gave no time\n");
+        return 1;
+    }
 
     std::printf("decoding-table set: %d lines in %d files, %d municipalities (shell: %s); InstallaAggiornaTabelle "
-                "runs one transaction per file and moves the files to Car; shell start and key %.2f ms, left out\n",
-                lines, int(tables.size()), loaded, qPrintable(shellCount), startMs);
+                "runs one transaction per file and moves the files to Car; the shell's time by its own clock, "
+                "its start and key left out\n",
+                lines, int(tables.size()), loaded, qPrintable(shellCount));
     Bench::Report report;
-    report.add("decoding-tables", ours, shell - startMs);
+    report.add("decoding-tables", ours, shell);
     report.finish();
     return 0;
 }

@@ -120,7 +120,7 @@ int main(int argc, char **argv)
     const int righe = CorsiDB.scalar(conteggio).toInt();
 
     // The shell imports the rows as they stand in our tables, into the same empty schema.
-    QString script = QStringLiteral("PRAGMA key = '%1';\n.mode csv\nBEGIN;\n").arg(password);
+    QString script = QStringLiteral(".mode csv\nBEGIN;\n");
     for (const char *tabella : {"CorsiOper", "CorsiCompo", "CorsiSediOcc", "CorsiSediOccUtil"}) {
         const QString csv = cartella.filePath(QLatin1String(tabella) + QStringLiteral(".csv"));
         QFile f(csv);
@@ -144,17 +144,19 @@ int main(int argc, char **argv)
         script += QStringLiteral(".import %1 %2\n").arg(csv, QLatin1String(tabella));
     }
     script += QStringLiteral("COMMIT;\n") + conteggio + QStringLiteral(";\n");
-    const QString inizio = QStringLiteral("PRAGMA key = '%1';\nSELECT COUNT(*) FROM sqlite_master;\n").arg(password);
     const QString shellDb = cartella.filePath(QStringLiteral("shell.mdb"));
     QString righeShell;
-    const double shell = Bench::medianMs([&] { righeShell = Bench::runShell(shellDb, script); },
-                                         [&] { copiaVuota(shellDb); });
-    const double avvio = Bench::medianMs([&] { Bench::runShell(shellDb, inizio); }, [&] { copiaVuota(shellDb); });
+    const double shell =
+        Bench::shellWorkMedianMs(shellDb, password, script, [&] { copiaVuota(shellDb); }, &righeShell);
+    if (shell < 0) {
+        std::fprintf(stderr, "the sqlcipher shell gave no time\n");
+        return 1;
+    }
     std::printf("registry install: %d operators, %d components, %d occasional sites, %d uses (%d rows, shell %s); "
-                "shell start and key %.2f ms, left out\n",
-                operatori, componenti, sediOcc, usi, righe, qPrintable(righeShell), avvio);
+                "the shell's time by its own clock, its start and key left out\n",
+                operatori, componenti, sediOcc, usi, righe, qPrintable(righeShell));
     Bench::Report report;
-    report.add("registry-install", ms, shell - avvio);
+    report.add("registry-install", ms, shell);
 
     // The update: every record found again, with new names, plus the applications to carry them into.
     Transaction inserimento(CorsiDB);
