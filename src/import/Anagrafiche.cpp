@@ -42,9 +42,9 @@ QString togliSpazi(const QString &s)
 }
 
 // Text slot: cut to the width first, then trimmed.
-QString testo(QStringView campo, int larghezza)
+QStringView testo(QStringView campo, int larghezza)
 {
-    return togliSpazi(campo.left(larghezza)).toString();
+    return togliSpazi(campo.left(larghezza));
 }
 
 // Number slot: an empty or non-numeric text is a type mismatch.
@@ -59,7 +59,7 @@ qint32 numero(QStringView campo)
 // The fields of the line being loaded, as views into it.
 std::array<QStringView, 51> campi;
 
-QString testo(int slot, int larghezza)
+QStringView testo(int slot, int larghezza)
 {
     return testo(campi[slot], larghezza);
 }
@@ -195,9 +195,9 @@ void rigaOperatore(RowAppender &nuova)
     nuova.setValue("LegProvNasc", testo(8, 2));
     // ggmmaaaa, split by position and not validated.
     const QStringView nascita = campi[9];
-    nuova.setValue("LegGGNasc", togliSpazi(nascita.mid(0, 2)).toString());
-    nuova.setValue("LegMMNasc", togliSpazi(nascita.mid(2, 2)).toString());
-    nuova.setValue("LegAAAANasc", togliSpazi(nascita.mid(4, 4)).toString());
+    nuova.setValue("LegGGNasc", togliSpazi(nascita.mid(0, 2)));
+    nuova.setValue("LegMMNasc", togliSpazi(nascita.mid(2, 2)));
+    nuova.setValue("LegAAAANasc", togliSpazi(nascita.mid(4, 4)));
     nuova.setValue("ProvCCIAA", testo(10, 2));
     nuova.setValue("CodCCIAA", testo(11, 7));
     nuova.setValue("AnnoCCIAA", testo(12, 4));
@@ -446,7 +446,7 @@ void ArchiviaAnagrafiche(const QString &sottocartella)
 
 QString TestoCampo(int slot, int larghezza)
 {
-    return testo(QStringView(gCampiRecord[slot]), larghezza);
+    return testo(QStringView(gCampiRecord[slot]), larghezza).toString();
 }
 
 QString CaratteriCampo(int slot, int da, int a)

@@ -1450,9 +1450,13 @@ RowAppender::~RowAppender() = default;
 
 int RowAppender::column(const char *name)
 {
-    for (const auto &known : m_names) {
-        if (known.first == name && std::strcmp(known.first, name) == 0)
-            return known.second;
+    const size_t known = m_names.size();
+    for (size_t k = 0; k < known; ++k) {
+        const size_t at = (m_nextName + k) % known;
+        if (m_names[at].first == name && std::strcmp(name, m_names[at].first) == 0) {
+            m_nextName = at + 1;
+            return m_names[at].second;
+        }
     }
     const QString text = QString::fromLatin1(name);
     const int index = m_rs.resolveField(text);
@@ -1466,13 +1470,14 @@ int RowAppender::column(const char *name)
     if (c.baseTable != m_rs.m_primaryTable || c.hidden)
         throw DbError(DbErr::NotUpdatable,
                       QStringLiteral("Impossibile aggiornare il campo '%1': il campo non è aggiornabile.").arg(c.name));
-    m_names.emplace_back(name, index);
-    if (m_names.size() > 64)
+    if (m_names.size() >= 64)
         m_names.erase(m_names.begin());
+    m_names.emplace_back(name, index);
+    m_nextName = m_names.size();
     return index;
 }
 
-void RowAppender::holdText(int index, const QString &text)
+void RowAppender::holdText(int index, QStringView text)
 {
     Encoding::toUtf8(text, m_texts[index]);
     m_held[index] = Held::Text;
@@ -1500,9 +1505,14 @@ void RowAppender::setValue(const char *name, const QVariant &value)
 
 void RowAppender::setValue(const char *name, const QString &text)
 {
+    setValue(name, QStringView(text));
+}
+
+void RowAppender::setValue(const char *name, QStringView text)
+{
     const int index = column(name);
     if (m_rs.m_columns[index].kind != Recordset::Kind::Text) {
-        setValue(name, QVariant(text));
+        setValue(name, QVariant(text.toString()));
         return;
     }
     m_rs.checkTextWidth(index, text.size());

@@ -225,6 +225,7 @@ public:
     // shorter road to the same checks.
     void setValue(const char *name, const QVariant &value);
     void setValue(const char *name, const QString &text);
+    void setValue(const char *name, QStringView text);
     void setValue(const char *name, qint32 number);
     // Booleans and wider numbers go as QVariant, so that none is narrowed on the way.
     void setValue(const char *name, bool) = delete;
@@ -240,10 +241,11 @@ private:
     Recordset &m_rs;
     quint64 m_generation = 0;
     std::vector<std::pair<const char *, int>> m_names; // literal -> column
+    size_t m_nextName = 0; // where the next look-up starts: rows set their columns in one order
     // A value as it will be bound: texts already in UTF-8 (bound without a copy), whole numbers as
     // such, anything else as the recordset converted it.
     enum class Held : quint8 { Variant, Text, Integer };
-    void holdText(int index, const QString &text);
+    void holdText(int index, QStringView text);
 
     std::vector<Held> m_held;
     QVector<QVariant> m_values;
