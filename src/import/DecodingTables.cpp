@@ -497,12 +497,9 @@ void moveToCar(const QString &source, const QString &fileName)
     if (QFileInfo::exists(old) && !QFile::remove(old))
         throw RuntimeError(RuntimeError::PermissionDenied);
     const QString target = car + QLatin1Char('/') + fileName;
-    // Within one file system the file moves whole, without a copy; across them it is copied.
-    if (QFile::rename(source, target))
-        return;
-    if (!QFile::copy(source, target))
-        throw RuntimeError(RuntimeError::PermissionDenied);
-    if (!QFile::remove(source))
+    // Within one file system the file moves whole; across them rename copies it and removes the
+    // source, and takes the copy back when either fails.
+    if (!QFile::rename(source, target))
         throw RuntimeError(RuntimeError::PermissionDenied);
 }
 

@@ -58,12 +58,13 @@ int compare(const QString &a, const QString &b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-bool like(const QString &text, const QString &pattern)
+// The expression of a folded LIKE pattern: * and % any text, ? and _ one character.
+static QRegularExpression likeExpression(const QString &foldedPattern)
 {
     QString rx;
-    rx.reserve(pattern.size() * 2 + 2);
+    rx.reserve(foldedPattern.size() * 2 + 2);
     rx += QLatin1Char('^');
-    for (QChar ch : fold(pattern)) {
+    for (QChar ch : foldedPattern) {
         if (ch == QLatin1Char('*') || ch == QLatin1Char('%'))
             rx += QStringLiteral(".*");
         else if (ch == QLatin1Char('?') || ch == QLatin1Char('_'))
@@ -72,8 +73,12 @@ bool like(const QString &text, const QString &pattern)
             rx += QRegularExpression::escape(QString(ch));
     }
     rx += QLatin1Char('$');
-    const QRegularExpression re(rx, QRegularExpression::DotMatchesEverythingOption);
-    return re.match(fold(text)).hasMatch();
+    return QRegularExpression(rx, QRegularExpression::DotMatchesEverythingOption);
+}
+
+bool like(const QString &text, const QString &pattern)
+{
+    return likeExpression(fold(pattern)).match(fold(text)).hasMatch();
 }
 
 static bool isNumber(const QVariant &v)
@@ -612,17 +617,7 @@ void prepare(RecordFilter::Node &n)
         const QString folded = ItalianText::fold(n.rightValue.toString());
         n.foldedPattern = folded.toUtf8();
         n.plainPattern = ItalianText::isPlain(n.foldedPattern.constData(), n.foldedPattern.size());
-        QString rx = QStringLiteral("^");
-        for (QChar ch : folded) {
-            if (ch == QLatin1Char('*') || ch == QLatin1Char('%'))
-                rx += QStringLiteral(".*");
-            else if (ch == QLatin1Char('?') || ch == QLatin1Char('_'))
-                rx += QLatin1Char('.');
-            else
-                rx += QRegularExpression::escape(QString(ch));
-        }
-        rx += QLatin1Char('$');
-        n.patternRe = std::make_shared<QRegularExpression>(rx, QRegularExpression::DotMatchesEverythingOption);
+        n.patternRe = std::make_shared<QRegularExpression>(ItalianText::likeExpression(folded));
     }
 }
 

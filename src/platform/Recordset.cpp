@@ -1477,6 +1477,14 @@ int RowAppender::column(const char *name)
     return index;
 }
 
+void RowAppender::markSet(int index)
+{
+    m_set[index] = true;
+    // As with setValue, the last value given for a base column is the one written.
+    for (int twin : m_rs.m_columns[index].twins)
+        m_set[twin] = false;
+}
+
 void RowAppender::holdText(int index, QStringView text)
 {
     Encoding::toUtf8(text, m_texts[index]);
@@ -1500,7 +1508,7 @@ void RowAppender::setValue(const char *name, const QVariant &value)
         m_held[index] = Held::Variant;
         break;
     }
-    m_set[index] = true;
+    markSet(index);
 }
 
 void RowAppender::setValue(const char *name, const QString &text)
@@ -1517,7 +1525,7 @@ void RowAppender::setValue(const char *name, QStringView text)
     }
     m_rs.checkTextWidth(index, text.size());
     holdText(index, text);
-    m_set[index] = true;
+    markSet(index);
 }
 
 void RowAppender::setValue(const char *name, qint32 number)
@@ -1529,7 +1537,7 @@ void RowAppender::setValue(const char *name, qint32 number)
     }
     m_integers[index] = number;
     m_held[index] = Held::Integer;
-    m_set[index] = true;
+    markSet(index);
 }
 
 void RowAppender::clear()

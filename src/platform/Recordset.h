@@ -246,6 +246,7 @@ private:
     // such, anything else as the recordset converted it.
     enum class Held : quint8 { Variant, Text, Integer };
     void holdText(int index, QStringView text);
+    void markSet(int index);
 
     std::vector<Held> m_held;
     QVector<QVariant> m_values;

@@ -311,10 +311,12 @@ private slots:
                {componente(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("SO")),
                 componente(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("SL")),
                 componente(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("SL")),
+                // Group and type are matched ignoring case.
+                componente(QStringLiteral("b"), QStringLiteral("1"), QStringLiteral("6"), QStringLiteral("sl")),
                 componente(QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("SL"))});
         QVERIFY(!termina([] { CaricaAnagrafiche(); }));
         QCOMPARE(valore(QStringLiteral("SELECT Corrispondenza FROM CorsiOper WHERE GrupOpe = 'A'")), QStringLiteral("3"));
-        QCOMPARE(valore(QStringLiteral("SELECT Corrispondenza FROM CorsiOper WHERE GrupOpe = 'B'")), QStringLiteral("7"));
+        QCOMPARE(valore(QStringLiteral("SELECT Corrispondenza FROM CorsiOper WHERE GrupOpe = 'B'")), QStringLiteral("6"));
     }
 
     void leftoverRowsDoNotBlockTheInstallation()

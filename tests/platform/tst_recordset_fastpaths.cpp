@@ -474,6 +474,25 @@ private slots:
         QVERIFY(!m_db.scalar(QStringLiteral("SELECT Nome FROM Voci WHERE Id = 30")).isValid());
         QCOMPARE(m_db.scalar(QStringLiteral("SELECT Nome FROM Voci WHERE Id = 31")).toString(), QStringLiteral("dopo"));
 
+        // Two columns over one base column: the last value given is written, as setValue writes it.
+        Recordset twins;
+        twins.open(m_db, QStringLiteral("SELECT Id, Nome, Nome AS Copia FROM Voci"));
+        twins.AddNew();
+        twins.setValue(QStringLiteral("Id"), 60);
+        twins.setValue(QStringLiteral("Nome"), QStringLiteral("primo"));
+        twins.setValue(QStringLiteral("Copia"), QStringLiteral("ultimo"));
+        twins.Update();
+        {
+            RowAppender appender(twins);
+            appender.setValue("Id", 61);
+            appender.setValue("Nome", QStringLiteral("primo"));
+            appender.setValue("Copia", QStringLiteral("ultimo"));
+            appender.append();
+        }
+        QCOMPARE(m_db.scalar(QStringLiteral("SELECT Nome FROM Voci WHERE Id = 60")).toString(), QStringLiteral("ultimo"));
+        QCOMPARE(m_db.scalar(QStringLiteral("SELECT Nome FROM Voci WHERE Id = 61")).toString(), QStringLiteral("ultimo"));
+        twins.close();
+
         auto number = [](const std::function<void()> &step) -> qint64 {
             try {
                 step();
