@@ -2,6 +2,7 @@
 // program's run, beside the sqlcipher shell's .import of the same rows into the same empty encrypted
 // tables.
 #include "BenchSupport.h"
+#include "BuildPaths.h"
 
 #include "import/DecodingTables.h"
 #include "platform/Connection.h"

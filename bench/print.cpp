@@ -5,6 +5,7 @@
 // (the conversion of a one-line page) is reported and left in: starting is part of what it costs to
 // print with it. The ratio is ours / LibreOffice's (lower is better).
 #include "BenchSupport.h"
+#include "BuildPaths.h"
 
 #include "platform/MessageBox.h"
 #include "platform/PageDocument.h"

@@ -4,6 +4,7 @@
 // the first start finishes the installation and is not counted, the median of the next five is printed
 // beside the 0.3 s target.
 #include "import/Anagrafiche.h"
+#include "BuildPaths.h"
 #include "platform/MessageBox.h"
 #include "shell/CorsiDB.h"
 #include "shell/Terminazione.h"

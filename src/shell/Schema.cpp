@@ -1,4 +1,5 @@
 #include "shell/Schema.h"
+#include "BuildPaths.h"
 
 #include "platform/Connection.h"
 

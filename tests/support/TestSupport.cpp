@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "BuildPaths.h"
 
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"

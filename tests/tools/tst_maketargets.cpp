@@ -1,5 +1,6 @@
 // The trial run must start without compiling the test suite: `make run` builds only what it lays out.
 #include <QDir>
+#include "BuildPaths.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
