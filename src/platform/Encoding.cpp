@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringEncoder>
 
 #include <cstring>
 
@@ -18,10 +17,20 @@ constexpr char16_t kHighControls[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-
 char16_t win1252Char(uchar b)
 {
     return (b & 0xE0) == 0x80 ? kHighControls[b - 0x80] : char16_t(b);
+}
+
+// The byte of a character, read from the same table; -1 when the code page has none.
+int win1252Byte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    for (int i = 0; i < 32; ++i)
+        if (kHighControls[i] == c)
+            return 0x80 + i;
+    return -1;
 }
 
 }
@@ -79,29 +88,31 @@ void fromWin1252(QByteArrayView bytes, QString &text)
 
 bool fitsWin1252(const QString &text)
 {
-    QStringEncoder enc("windows-1252", QStringConverter::Flag::Stateless);
-    QByteArray bytes = enc.encode(text);
-    return !enc.hasError() && fromWin1252(bytes) == text;
+    for (const QChar c : text)
+        if (win1252Byte(c.unicode()) < 0)
+            return false;
+    return true;
 }
 
 QByteArray toWin1252(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    QStringEncoder enc("windows-1252", QStringConverter::Flag::Stateless);
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            out.append(char(c.unicode()));
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *o = out.data();
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x80) {
+            *o++ = char(c);
             continue;
         }
-        QByteArray b = enc.encode(QString(c));
-        if (enc.hasError() || b.size() != 1 || fromWin1252(b) != QString(c)) {
-            enc.resetState();
-            out.append('?');
-        } else {
-            out.append(b);
-        }
+        const int b = win1252Byte(c);
+        *o++ = b < 0 ? '?' : char(b);
+        // A character beyond the 16-bit range is one character: one '?' for its pair.
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
+            ++i;
     }
+    out.truncate(o - out.constData());
     return out;
 }
 

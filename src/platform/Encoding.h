@@ -10,7 +10,7 @@ QString fromWin1252(const QByteArray &bytes);
 QString fromWin1252(const char *bytes, qsizetype size);
 // The same into text, reusing its buffer: for many short texts in a row.
 void fromWin1252(QByteArrayView bytes, QString &text);
-// Characters outside the code page become '?', as the platform's conversion does.
+// Each character outside the code page becomes one '?'; every other one its own byte (€ 0x80, à 0xE0).
 QByteArray toWin1252(const QString &text);
 // True when every character of text has a code in Windows-1252.
 bool fitsWin1252(const QString &text);

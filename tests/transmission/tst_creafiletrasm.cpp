@@ -85,6 +85,7 @@ private slots:
     void cleanup();
     void fileCompleto();
     void nomeDebug();
+    void carattereFuoriCodice();
     void numeri_data();
     void numeri();
     void valoreRifiutato_data();
@@ -148,6 +149,17 @@ void TestCreaFileTrasm::nomeDebug()
              QStringLiteral("Modifico il nome dell'allegato per evitare che venga erroneamente acquisito."));
     QCOMPARE(UiScript::boxes().at(1).text, QStringLiteral("Il nome dell'allegato è: DEBUG_") + nomeFile);
     QVERIFY(!QFile::exists(m_cartella->file(nomeFile)));
+}
+
+void TestCreaFileTrasm::carattereFuoriCodice()
+{
+    // A letter the code page lacks, early in record A: one '?', and every accent after it intact.
+    CorsiDB.execute(QStringLiteral("UPDATE Domande SET LegNome=?"), {QString::fromUtf8("Łukasz Rossi")});
+    QVERIFY(CreaFile(1234));
+    QByteArray conIlNome = atteso;
+    conIlNome.replace("#Bianchi Mario#", "#?ukasz Rossi#");
+    QCOMPARE(leggi(*m_cartella, nomeFile), conIlNome);
+    QVERIFY(UiScript::boxes().isEmpty());
 }
 
 void TestCreaFileTrasm::numeri_data()
