@@ -210,6 +210,11 @@ bool frmInet::esitoInvio()
     if (m_stato.codiceErrore != 0)
         MessageBox::show(QStringLiteral("Errore di connessione al server. Si consiglia di riprovare in un secondo momento."),
                          MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore di connessione"));
+    else
+        // The server answered, but not with the receipt: the user must not take the press of "Invia" for a send.
+        MessageBox::show(QStringLiteral("La Regione non ha confermato la ricezione della domanda: la domanda non è "
+                                        "stata registrata come trasmessa.\r\nRiprovare l'invio più tardi."),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Trasmissione non confermata"));
     return false;
 }
 

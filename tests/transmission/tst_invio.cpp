@@ -52,6 +52,12 @@ bool flag(const char *colonna)
     return CorsiDB.scalar(QStringLiteral("SELECT %1 FROM Domande WHERE NumDoma = 1234").arg(QLatin1String(colonna))).toBool();
 }
 
+QByteArray leggi(const QString &percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QStringList titoli()
 {
     QStringList t;
@@ -135,30 +141,52 @@ int TestInvio::inviaCon(const QString &mittente, frmInet **aperta)
 void TestInvio::invio_data()
 {
     QTest::addColumn<QString>("risposta");
+    QTest::addColumn<int>("statoHttp");
+    QTest::addColumn<int>("ripetizioni");
     QTest::addColumn<bool>("ricevuta");
 
-    QTest::newRow("receipt confirmed") << "Trasmissione completata con successo (file " + nomeFile + ")" << true;
-    QTest::newRow("answer without the confirmation") << "ERRORE: archivio non disponibile" << false;
-    QTest::newRow("confirmation in other letters") << "trasmissione completata con successo" << false;
+    const QString ricevuta = QStringLiteral("Trasmissione completata con successo (file ") + nomeFile + QLatin1Char(')');
+    QTest::newRow("receipt confirmed") << ricevuta << 200 << 1 << true;
+    QTest::newRow("answer without the confirmation") << "ERRORE: archivio non disponibile" << 200 << 1 << false;
+    QTest::newRow("confirmation in other letters") << "trasmissione completata con successo" << 200 << 1 << false;
+    QTest::newRow("server error page") << "<html><body><h1>500 Internal Server Error</h1></body></html>" << 500 << 1
+                                       << false;
+    QTest::newRow("server error page holding the receipt text")
+        << "<html><body><h1>Errore</h1><p>" + ricevuta + "</p></body></html>" << 500 << 1 << false;
+    QTest::newRow("HTML page with status 200") << "<html><body><p>Servizio in manutenzione</p></body></html>" << 200
+                                               << 1 << false;
+    QTest::newRow("empty answer") << QString() << 200 << 1 << false;
+    QTest::newRow("garbage") << QString::fromLatin1("\x00\xFF\x01\x92\xC3(\x1B[2J\x00", 10) << 200 << 1
+                             << false;
+    QTest::newRow("30 MB") << QString(1024, QLatin1Char('x')) << 200 << 30 * 1024 << false;
 }
 
 void TestInvio::invio()
 {
     QFETCH(QString, risposta);
+    QFETCH(int, statoHttp);
+    QFETCH(int, ripetizioni);
     QFETCH(bool, ricevuta);
     // The bytes the upload must deliver: the file as written, its name first, LF line ends.
     gEmailMittente = QStringLiteral("mario@rossi.it");
     QVERIFY(CreaFile(1234));
     QFile scritto(m_cartella->file(nomeFile));
     QVERIFY(scritto.open(QIODevice::ReadOnly));
-    QByteArray attesi = scritto.readAll();
+    const QByteArray file = scritto.readAll();
     scritto.close();
+    QByteArray attesi = file;
     attesi.replace("\r\n", "\n");
     attesi.prepend(nomeFile.toLatin1() + '\n');
     QVERIFY(attesi.contains("Cuoco di citt\xE0"));
     QFile::remove(m_cartella->file(nomeFile));
     UiScript::clear();
-    m_server->answerNext(percorsoInvio, risposta);
+    m_server->scriptNext({{QStringLiteral("path"), percorsoInvio},
+                          {QStringLiteral("body"), risposta},
+                          {QStringLiteral("status"), statoHttp},
+                          {QStringLiteral("repeat"), ripetizioni},
+                          {QStringLiteral("contentType"), risposta.startsWith(QLatin1Char('<'))
+                                                              ? QStringLiteral("text/html; charset=windows-1252")
+                                                              : QStringLiteral("text/plain; charset=windows-1252")}});
 
     frmInet *finestra = nullptr;
     const int esito = inviaCon(QStringLiteral("mario@rossi.it"), &finestra);
@@ -172,14 +200,22 @@ void TestInvio::invio()
     QVERIFY(!invii.at(0).value(QStringLiteral("query")).toString().contains(QStringLiteral("Prova")));
     QCOMPARE(LeggiImpostazione(QStringLiteral("E-Mail")), QStringLiteral("mario@rossi.it"));
     QCOMPARE(flag("DomandaTrasmessa"), ricevuta);
-    QCOMPARE(QFile::exists(m_cartella->file(nomeFile)), !ricevuta);
     QCOMPARE(esito != -1, ricevuta);
     if (ricevuta) {
+        QVERIFY(!QFile::exists(m_cartella->file(nomeFile)));
         QCOMPARE(titoli(), QStringList{QStringLiteral("TRASMISSIONE TERMINATA")});
         QCOMPARE(UiScript::lastBox().text, QStringLiteral("Trasmissione alla Regione completata con successo"));
         QCOMPARE(UiScript::lastBox().icon, MsgIcon::Information);
     } else {
-        QVERIFY(UiScript::boxes().isEmpty());
+        // Not confirmed: the user is told so, and the file stays as it was written, ready for another try.
+        QCOMPARE(leggi(m_cartella->file(nomeFile)), file);
+        QCOMPARE(titoli(), QStringList{QStringLiteral("Trasmissione non confermata")});
+        QCOMPARE(UiScript::lastBox().text, QStringLiteral("La Regione non ha confermato la ricezione della domanda: la "
+                                                          "domanda non è stata registrata come trasmessa.\r\nRiprovare "
+                                                          "l'invio più tardi."));
+        QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+        QVERIFY(UiScript::htmlPagesShown().isEmpty());
+        QVERIFY(finestra->isVisible());
     }
     QVERIFY(!Hourglass::isBusy());
 }
