@@ -107,14 +107,16 @@ bool PageDocument::replaceOnce(const QString &placeholder, const QString &value,
     match.removeSelectedText();
     match.insertText(value, formato);
     match.endEditBlock();
+    // The document's own count: a CR LF of the value became one paragraph break.
+    const int fine = match.position();
 
     QTextCursor inserito(m_document.get());
     inserito.setPosition(inizio);
-    inserito.setPosition(inizio + int(value.size()), QTextCursor::KeepAnchor);
-    if (!value.isEmpty())
+    inserito.setPosition(fine, QTextCursor::KeepAnchor);
+    if (fine > inizio)
         m_inserted.append(inserito);
     m_cursor = QTextCursor(m_document.get());
-    m_cursor.setPosition(inizio + int(value.size()));
+    m_cursor.setPosition(fine);
     return true;
 }
 

@@ -54,6 +54,8 @@ class TestStampa : public QObject
 private slots:
     void initTestCase();
     void replacementIsOnePassAndKeepsFormat();
+    void placeholderRightAfterValueWithLineEnds_data();
+    void placeholderRightAfterValueWithLineEnds();
     void pdfShowsThePageFilesAsTheyStand();
     void wholeDraftHasPagesInOrder();
     void cancelAtPageThreeLeavesNothing();
@@ -90,6 +92,33 @@ void TestStampa::replacementIsOnePassAndKeepsFormat()
     // Forward from the insertion point, then from the start.
     QCOMPARE(pagina.plainText(), QStringLiteral("Data: x - <Data> - 12/05/2010"));
     QVERIFY(pagina.document()->toHtml().contains(QStringLiteral("font-weight:700;\">&lt;Data&gt;")));
+}
+
+void TestStampa::placeholderRightAfterValueWithLineEnds_data()
+{
+    QTest::addColumn<QString>("valore");
+    QTest::addColumn<QString>("testo");
+
+    QTest::newRow("CR LF") << QStringLiteral("x\r\ny") << QStringLiteral("x\ny");
+    QTest::newRow("two CR LF") << QStringLiteral("Via Roma 1\r\n\r\nBologna") << QStringLiteral("Via Roma 1\n\nBologna");
+    QTest::newRow("LF") << QStringLiteral("x\ny") << QStringLiteral("x\ny");
+    QTest::newRow("CR") << QStringLiteral("x\ry") << QStringLiteral("x\ny");
+    QTest::newRow("tab") << QStringLiteral("x\ty") << QStringLiteral("x\ty");
+    QTest::newRow("CR LF at the end") << QStringLiteral("x\r\n") << QStringLiteral("x\n");
+}
+
+void TestStampa::placeholderRightAfterValueWithLineEnds()
+{
+    QFETCH(QString, valore);
+    QFETCH(QString, testo);
+    TestProgramFolder cartella;
+    cartella.write(QStringLiteral("t.dat"), QStringLiteral("<p>&lt;A&gt;&lt;B&gt; fine &lt;C&gt;</p>"));
+    PageDocument pagina;
+    pagina.openTemplate(cartella.file(QStringLiteral("t.dat")));
+    QVERIFY(pagina.replaceOnce(QStringLiteral("<A>"), valore));
+    QVERIFY(pagina.replaceOnce(QStringLiteral("<B>"), QStringLiteral("b")));
+    QVERIFY(pagina.replaceOnce(QStringLiteral("<C>"), QStringLiteral("c")));
+    QCOMPARE(pagina.plainText(), testo + QStringLiteral("b fine c"));
 }
 
 void TestStampa::pdfShowsThePageFilesAsTheyStand()
