@@ -8,6 +8,7 @@
 #include "shell/Terminazione.h"
 #include "shell/WindowKit.h"
 #include "shell/clsFileINI.h"
+#include "transmission/EseguiPost.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,6 +34,7 @@ bool rispostaOk(const QString &testo)
 // What a GET of the service page gave.
 struct Pagina {
     bool raggiunta = false;
+    bool rifiutata = false;   // an address the identity must not travel on: nothing was asked
     int statoHttp = 0;
     QString testo;
 };
@@ -42,6 +44,12 @@ Pagina leggiPagina(const QString &indirizzo)
     Pagina p;
     HttpTransfer pagina;
     QObject::connect(&pagina, &HttpTransfer::stateChanged, &pagina, [&p, &pagina](int stato) {
+        if (stato == HttpTransfer::Error && pagina.responseCode() == HttpTransfer::PostIsNonSecure) {
+            p.rifiutata = true;
+            MessageBox::show(MessaggioTrasporto(pagina.responseCode(), pagina.responseInfo(), FormaMessaggio::Breve,
+                                                pagina.host()),
+                             MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore di trasmissione"));
+        }
         if (stato != HttpTransfer::ResponseCompleted)
             return;
         p.raggiunta = true;
@@ -112,6 +120,9 @@ QString Tesma2()
     gFileIni().setSezione(QStringLiteral("CONNESSIONE"));
     const QString indirizzo = gFileIni().Leggi(QStringLiteral("TESMA"), QString());
     const Pagina pagina = leggiPagina(indirizzo);
+    // A settings fault, not an unreachable page: the manual alternative would not mend it.
+    if (pagina.rifiutata)
+        return QString();
     if (pagina.raggiunta) {
         // An error page of the service (4xx, 5xx) is no answer, whatever it says.
         if (pagina.statoHttp < 200 || pagina.statoHttp >= 300)

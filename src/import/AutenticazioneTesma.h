@@ -25,7 +25,8 @@ QString TestoPagina(const QString &html);
 
 // Reads the service page and returns the identity, or "" (a refusal: no message here). A page that
 // cannot be reached leads to the two boxes of the manual alternative and to frmMailAggTesma2; the
-// result is then gTesmaId. The wait is bounded by the transfer's time-out.
+// result is then gTesmaId. An address that is not https is refused with the transport message, and
+// gives "" without asking anything. The wait is bounded by the transfer's time-out.
 QString Tesma2();
 
 // The window of the manual alternative: borderless, confirm only.

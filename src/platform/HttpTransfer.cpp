@@ -143,7 +143,7 @@ QString HttpTransfer::describe(int code)
     case NameNotResolved: return QStringLiteral("Impossibile risolvere il nome del server");
     case OperationCancelled: return QStringLiteral("Operazione annullata");
     case PostIsNonSecure:
-        return QStringLiteral("Le credenziali di accesso al server si inviano solo su una connessione sicura (https): "
+        return QStringLiteral("Le credenziali e l'identità di accesso viaggiano solo su una connessione sicura (https): "
                               "l'indirizzo del servizio non è https, nulla è stato inviato");
     case CannotConnect: return QStringLiteral("Impossibile stabilire la connessione con il server");
     case ConnectionAborted: return QStringLiteral("Connessione con il server interrotta");
@@ -214,7 +214,9 @@ bool HttpTransfer::execute(const QString &url, const QString &operation, const Q
         return true;
     }
 
-    if (!target.userInfo().isEmpty() && scheme != QLatin1String("https")) {
+    // Every exchange of the program carries credentials or the login identity (the authentication
+    // page gives it back): nothing goes out over plain http.
+    if (scheme != QLatin1String("https")) {
         failLater(PostIsNonSecure);
         return true;
     }
@@ -251,14 +253,12 @@ bool HttpTransfer::execute(const QString &url, const QString &operation, const Q
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=windows-1252"));
 
     m_settings = currentSettings();
-    if (scheme == QLatin1String("https")) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        const QList<QSslCertificate> extra = extraCaCertificates(m_settings);
-        if (!extra.isEmpty())
-            ssl.addCaCertificates(extra);
-        request.setSslConfiguration(ssl);
-    }
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QList<QSslCertificate> extra = extraCaCertificates(m_settings);
+    if (!extra.isEmpty())
+        ssl.addCaCertificates(extra);
+    request.setSslConfiguration(ssl);
 
     const QByteArray payload = Encoding::toWin1252(body);
     const QByteArray verb = operation.trimmed().toUpper().toLatin1();

@@ -7,7 +7,7 @@
 //   12004 internal error                           12030 connection cut by the server
 //   12005 malformed address                        12031 connection reset
 //   12006 address scheme not http/https            12037 certificate expired or not yet valid
-//   12043 credentials for an address that is not https (nothing is sent)
+//   12043 an address that is not https (nothing is sent)
 //   12007 host name not resolved                   12038 certificate issued for another host
 //   12017 request cancelled                        12045 certificate of an authority not trusted
 //   12152 answer not understood (not HTTP)         12157 secure channel could not be set up
@@ -88,9 +88,10 @@ public:
     ~HttpTransfer() override;
 
     // Starts the request and returns at once. url may carry "user:password@" after "//": it goes into an
-    // Authorization: Basic header and never into the address sent; credentials travel only over https,
-    // so an http address that carries them fails with 12043 before anything is sent. headers: lines "Name: value" ended
-    // by CR LF. The body is sent in Windows-1252. Returns false (and starts nothing) while a request runs.
+    // Authorization: Basic header and never into the address sent. Every request carries credentials or
+    // the login identity, so an http address fails with 12043 before anything is sent. headers: lines
+    // "Name: value" ended by CR LF. The body is sent in Windows-1252. Returns false (and starts nothing)
+    // while a request runs.
     bool execute(const QString &url, const QString &operation, const QString &body = QString(),
                  const QString &headers = QString());
     bool stillExecuting() const { return m_executing; }

@@ -1,14 +1,20 @@
 #include "RegionServerFixture.h"
 #include "TestSupport.h"
+#include "import/AutenticazioneTesma.h"
 #include "platform/Encoding.h"
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
 #include "transmission/ContestoServer.h"
 #include "transmission/EseguiPost.h"
+#include "transmission/frmInet.h"
 #include "shell/clsFileINI.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -43,6 +49,8 @@ private slots:
     void shortReport();
     void olderErrorPageIsReplaced();
     void requestWithoutOutcomeIsATransportError();
+    void plainHttpAddressesAreRefused_data();
+    void plainHttpAddressesAreRefused();
     void commandsAreBlockedWhileWaiting();
 };
 
@@ -343,6 +351,74 @@ void TestEseguiPost::commandsAreBlockedWhileWaiting()
     QVERIFY(ok->isEnabled());
     QVERIFY(!annulla->isEnabled());   // was disabled before: stays so
     QVERIFY(finestra.close());
+}
+
+void TestEseguiPost::plainHttpAddressesAreRefused_data()
+{
+    QTest::addColumn<QString>("chiave");
+    QTest::addColumn<QString>("percorso");
+
+    // Every exchange carries the server's credentials or the user's identity at the authentication service.
+    QTest::newRow("version check of the final print") << "VERSIONE" << "/karvelos/versione.asp";
+    QTest::newRow("version check of the upload window") << "VERSIONE" << "/karvelos/versione.asp";
+    QTest::newRow("number allocation") << "NREG" << nreg;
+    QTest::newRow("registry download") << "AGGIORNADB" << "/karvelos/anagrafiche.asp";
+    QTest::newRow("approved courses with the identity") << "PONTE" << "/karvelos/ponte.asp";
+    QTest::newRow("upload") << "INVIO" << "/cgi-bin/fp/upload/allegati_fp_upload";
+    QTest::newRow("login page") << "TESMA" << "/karvelos/autenticazione.asp";
+}
+
+void TestEseguiPost::plainHttpAddressesAreRefused()
+{
+    QFETCH(QString, chiave);
+    QFETCH(QString, percorso);
+    TestProgramFolder folder;
+    RegionServerFixture server(folder.path());
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    contesto(server);
+    server.setTimeout(1);
+    // A listener stands where the plain address points: it must see no connection at all.
+    QTcpServer ascolto;
+    QVERIFY(ascolto.listen(QHostAddress::LocalHost));
+    gFileIni().setSezione(QStringLiteral("CONNESSIONE"));
+    gFileIni().Scrivi(chiave, QStringLiteral("http://127.0.0.1:%1%2").arg(ascolto.serverPort()).arg(percorso));
+    gFileIni().Scrivi(QStringLiteral("SERVERCORSI"), server.url(QStringLiteral("/karvelos/corsiapprovati.asp")));
+
+    const QString riga = QString::fromLatin1(QTest::currentDataTag());
+    const FormaMessaggio forma = riga.contains(QLatin1String("final print")) ? FormaMessaggio::Lunga : FormaMessaggio::Breve;
+    Finestra w(forma);
+    if (chiave == QLatin1String("TESMA")) {
+        // Should the manual login open, confirm it empty so that the case ends and fails on its boxes.
+        QTimer chiudiManuale;
+        QObject::connect(&chiudiManuale, &QTimer::timeout, [] {
+            if (auto *manuale = qobject_cast<frmMailAggTesma2 *>(QApplication::activeModalWidget()))
+                manuale->imgConferma->click();
+        });
+        chiudiManuale.start(50);
+        QCOMPARE(Tesma2(), QString());
+    } else if (chiave == QLatin1String("INVIO")) {
+        EseguiPostIndirizzo(w.inet, w.stato, IndirizzoInvioAllegato(), QStringLiteral("KARVELOS_888_1234.A12\n#Z#\n"));
+    } else {
+        const ImpostazioniPost utente = chiave == QLatin1String("PONTE")      ? ImpostazioniPost::CorsiApprovati()
+                                      : chiave == QLatin1String("NREG")       ? ImpostazioniPost::NumeroRegistrazione()
+                                      : chiave == QLatin1String("AGGIORNADB") ? ImpostazioniPost::Anagrafiche()
+                                      : forma == FormaMessaggio::Lunga        ? ImpostazioniPost::VersioneTrasmis()
+                                                                              : ImpostazioniPost::VersioneInet();
+        EseguiPost(w.inet, w.stato, utente, QStringLiteral("gruppo=A&codice=12&tesma_id=2018031512345678901"));
+    }
+    if (chiave != QLatin1String("TESMA")) {
+        QVERIFY(!w.stato.riuscita());
+        QCOMPARE(w.stato.codiceErrore, int(HttpTransfer::PostIsNonSecure));
+    }
+    // The transport message, and nothing more from the exchange itself (no manual login either).
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Errore di trasmissione"));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Si è verificato un errore in trasmissione, 12043 : ")));
+    QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("https")));
+    QTest::qWait(100);
+    QVERIFY(!ascolto.hasPendingConnections());
+    QCOMPARE(server.received().size(), 0);
 }
 
 QTEST_MAIN(TestEseguiPost)
