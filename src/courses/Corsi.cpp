@@ -103,6 +103,17 @@ QString DescrizioneTipologia(const RigaCorso &r)
     }
 }
 
+// Shows a stored value whole: a value longer than what the box lets the user type widens the box's
+// limit for as long as it is shown, instead of being cut (1000 participants in a three-digit box).
+void MostraSenzaTagliare(QLineEdit *casella, const QString &testo)
+{
+    static const char *const limite = "limiteDigitazione";
+    if (!casella->property(limite).isValid())
+        casella->setProperty(limite, casella->maxLength());
+    casella->setMaxLength(qMax(casella->property(limite).toInt(), int(testo.size())));
+    casella->setText(testo);
+}
+
 } // namespace
 
 std::function<void(QWidget *)> &StampaBozzaCorso()
@@ -788,14 +799,14 @@ void Corsi::AggControl()
             lblParametro->setText(TestoParametro(m_parametro));
             if (Convert::isNull(r.giornate) || Convert::isNull(r.ore))
                 throw AnomaliaCaricamento{QStringLiteral("Durata del corso mancante")};
-            txtGiornate->setText(Testo(r.giornate));
-            txtOreGiorno->setText(Testo(r.ore));
+            MostraSenzaTagliare(txtGiornate, Testo(r.giornate));
+            MostraSenzaTagliare(txtOreGiorno, Testo(r.ore));
             const QStringList data = Testo(r.dataAvvio).split(QLatin1Char('/'));
             if (Convert::isNull(r.dataAvvio) || data.size() < 3)
                 throw AnomaliaCaricamento{QStringLiteral("Data di avvio non valida")};
-            txtGGDataAvvio->setText(data.at(0).trimmed());
-            txtMMDataAvvio->setText(data.at(1).trimmed());
-            txtAAAADataAvvio->setText(data.at(2).trimmed());
+            MostraSenzaTagliare(txtGGDataAvvio, data.at(0).trimmed());
+            MostraSenzaTagliare(txtMMDataAvvio, data.at(1).trimmed());
+            MostraSenzaTagliare(txtAAAADataAvvio, data.at(2).trimmed());
             if (Convert::isNull(r.codDest)) {
                 TogliMancanti(cmbDest, true);
                 cmbDest->setCurrentIndex(cmbDest->count() > 0 ? 0 : -1);
@@ -805,7 +816,7 @@ void Corsi::AggControl()
             }
             if (Convert::isNull(r.numAll))
                 throw AnomaliaCaricamento{QStringLiteral("Numero allievi mancante")};
-            txtNumAll->setText(Testo(r.numAll));
+            MostraSenzaTagliare(txtNumAll, Testo(r.numAll));
             const Recordset &rs = DE.rsQryCorsi;
             auto campo = [&rs](const char *nome) { return Testo(rs.Field(QLatin1String(nome))); };
             txtCorsoRifC211B->setText(campo("CorsoRifC211B"));
@@ -1110,11 +1121,11 @@ void Corsi::PulisciForm()
         cmbOra->setCurrentIndex(0);
     Marca(cmbOra);
     for (QLineEdit *c : {txtGGDataAvvio, txtMMDataAvvio, txtAAAADataAvvio, txtGiornate, txtOreGiorno})
-        c->clear();
+        MostraSenzaTagliare(c, QString());
     cmbDest->clear();
     cmbDest->addItem(QString());
     Marca(cmbDest);
-    txtNumAll->setText(QStringLiteral("0"));
+    MostraSenzaTagliare(txtNumAll, QStringLiteral("0"));
     txtCorsoRifC211B->clear();
     txtCorsoRifB111->clear();
     for (QLabel *l : {lblidattivita_CorsoRifB111, lblTotOreIter, lblDurataAnnuale, lblDurataTotIter, lblTipoConv})

@@ -168,7 +168,7 @@ RegolaFormazione RegolaTipoFormazione(const QString &chiave)
 std::optional<qint16> LeggiIntero(const QString &t)
 {
     double n = 0;
-    if (!Convert::readNumber(t, n))
+    if (!Convert::readTypedNumber(t, n))
         return std::nullopt;
     try {
         return Convert::toInteger(n);
@@ -490,7 +490,7 @@ ValoriCorso ValoriDaCampi(const CampiCorso &c, const QString &grupOpe, const QSt
     v.codPerc = v.numAll > 1 ? 2 : 1;
     v.giornate = LeggiIntero(c.giornate).value_or(0);
     double ore = 0;
-    v.ore = Convert::readNumber(c.ore, ore) ? ore : 0.0;
+    v.ore = Convert::readTypedNumber(c.ore, ore) ? ore : 0.0;
     v.codGruppo = c.codGruppo;
     v.codSpesa = c.codSpesa;
     v.parametro = c.parametro;

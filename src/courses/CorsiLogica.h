@@ -46,7 +46,7 @@ struct RegolaFormazione
 RegolaFormazione RegolaTipoFormazione(const QString &chiave);
 
 // A participants, days or hours text read as a 16-bit whole number (decimal comma, halves to the even
-// neighbour). None for an empty text, a text that is no number (",", ",,") and a value out of range.
+// neighbour). None for an empty text, a text that is no number (",", ",,", "1e3") and a value out of range.
 std::optional<qint16> LeggiIntero(const QString &testo);
 
 // Free texts that travel in the '#'-delimited records: "#" becomes "SHARP", line breaks blanks.

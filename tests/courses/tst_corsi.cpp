@@ -1,8 +1,11 @@
 #include "CorsiDatiProva.h"
 #include "TestDatabase.h"
+#include "application/Componen.h"
+#include "application/Operator.h"
 #include "application/SelComp.h"
 #include "courses/Corsi.h"
 #include "courses/EleCorsi.h"
+#include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "shell/ComandiPrincipali.h"
 #include "shell/ContestoDomanda.h"
@@ -833,6 +836,128 @@ private slots:
         QTRY_COMPARE(nome->text(), QStringLiteral("CORSO SHARP1"));
         UiScript::answerNext(MsgResult::No);
         f.cmdEsci_Click();
+    }
+
+    // A stored number longer than its box is shown whole, and stays as stored when nothing is changed.
+    void valoreMemorizzatoNonTagliato()
+    {
+        corso(1, "0001", "PRIMO");
+        CorsiDB.execute(QStringLiteral("UPDATE CorsiProp SET NumAll = 1000"));
+        Corsi f;
+        QCOMPARE(testo(f, "txtNumAll"), QStringLiteral("1000"));
+        // A new course gets the box's own limit back.
+        f.cmdInserisci_Click();
+        QCOMPARE(figlio<QLineEdit>(f, "txtNumAll")->maxLength(), 3);
+        UiScript::answerNext(MsgResult::No);
+        f.cmdEsci_Click();
+        UiScript::clear();
+        Corsi g;
+        g.cmdEsci_Click();
+        QVERIFY(g.Chiusa());
+        QVERIFY(UiScript::boxes().isEmpty());
+        QCOMPARE(colonna("NumAll", "0001").toInt(), 1000);
+    }
+
+    // Every number box of Sez. 1, Sez. 2 and the courses, given a text as a paste gives it: an exponent
+    // form is no number, blanks around a number are. Texts longer than a box are left out.
+    void caselleNumeriche_data()
+    {
+        QTest::addColumn<QString>("finestra");
+        QTest::addColumn<QString>("casella");
+        QTest::addColumn<QString>("colonna");
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<QString>("esito"); // "=" and the stored text, or the message of the refusal
+        struct Casella
+        {
+            const char *finestra, *nome, *colonna;
+            int larghezza;
+            QString nonNumero, dodici, extra; // extra: one more text for the box
+        };
+        const QString allievi = QStringLiteral("Inserire il N. ALLIEVI PREVISTI");
+        const QString giornate = QStringLiteral("Inserire il numero di giornate previste.");
+        const QString ore = QStringLiteral("Inserire il numero di ore per giornata previsto.");
+        const QString nessunParametro = QStringLiteral(
+            "Non è stato possibile individuare il valore del parametro di spesa, verificare di avere inserito un "
+            "numero di ore giornaliere corretto (previsto dal Bando per l'azione selezionata).");
+        const QString annoCciaa = QStringLiteral("Anno di iscrizione CCIAA non valido: deve essere maggiore di 1900");
+        const QString nascita = QStringLiteral("Data di nascita del legale\r\nrappresentante non valida");
+        const QList<Casella> caselle{
+            {"Corsi", "txtNumAll", "NumAll", 3, allievi, "=12", "8e0"},
+            {"Corsi", "txtGiornate", "NumeroGiornate", 5, giornate, "=12", "2e1"},
+            {"Corsi", "txtOreGiorno", "NumeroOrePerGiorn", 5, ore, nessunParametro, "8e0"},
+            {"Operator", "txtAnnCC", "AnnoCCIAA", 4, annoCciaa, annoCciaa, "2e3"},
+            {"Operator", "txtAAAALeg", "LegAAAANasc", 4, nascita, nascita, "2e3"},
+            {"Componen", "txtCap", "Cap", 5, "", "", ""},
+            {"Componen", "txtTel", "Tel", 20, "", "", ""},
+            {"Componen", "txtFax", "Fax", 20, "", "", ""},
+        };
+        for (const Casella &c : caselle) {
+            for (const QString &t : {QStringLiteral("1e3"), QStringLiteral("1E3"), QStringLiteral("1,5e2"),
+                                     QStringLiteral("0x10"), QStringLiteral(" 12"), QStringLiteral("12 "), c.extra}) {
+                if (t.isEmpty() || t.size() > c.larghezza)
+                    continue;
+                const bool dodici = t.trimmed() == QLatin1String("12");
+                // The site boxes hold texts: whatever is given is stored as it is.
+                QString esito = c.nonNumero.isEmpty() ? QLatin1Char('=') + t : dodici ? c.dodici : c.nonNumero;
+                QTest::addRow("%s %s '%s'", c.finestra, c.nome, qPrintable(t))
+                    << c.finestra << c.nome << c.colonna << t << esito;
+            }
+        }
+    }
+    void caselleNumeriche()
+    {
+        QFETCH(QString, finestra);
+        QFETCH(QString, casella);
+        QFETCH(QString, colonna);
+        QFETCH(QString, testo);
+        QFETCH(QString, esito);
+        auto incolla = [&](QWidget &w) {
+            QLineEdit *c = figlio<QLineEdit>(w, qPrintable(casella));
+            c->selectAll();
+            c->insert(testo); // as a paste: no keystroke filter sees it
+        };
+        QString memorizzato;
+        if (finestra == QLatin1String("Corsi")) {
+            Corsi f;
+            f.cmdInserisci_Click();
+            compila(f);
+            incolla(f);
+            UiScript::clear();
+            if (f.SalvaCorso())
+                memorizzato = Convert::toText(::colonna(colonna, QStringLiteral("0001")));
+            UiScript::answerNext(MsgResult::No);
+            f.cmdEsci_Click();
+        } else if (finestra == QLatin1String("Operator")) {
+            CorsiDB.execute(QStringLiteral("UPDATE Domande SET DenominazioneOP = 'FORMAZIONE ROSSI SRL', "
+                                           "Corrispondenza = 1, LegNome = 'ROSSI MARIO', LegGGNasc = '15', "
+                                           "LegMMNasc = '04', LegAAAANasc = '1960', ProvCCIAA = 'TO', "
+                                           "CodCCIAA = '123', AnnoCCIAA = '1990' WHERE NumDoma = 100"));
+            Operator w;
+            incolla(w);
+            UiScript::clear();
+            w.cmdSalva_Click();
+            if (UiScript::boxes().isEmpty())
+                memorizzato = Convert::toText(
+                    CorsiDB.scalar(QStringLiteral("SELECT %1 FROM Domande WHERE NumDoma = 100").arg(colonna)));
+            UiScript::answerNext(MsgResult::No);
+            w.cmdEsci_Click();
+        } else {
+            CorsiDB.execute(QStringLiteral("UPDATE CorsiSediInteressate SET Riferimento = 'MARIO' WHERE NumDoma = 100"));
+            Componen w;
+            incolla(w);
+            UiScript::clear();
+            w.cmdSalva_Click();
+            if (UiScript::boxes().isEmpty())
+                memorizzato = Convert::toText(CorsiDB.scalar(
+                    QStringLiteral("SELECT %1 FROM CorsiSediInteressate WHERE NumDoma = 100 AND SedeInteressata = 1")
+                        .arg(colonna)));
+            UiScript::answerNext(MsgResult::No);
+            w.cmdEsci_Click();
+        }
+        if (esito.startsWith(QLatin1Char('=')))
+            QCOMPARE(memorizzato, esito.mid(1));
+        else
+            QCOMPARE(UiScript::boxes().isEmpty() ? QString() : UiScript::boxes().first().text, esito);
     }
 
     // The save's progress bar shows inside room kept for it: the window keeps its size and the buttons stay put.

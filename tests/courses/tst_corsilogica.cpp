@@ -174,6 +174,9 @@ private slots:
         QTest::newRow("comma") << QStringLiteral(",") << -99999;
         QTest::newRow("two commas") << QStringLiteral(",,") << -99999;
         QTest::newRow("empty") << QString() << -99999;
+        QTest::newRow("exponent 1e3") << QStringLiteral("1e3") << -99999;
+        QTest::newRow("exponent 1,5e1") << QStringLiteral("1,5e1") << -99999;
+        QTest::newRow("blank before") << QStringLiteral(" 12") << 12;
     }
     void letturaIntera()
     {
