@@ -295,7 +295,7 @@ Preventivo CalcolaPreventivo(Connection &db, const IngressoPreventivo &in)
         const std::optional<qint16> giorni = LeggiIntero(in.giornate);
         if (!giorni)
             return trovato; // days that are no whole number in range: 0 everywhere until mended
-        totale = double(*giorni) * valore;
+        totale = TotaleMostrato(double(*giorni) * valore);
     }
     p.esito = Preventivo::Trovato;
     p.parametro = valore;
@@ -320,6 +320,12 @@ QString TestoTotale(double totale)
     else if (t.startsWith(QLatin1String("-0,")))
         t.remove(1, 1);
     return t;
+}
+
+double TotaleMostrato(double totale)
+{
+    double mostrato = 0;
+    return Convert::readNumber(TestoTotale(totale), mostrato) ? mostrato : totale;
 }
 
 QString TestoTotalePreventivo(const Preventivo &p)

@@ -11,6 +11,7 @@
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/Terminazione.h"
+#include "transmission/mdCreaFileTrasm.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -468,6 +469,59 @@ private slots:
         QCOMPARE(testo(f, "lblParametro"), QStringLiteral("0"));
         UiScript::answerNext(MsgResult::No);
         f.cmdEsci_Click();
+    }
+
+    // The total a course stores is the amount its label shows, rounded as shown, and record E carries it:
+    // ties at the third decimal.
+    void totaleMemorizzatoComeMostrato_data()
+    {
+        QTest::addColumn<double>("parametro");
+        QTest::addColumn<QString>("giorni");
+        QTest::addColumn<QString>("etichetta");
+        QTest::addColumn<double>("memorizzato");
+        QTest::addColumn<QString>("recordE");
+        QTest::newRow("7 x 10,125") << 10.125 << "7" << "70,88" << 70.88 << "70.88";
+        QTest::newRow("1 x 0,005") << 0.005 << "1" << ",01" << 0.01 << "0.01";
+        QTest::newRow("1 x 2,675") << 2.675 << "1" << "2,68" << 2.68 << "2.68";
+    }
+    void totaleMemorizzatoComeMostrato()
+    {
+        QFETCH(double, parametro);
+        QFETCH(QString, giorni);
+        QFETCH(QString, etichetta);
+        QFETCH(double, memorizzato);
+        QFETCH(QString, recordE);
+        const QString massimale = QStringLiteral("UPDATE MassimaliParEuro SET Parametro = ? WHERE CodAsse = 'E' AND "
+                                                 "CodMisura = '1' AND CodAzione = '01' AND TipoFormazione = 'FF' "
+                                                 "AND MinOreGior = 7");
+        struct Ripristina
+        {
+            QString sql;
+            ~Ripristina() { CorsiDB.execute(sql, {150}); }
+        } ripristina{massimale};
+        CorsiDB.execute(massimale, {parametro});
+        {
+            Corsi f;
+            f.cmdInserisci_Click();
+            compila(f);
+            scrivi(f, "txtGiornate", giorni);
+            QCOMPARE(testo(f, "lblTotale"), etichetta);
+            QVERIFY(f.SalvaCorso());
+            f.cmdEsci_Click();
+            QVERIFY(f.Chiusa());
+        }
+        const QVariant totale = colonna("TotaleSpesa", "0001");
+        QVERIFY2(totale.toDouble() == memorizzato, qPrintable(QString::number(totale.toDouble(), 'g', 17)));
+        CorsiDB.execute(QStringLiteral("UPDATE Domande SET Corrispondenza = 1 WHERE NumDoma = 100"));
+        QVERIFY(CreaFile(100));
+        QFile file(m_cartella->file(gNomeFileTrasm));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList righeE;
+        for (const QByteArray &riga : file.readAll().split('\n'))
+            if (riga.startsWith("#E#"))
+                righeE << QString::fromLatin1(riga.trimmed());
+        QCOMPARE(righeE.size(), 1);
+        QCOMPARE(righeE.first().split(QStringLiteral("#,#")).at(25), recordE);
     }
 
     // One row per rule: message, focus and tab.
