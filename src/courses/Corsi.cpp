@@ -185,7 +185,9 @@ void Corsi::CostruisciFinestra()
     v0->addWidget(fraCompo);
     auto *fraQuali = new QGroupBox(QStringLiteral(" Denominazione dell'attività"), scheda0);
     auto *hq = new QHBoxLayout(fraQuali);
-    txtQuali = Kit::Casella(fraQuali, "txtQuali", LunghezzaMassimaDenominazione);
+    // No length limit on the box: a longer name, typed, pasted or grown by the cleaning, is kept whole
+    // and refused on save by the length rule, never cut without a word.
+    txtQuali = Kit::Casella(fraQuali, "txtQuali");
     hq->addWidget(txtQuali);
     v0->addWidget(fraQuali);
     auto *fraAzione = new QGroupBox(QStringLiteral("Obiettivo tematico / azione regionale "), scheda0);
@@ -899,7 +901,7 @@ bool Corsi::VerifCorso()
 {
     // The name is cleaned also when Salva is pressed without leaving the box.
     const QString pulito = PulisciTestoLibero(txtQuali->text());
-    if (pulito != txtQuali->text() && pulito.size() <= LunghezzaMassimaDenominazione)
+    if (pulito != txtQuali->text())
         txtQuali->setText(pulito);
     const EsitoVerifica esito = VerificaCorso(Campi(), gDomandaStampata);
     if (!gDomandaStampata && (esito.valido() || esito.regola == 16))

@@ -892,6 +892,50 @@ private slots:
         f.cmdEsci_Click();
     }
 
+    // The name box keeps whatever is pasted or grown by the cleaning when the box is left; the length
+    // rule refuses more than 200 characters on save, and exactly 200 are stored.
+    void denominazioneMaiTagliata_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<int>("lunghezza"); // of the box once left
+        QTest::addColumn<bool>("salvato");
+        QTest::newRow("199") << QString(199, QLatin1Char('A')) << 199 << true;
+        QTest::newRow("exactly 200") << QString(200, QLatin1Char('A')) << 200 << true;
+        QTest::newRow("201") << QString(201, QLatin1Char('A')) << 201 << false;
+        QTest::newRow("# grows 196 to 200") << QString(195, QLatin1Char('A')) + "#" << 200 << true;
+        QTest::newRow("# grows 200 to 204") << QString(199, QLatin1Char('A')) + "#" << 204 << false;
+    }
+    void denominazioneMaiTagliata()
+    {
+        QFETCH(QString, nome);
+        QFETCH(int, lunghezza);
+        QFETCH(bool, salvato);
+        UiScript::answerNext(MsgResult::No);
+        Corsi f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QTRY_COMPARE(UiScript::boxes().size(), 1);
+        f.cmdInserisci_Click();
+        compila(f);
+        QLineEdit *casella = figlio<QLineEdit>(f, "txtQuali");
+        casella->setFocus();
+        casella->selectAll();
+        casella->insert(nome); // as a paste
+        figlio<QLineEdit>(f, "txtGGDataAvvio")->setFocus();
+        QTRY_COMPARE(casella->text().size(), lunghezza);
+        UiScript::clear();
+        QCOMPARE(f.SalvaCorso(), salvato);
+        if (salvato) {
+            QCOMPARE(colonna("DenCorso", "0001").toString(), PulisciTestoLibero(nome));
+        } else {
+            QCOMPARE(UiScript::lastBox().text, QStringLiteral("La Denominazione del Corso non può superare 200 caratteri."));
+            QCOMPARE(casella->text().size(), lunghezza);
+            QVERIFY(codici().isEmpty());
+        }
+        UiScript::answerNext(MsgResult::No);
+        f.cmdEsci_Click();
+    }
+
     // A stored number longer than its box is shown whole, and stays as stored when nothing is changed.
     void valoreMemorizzatoNonTagliato()
     {
