@@ -1423,6 +1423,8 @@ void Corsi::NavigaCorsi(const QString &direzione)
     }
     Recordset &rs = DE.rsQryCorsi;
     if (direzione == QLatin1String("Vai")) {
+        // Only now, after the save step: a refused validation leaves the course on screen the current one.
+        gCorsoCorrente = gCorsoScelto;
         RileggiCorsi();
         // A course deleted meanwhile by another workstation is not found: the first course is shown.
         if (!TrovaCorso(gCorsoCorrente) && rs.RecordCount() > 0)
@@ -1462,7 +1464,6 @@ void Corsi::cmdVai_Click()
     PuntatoreNormale();
     if (gCorsoScelto.isEmpty() || gCorsoScelto == mostrato)
         return;
-    gCorsoCorrente = gCorsoScelto;
     NavigaCorsi(QStringLiteral("Vai"));
 }
 

@@ -347,6 +347,16 @@ private slots:
         scegliNellElenco(QStringLiteral("0002"), nullptr);
         f.cmdVai_Click();
         QVERIFY(UiScript::boxes().isEmpty());
+        // Another course chosen with an invalid change on screen: the move stops, and the course on screen
+        // stays the current one, so the next list opens on it.
+        scegliNellElenco(QStringLiteral("0003"), nullptr);
+        f.cmdVai_Click();
+        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Inserire la Denominazione del Corso"));
+        QCOMPARE(testo(f, "lblCorso"), QStringLiteral("0002"));
+        scegliNellElenco(QStringLiteral("0002"), &mostrato);
+        f.cmdVai_Click();
+        QCOMPARE(mostrato, QStringLiteral("0002"));
+        QCOMPARE(testo(f, "lblCorso"), QStringLiteral("0002"));
         scrivi(f, "txtQuali", QStringLiteral("CORSO 0002"));
         // A course deleted meanwhile: the search stops at the end and the first course is shown.
         scegliNellElenco(QStringLiteral("0003"), nullptr);
