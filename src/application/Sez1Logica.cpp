@@ -17,11 +17,12 @@ QString testoNumero(const QVariant &v)
     return Convert::isNull(v) ? QString() : Convert::toText(v);
 }
 
-// A whole number read from a text the way the runtime converts it; false when it is no number.
+// A whole number read from a text the way the runtime converts it; false when it is no number
+// (an exponent form typed or pasted in a year box included).
 bool leggiIntero(const QString &testo, qint64 &valore)
 {
     double d = 0;
-    if (!Convert::readNumber(testo, d))
+    if (!Convert::readTypedNumber(testo, d))
         return false;
     valore = static_cast<qint64>(Convert::roundHalfEven(d));
     return true;

@@ -103,6 +103,17 @@ QString DescrizioneTipologia(const RigaCorso &r)
     }
 }
 
+// Shows a stored value whole: a value longer than what the box lets the user type widens the box's
+// limit for as long as it is shown, instead of being cut (1000 participants in a three-digit box).
+void MostraSenzaTagliare(QLineEdit *casella, const QString &testo)
+{
+    static const char *const limite = "limiteDigitazione";
+    if (!casella->property(limite).isValid())
+        casella->setProperty(limite, casella->maxLength());
+    casella->setMaxLength(qMax(casella->property(limite).toInt(), int(testo.size())));
+    casella->setText(testo);
+}
+
 } // namespace
 
 std::function<void(QWidget *)> &StampaBozzaCorso()
@@ -174,7 +185,9 @@ void Corsi::CostruisciFinestra()
     v0->addWidget(fraCompo);
     auto *fraQuali = new QGroupBox(QStringLiteral(" Denominazione dell'attività"), scheda0);
     auto *hq = new QHBoxLayout(fraQuali);
-    txtQuali = Kit::Casella(fraQuali, "txtQuali", LunghezzaMassimaDenominazione);
+    // No length limit on the box: a longer name, typed, pasted or grown by the cleaning, is kept whole
+    // and refused on save by the length rule, never cut without a word.
+    txtQuali = Kit::Casella(fraQuali, "txtQuali");
     hq->addWidget(txtQuali);
     v0->addWidget(fraQuali);
     auto *fraAzione = new QGroupBox(QStringLiteral("Obiettivo tematico / azione regionale "), scheda0);
@@ -788,14 +801,14 @@ void Corsi::AggControl()
             lblParametro->setText(TestoParametro(m_parametro));
             if (Convert::isNull(r.giornate) || Convert::isNull(r.ore))
                 throw AnomaliaCaricamento{QStringLiteral("Durata del corso mancante")};
-            txtGiornate->setText(Testo(r.giornate));
-            txtOreGiorno->setText(Testo(r.ore));
+            MostraSenzaTagliare(txtGiornate, Testo(r.giornate));
+            MostraSenzaTagliare(txtOreGiorno, Testo(r.ore));
             const QStringList data = Testo(r.dataAvvio).split(QLatin1Char('/'));
             if (Convert::isNull(r.dataAvvio) || data.size() < 3)
                 throw AnomaliaCaricamento{QStringLiteral("Data di avvio non valida")};
-            txtGGDataAvvio->setText(data.at(0).trimmed());
-            txtMMDataAvvio->setText(data.at(1).trimmed());
-            txtAAAADataAvvio->setText(data.at(2).trimmed());
+            MostraSenzaTagliare(txtGGDataAvvio, data.at(0).trimmed());
+            MostraSenzaTagliare(txtMMDataAvvio, data.at(1).trimmed());
+            MostraSenzaTagliare(txtAAAADataAvvio, data.at(2).trimmed());
             if (Convert::isNull(r.codDest)) {
                 TogliMancanti(cmbDest, true);
                 cmbDest->setCurrentIndex(cmbDest->count() > 0 ? 0 : -1);
@@ -805,7 +818,7 @@ void Corsi::AggControl()
             }
             if (Convert::isNull(r.numAll))
                 throw AnomaliaCaricamento{QStringLiteral("Numero allievi mancante")};
-            txtNumAll->setText(Testo(r.numAll));
+            MostraSenzaTagliare(txtNumAll, Testo(r.numAll));
             const Recordset &rs = DE.rsQryCorsi;
             auto campo = [&rs](const char *nome) { return Testo(rs.Field(QLatin1String(nome))); };
             txtCorsoRifC211B->setText(campo("CorsoRifC211B"));
@@ -888,7 +901,7 @@ bool Corsi::VerifCorso()
 {
     // The name is cleaned also when Salva is pressed without leaving the box.
     const QString pulito = PulisciTestoLibero(txtQuali->text());
-    if (pulito != txtQuali->text() && pulito.size() <= LunghezzaMassimaDenominazione)
+    if (pulito != txtQuali->text())
         txtQuali->setText(pulito);
     const EsitoVerifica esito = VerificaCorso(Campi(), gDomandaStampata);
     if (!gDomandaStampata && (esito.valido() || esito.regola == 16))
@@ -1110,11 +1123,11 @@ void Corsi::PulisciForm()
         cmbOra->setCurrentIndex(0);
     Marca(cmbOra);
     for (QLineEdit *c : {txtGGDataAvvio, txtMMDataAvvio, txtAAAADataAvvio, txtGiornate, txtOreGiorno})
-        c->clear();
+        MostraSenzaTagliare(c, QString());
     cmbDest->clear();
     cmbDest->addItem(QString());
     Marca(cmbDest);
-    txtNumAll->setText(QStringLiteral("0"));
+    MostraSenzaTagliare(txtNumAll, QStringLiteral("0"));
     txtCorsoRifC211B->clear();
     txtCorsoRifB111->clear();
     for (QLabel *l : {lblidattivita_CorsoRifB111, lblTotOreIter, lblDurataAnnuale, lblDurataTotIter, lblTipoConv})
@@ -1410,6 +1423,8 @@ void Corsi::NavigaCorsi(const QString &direzione)
     }
     Recordset &rs = DE.rsQryCorsi;
     if (direzione == QLatin1String("Vai")) {
+        // Only now, after the save step: a refused validation leaves the course on screen the current one.
+        gCorsoCorrente = gCorsoScelto;
         RileggiCorsi();
         // A course deleted meanwhile by another workstation is not found: the first course is shown.
         if (!TrovaCorso(gCorsoCorrente) && rs.RecordCount() > 0)
@@ -1449,7 +1464,6 @@ void Corsi::cmdVai_Click()
     PuntatoreNormale();
     if (gCorsoScelto.isEmpty() || gCorsoScelto == mostrato)
         return;
-    gCorsoCorrente = gCorsoScelto;
     NavigaCorsi(QStringLiteral("Vai"));
 }
 

@@ -168,7 +168,7 @@ RegolaFormazione RegolaTipoFormazione(const QString &chiave)
 std::optional<qint16> LeggiIntero(const QString &t)
 {
     double n = 0;
-    if (!Convert::readNumber(t, n))
+    if (!Convert::readTypedNumber(t, n))
         return std::nullopt;
     try {
         return Convert::toInteger(n);
@@ -295,7 +295,7 @@ Preventivo CalcolaPreventivo(Connection &db, const IngressoPreventivo &in)
         const std::optional<qint16> giorni = LeggiIntero(in.giornate);
         if (!giorni)
             return trovato; // days that are no whole number in range: 0 everywhere until mended
-        totale = double(*giorni) * valore;
+        totale = TotaleMostrato(double(*giorni) * valore);
     }
     p.esito = Preventivo::Trovato;
     p.parametro = valore;
@@ -320,6 +320,12 @@ QString TestoTotale(double totale)
     else if (t.startsWith(QLatin1String("-0,")))
         t.remove(1, 1);
     return t;
+}
+
+double TotaleMostrato(double totale)
+{
+    double mostrato = 0;
+    return Convert::readNumber(TestoTotale(totale), mostrato) ? mostrato : totale;
 }
 
 QString TestoTotalePreventivo(const Preventivo &p)
@@ -490,7 +496,7 @@ ValoriCorso ValoriDaCampi(const CampiCorso &c, const QString &grupOpe, const QSt
     v.codPerc = v.numAll > 1 ? 2 : 1;
     v.giornate = LeggiIntero(c.giornate).value_or(0);
     double ore = 0;
-    v.ore = Convert::readNumber(c.ore, ore) ? ore : 0.0;
+    v.ore = Convert::readTypedNumber(c.ore, ore) ? ore : 0.0;
     v.codGruppo = c.codGruppo;
     v.codSpesa = c.codSpesa;
     v.parametro = c.parametro;

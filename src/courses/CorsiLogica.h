@@ -46,7 +46,7 @@ struct RegolaFormazione
 RegolaFormazione RegolaTipoFormazione(const QString &chiave);
 
 // A participants, days or hours text read as a 16-bit whole number (decimal comma, halves to the even
-// neighbour). None for an empty text, a text that is no number (",", ",,") and a value out of range.
+// neighbour). None for an empty text, a text that is no number (",", ",,", "1e3") and a value out of range.
 std::optional<qint16> LeggiIntero(const QString &testo);
 
 // Free texts that travel in the '#'-delimited records: "#" becomes "SHARP", line breaks blanks.
@@ -88,7 +88,7 @@ struct Preventivo
     enum Esito { Interrotto, Trovato, NonTrovato } esito = Interrotto;
     double parametro = 0;
     QString giornate;                // the days label
-    std::optional<double> totale;    // none: the total label is empty
+    std::optional<double> totale;    // as the label shows it (TotaleMostrato); none: the label is empty
     QString codCentro, codSpesa;
 };
 Preventivo CalcolaPreventivo(Connection &db, const IngressoPreventivo &ingresso);
@@ -96,6 +96,9 @@ Preventivo CalcolaPreventivo(Connection &db, const IngressoPreventivo &ingresso)
 QString TestoParametro(double parametro);
 // The total with thousands grouped and two decimals, nothing before the comma below 1 ("3.000,00", ",50").
 QString TestoTotale(double totale);
+// The amount that TestoTotale shows, read back: the total a course stores is the one on screen
+// (7 x 10,125 shows 70,88 and stores 70.88, not 70.875).
+double TotaleMostrato(double totale);
 // The total label of an estimate: "0" when no row applies, empty without days.
 QString TestoTotalePreventivo(const Preventivo &preventivo);
 

@@ -62,9 +62,11 @@ qint32 toLong(double value)
     return qint32(r);
 }
 
-bool readNumber(QStringView text, double &value)
+namespace {
+
+// Our own reader: the Italian rules must hold whatever the machine's locale is.
+bool readItalian(QStringView text, double &value, bool exponentAllowed)
 {
-    // Our own reader: the Italian rules must hold whatever the machine's locale is.
     const QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
@@ -88,7 +90,7 @@ bool readNumber(QStringView text, double &value)
         } else if (c == QLatin1Char(',') && !decimal) {
             decimal = true;
             plain += QLatin1Char('.');
-        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && digits) {
+        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && digits && exponentAllowed) {
             const QString exponent = t.mid(i + 1).toString();
             bool ok = false;
             const int e = exponent.toInt(&ok);
@@ -108,6 +110,17 @@ bool readNumber(QStringView text, double &value)
         return false;
     value = v;
     return true;
+}
+}
+
+bool readNumber(QStringView text, double &value)
+{
+    return readItalian(text, value, true);
+}
+
+bool readTypedNumber(QStringView text, double &value)
+{
+    return readItalian(text, value, false);
 }
 
 bool readPlainNumber(QStringView text, double &value)

@@ -41,8 +41,12 @@ qint16 toInteger(double value);
 qint32 toLong(double value);
 
 // Reads a number written the Italian way ("1.234,56", "-3", "12,5", blanks around allowed), whatever
-// the machine's locale. Returns false when the text is not a number.
+// the machine's locale. Returns false when the text is not a number. Takes the exponent form ("15E2")
+// that number texts of the program and of stored values may carry.
 bool readNumber(QStringView text, double &value);
+// A number as users type or paste it into a box: readNumber without the exponent form, so that "1e3"
+// is no number rather than a thousand.
+bool readTypedNumber(QStringView text, double &value);
 // readNumber's quick way for the common plain numbers: an optional sign, digits and at most one
 // decimal comma, nothing else. Gives readNumber's value; false leaves the text to readNumber.
 bool readPlainNumber(QStringView text, double &value);

@@ -356,9 +356,12 @@ bool scriviCorsi(qint32 numDoma, QList<Valore> (*riga)(const Recordset &, qint32
 {
     const QString procedura = QStringLiteral("ScriviRec_E");
     Recordset &rs = DE.rsQryCorsiPropSpese;
-    // Under DEBUG a failing line is shown ("Resume") and tried again, a few times at most.
+    // Under DEBUG a failing line is shown ("Resume") and tried again, a few times at most. A try starts
+    // the block afresh: the lines of an earlier try go, or they would be written twice.
+    const qsizetype righePrima = stato.righe.size();
     int tentativi = 0;
     for (;;) {
+        stato.righe.resize(righePrima);
         try {
             apri(rs, filtroDomanda(numDoma), QStringLiteral("NumDoma, SedeInteressata, Corso, ProgrAnno"));
             qint16 conta = 0;

@@ -240,7 +240,12 @@ void TestInsertion::insertsWithServerNumberOperatorDataAndSites()
     QCOMPARE(rs.Field("AttEcono").toInt(), 85);
     QCOMPARE(rs.Field("Corrispondenza").toInt(), 1);
     QCOMPARE(rs.Field("ContIBAN").toString(), QStringLiteral("IT60X0542811101000000123456"));
-    QCOMPARE(rs.Field("DomPrece").toString(), QString(""));
+    // The previous application starts as "" in every column, never as Null.
+    for (const char *colonna : {"DomPrece", "GGPrece", "MMPrece", "AAAAPrece", "DomProv", "Direttiva", "AnnoDirettiva"}) {
+        const QVariant v = rs.Field(QLatin1String(colonna));
+        QVERIFY2(v.isValid() && !v.isNull(), colonna);
+        QCOMPARE(v.toString(), QString(""));
+    }
     QCOMPARE(rs.Field("DomandaStampata").toBool(), false);
     rs.close();
 

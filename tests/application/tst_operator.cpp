@@ -191,6 +191,9 @@ private slots:
         figlio<QLineEdit>(w, "txtLegNome")->setText("BIANCHI LUCA");
         figlio<QLineEdit>(w, "txtDesBanca")->setText("BANCA DEL PO");
         figlio<QLineEdit>(w, "txtGGLeg")->setText("05");
+        // The chamber of commerce group emptied as a whole.
+        for (const char *casella : {"txtProvCC", "txtCodCC", "txtAnnCC"})
+            figlio<QLineEdit>(w, casella)->setText(QString());
         figlio<QComboBox>(w, "cmbAEco")->setCurrentIndex(0);
         figlio<QComboBox>(w, "cmbCorrispondenza")->setCurrentIndex(2);
         w.cmdSalva_Click();
@@ -205,9 +208,11 @@ private slots:
             QCOMPARE(valore(sql.arg("AttEcono")).toInt(), 0);
             QCOMPARE(valore(sql.arg("Corrispondenza")).toInt(), 2);
             // An empty box is stored as "", never as Null (toString() alone cannot tell them apart).
-            const QVariant vuoto = valore(sql.arg("ContNumCC"));
-            QVERIFY2(!vuoto.isNull() && vuoto.isValid(), qPrintable(sql.arg("ContNumCC")));
-            QCOMPARE(vuoto.toString(), QString(""));
+            for (const char *colonna : {"ContNumCC", "ProvCCIAA", "CodCCIAA", "AnnoCCIAA"}) {
+                const QVariant vuoto = valore(sql.arg(colonna));
+                QVERIFY2(!vuoto.isNull() && vuoto.isValid(), qPrintable(sql.arg(colonna)));
+                QCOMPARE(vuoto.toString(), QString(""));
+            }
         }
         // The previous application stays as stored, and reaches the application row only.
         QCOMPARE(valore(dom.arg("Direttiva")).toString(), QString("DIRETTIVA X"));

@@ -83,6 +83,13 @@ private slots:
                                       << "Anno di iscrizione CCIAA non valido: deve essere maggiore di 1900" << vd
                                       << "txtAnnCC" << 1;
         QTest::newRow("7 cciaa 1901") << "cc1901" << 0 << "" << "" << "" << -1;
+        QTest::newRow("7 cciaa 1900,5 reads the even 1900") << "cc1900,5" << 7
+                                                            << "Anno di iscrizione CCIAA non valido: deve essere "
+                                                               "maggiore di 1900"
+                                                            << vd << "txtAnnCC" << 1;
+        QTest::newRow("7 cciaa exponent") << "cc2e3" << 7
+                                          << "Anno di iscrizione CCIAA non valido: deve essere maggiore di 1900" << vd
+                                          << "txtAnnCC" << 1;
         QTest::newRow("7 cciaa commas") << "ccvirgole" << 7
                                         << "Anno di iscrizione CCIAA non valido: deve essere maggiore di 1900" << vd
                                         << "txtAnnCC" << 1;
@@ -156,7 +163,7 @@ private slots:
         } else if (caso.startsWith("cc")) {
             d.provCC = "TO";
             d.codCC = "1234";
-            d.annCC = caso == "cc1900" ? "1900" : caso == "cc1901" ? "1901" : ",,";
+            d.annCC = caso == "ccvirgole" ? QString(",,") : caso.mid(2);
         } else if (caso == "nodata") {
             d.ggLeg.clear();
             d.mmLeg.clear();

@@ -1,13 +1,17 @@
 #include "CorsiDatiProva.h"
 #include "TestDatabase.h"
+#include "application/Componen.h"
+#include "application/Operator.h"
 #include "application/SelComp.h"
 #include "courses/Corsi.h"
 #include "courses/EleCorsi.h"
+#include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "shell/ComandiPrincipali.h"
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/Terminazione.h"
+#include "transmission/mdCreaFileTrasm.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -343,6 +347,16 @@ private slots:
         scegliNellElenco(QStringLiteral("0002"), nullptr);
         f.cmdVai_Click();
         QVERIFY(UiScript::boxes().isEmpty());
+        // Another course chosen with an invalid change on screen: the move stops, and the course on screen
+        // stays the current one, so the next list opens on it.
+        scegliNellElenco(QStringLiteral("0003"), nullptr);
+        f.cmdVai_Click();
+        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Inserire la Denominazione del Corso"));
+        QCOMPARE(testo(f, "lblCorso"), QStringLiteral("0002"));
+        scegliNellElenco(QStringLiteral("0002"), &mostrato);
+        f.cmdVai_Click();
+        QCOMPARE(mostrato, QStringLiteral("0002"));
+        QCOMPARE(testo(f, "lblCorso"), QStringLiteral("0002"));
         scrivi(f, "txtQuali", QStringLiteral("CORSO 0002"));
         // A course deleted meanwhile: the search stops at the end and the first course is shown.
         scegliNellElenco(QStringLiteral("0003"), nullptr);
@@ -465,6 +479,59 @@ private slots:
         QCOMPARE(testo(f, "lblParametro"), QStringLiteral("0"));
         UiScript::answerNext(MsgResult::No);
         f.cmdEsci_Click();
+    }
+
+    // The total a course stores is the amount its label shows, rounded as shown, and record E carries it:
+    // ties at the third decimal.
+    void totaleMemorizzatoComeMostrato_data()
+    {
+        QTest::addColumn<double>("parametro");
+        QTest::addColumn<QString>("giorni");
+        QTest::addColumn<QString>("etichetta");
+        QTest::addColumn<double>("memorizzato");
+        QTest::addColumn<QString>("recordE");
+        QTest::newRow("7 x 10,125") << 10.125 << "7" << "70,88" << 70.88 << "70.88";
+        QTest::newRow("1 x 0,005") << 0.005 << "1" << ",01" << 0.01 << "0.01";
+        QTest::newRow("1 x 2,675") << 2.675 << "1" << "2,68" << 2.68 << "2.68";
+    }
+    void totaleMemorizzatoComeMostrato()
+    {
+        QFETCH(double, parametro);
+        QFETCH(QString, giorni);
+        QFETCH(QString, etichetta);
+        QFETCH(double, memorizzato);
+        QFETCH(QString, recordE);
+        const QString massimale = QStringLiteral("UPDATE MassimaliParEuro SET Parametro = ? WHERE CodAsse = 'E' AND "
+                                                 "CodMisura = '1' AND CodAzione = '01' AND TipoFormazione = 'FF' "
+                                                 "AND MinOreGior = 7");
+        struct Ripristina
+        {
+            QString sql;
+            ~Ripristina() { CorsiDB.execute(sql, {150}); }
+        } ripristina{massimale};
+        CorsiDB.execute(massimale, {parametro});
+        {
+            Corsi f;
+            f.cmdInserisci_Click();
+            compila(f);
+            scrivi(f, "txtGiornate", giorni);
+            QCOMPARE(testo(f, "lblTotale"), etichetta);
+            QVERIFY(f.SalvaCorso());
+            f.cmdEsci_Click();
+            QVERIFY(f.Chiusa());
+        }
+        const QVariant totale = colonna("TotaleSpesa", "0001");
+        QVERIFY2(totale.toDouble() == memorizzato, qPrintable(QString::number(totale.toDouble(), 'g', 17)));
+        CorsiDB.execute(QStringLiteral("UPDATE Domande SET Corrispondenza = 1 WHERE NumDoma = 100"));
+        QVERIFY(CreaFile(100));
+        QFile file(m_cartella->file(gNomeFileTrasm));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList righeE;
+        for (const QByteArray &riga : file.readAll().split('\n'))
+            if (riga.startsWith("#E#"))
+                righeE << QString::fromLatin1(riga.trimmed());
+        QCOMPARE(righeE.size(), 1);
+        QCOMPARE(righeE.first().split(QStringLiteral("#,#")).at(25), recordE);
     }
 
     // One row per rule: message, focus and tab.
@@ -833,6 +900,172 @@ private slots:
         QTRY_COMPARE(nome->text(), QStringLiteral("CORSO SHARP1"));
         UiScript::answerNext(MsgResult::No);
         f.cmdEsci_Click();
+    }
+
+    // The name box keeps whatever is pasted or grown by the cleaning when the box is left; the length
+    // rule refuses more than 200 characters on save, and exactly 200 are stored.
+    void denominazioneMaiTagliata_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<int>("lunghezza"); // of the box once left
+        QTest::addColumn<bool>("salvato");
+        QTest::newRow("199") << QString(199, QLatin1Char('A')) << 199 << true;
+        QTest::newRow("exactly 200") << QString(200, QLatin1Char('A')) << 200 << true;
+        QTest::newRow("201") << QString(201, QLatin1Char('A')) << 201 << false;
+        QTest::newRow("# grows 196 to 200") << QString(195, QLatin1Char('A')) + "#" << 200 << true;
+        QTest::newRow("# grows 200 to 204") << QString(199, QLatin1Char('A')) + "#" << 204 << false;
+    }
+    void denominazioneMaiTagliata()
+    {
+        QFETCH(QString, nome);
+        QFETCH(int, lunghezza);
+        QFETCH(bool, salvato);
+        UiScript::answerNext(MsgResult::No);
+        Corsi f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QTRY_COMPARE(UiScript::boxes().size(), 1);
+        f.cmdInserisci_Click();
+        compila(f);
+        QLineEdit *casella = figlio<QLineEdit>(f, "txtQuali");
+        casella->setFocus();
+        casella->selectAll();
+        casella->insert(nome); // as a paste
+        figlio<QLineEdit>(f, "txtGGDataAvvio")->setFocus();
+        QTRY_COMPARE(casella->text().size(), lunghezza);
+        UiScript::clear();
+        QCOMPARE(f.SalvaCorso(), salvato);
+        if (salvato) {
+            QCOMPARE(colonna("DenCorso", "0001").toString(), PulisciTestoLibero(nome));
+        } else {
+            QCOMPARE(UiScript::lastBox().text, QStringLiteral("La Denominazione del Corso non può superare 200 caratteri."));
+            QCOMPARE(casella->text().size(), lunghezza);
+            QVERIFY(codici().isEmpty());
+        }
+        UiScript::answerNext(MsgResult::No);
+        f.cmdEsci_Click();
+    }
+
+    // A stored number longer than its box is shown whole, and stays as stored when nothing is changed.
+    void valoreMemorizzatoNonTagliato()
+    {
+        corso(1, "0001", "PRIMO");
+        CorsiDB.execute(QStringLiteral("UPDATE CorsiProp SET NumAll = 1000"));
+        Corsi f;
+        QCOMPARE(testo(f, "txtNumAll"), QStringLiteral("1000"));
+        // A new course gets the box's own limit back.
+        f.cmdInserisci_Click();
+        QCOMPARE(figlio<QLineEdit>(f, "txtNumAll")->maxLength(), 3);
+        UiScript::answerNext(MsgResult::No);
+        f.cmdEsci_Click();
+        UiScript::clear();
+        Corsi g;
+        g.cmdEsci_Click();
+        QVERIFY(g.Chiusa());
+        QVERIFY(UiScript::boxes().isEmpty());
+        QCOMPARE(colonna("NumAll", "0001").toInt(), 1000);
+    }
+
+    // Every number box of Sez. 1, Sez. 2 and the courses, given a text as a paste gives it: an exponent
+    // form is no number, blanks around a number are. Texts longer than a box are left out.
+    void caselleNumeriche_data()
+    {
+        QTest::addColumn<QString>("finestra");
+        QTest::addColumn<QString>("casella");
+        QTest::addColumn<QString>("colonna");
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<QString>("esito"); // "=" and the stored text, or the message of the refusal
+        struct Casella
+        {
+            const char *finestra, *nome, *colonna;
+            int larghezza;
+            QString nonNumero, dodici, extra; // extra: one more text for the box
+        };
+        const QString allievi = QStringLiteral("Inserire il N. ALLIEVI PREVISTI");
+        const QString giornate = QStringLiteral("Inserire il numero di giornate previste.");
+        const QString ore = QStringLiteral("Inserire il numero di ore per giornata previsto.");
+        const QString nessunParametro = QStringLiteral(
+            "Non è stato possibile individuare il valore del parametro di spesa, verificare di avere inserito un "
+            "numero di ore giornaliere corretto (previsto dal Bando per l'azione selezionata).");
+        const QString annoCciaa = QStringLiteral("Anno di iscrizione CCIAA non valido: deve essere maggiore di 1900");
+        const QString nascita = QStringLiteral("Data di nascita del legale\r\nrappresentante non valida");
+        const QList<Casella> caselle{
+            {"Corsi", "txtNumAll", "NumAll", 3, allievi, "=12", "8e0"},
+            {"Corsi", "txtGiornate", "NumeroGiornate", 5, giornate, "=12", "2e1"},
+            {"Corsi", "txtOreGiorno", "NumeroOrePerGiorn", 5, ore, nessunParametro, "8e0"},
+            {"Operator", "txtAnnCC", "AnnoCCIAA", 4, annoCciaa, annoCciaa, "2e3"},
+            {"Operator", "txtAAAALeg", "LegAAAANasc", 4, nascita, nascita, "2e3"},
+            {"Componen", "txtCap", "Cap", 5, "", "", ""},
+            {"Componen", "txtTel", "Tel", 20, "", "", ""},
+            {"Componen", "txtFax", "Fax", 20, "", "", ""},
+        };
+        for (const Casella &c : caselle) {
+            for (const QString &t : {QStringLiteral("1e3"), QStringLiteral("1E3"), QStringLiteral("1,5e2"),
+                                     QStringLiteral("0x10"), QStringLiteral(" 12"), QStringLiteral("12 "), c.extra}) {
+                if (t.isEmpty() || t.size() > c.larghezza)
+                    continue;
+                const bool dodici = t.trimmed() == QLatin1String("12");
+                // The site boxes hold texts: whatever is given is stored as it is.
+                QString esito = c.nonNumero.isEmpty() ? QLatin1Char('=') + t : dodici ? c.dodici : c.nonNumero;
+                QTest::addRow("%s %s '%s'", c.finestra, c.nome, qPrintable(t))
+                    << c.finestra << c.nome << c.colonna << t << esito;
+            }
+        }
+    }
+    void caselleNumeriche()
+    {
+        QFETCH(QString, finestra);
+        QFETCH(QString, casella);
+        QFETCH(QString, colonna);
+        QFETCH(QString, testo);
+        QFETCH(QString, esito);
+        auto incolla = [&](QWidget &w) {
+            QLineEdit *c = figlio<QLineEdit>(w, qPrintable(casella));
+            c->selectAll();
+            c->insert(testo); // as a paste: no keystroke filter sees it
+        };
+        QString memorizzato;
+        if (finestra == QLatin1String("Corsi")) {
+            Corsi f;
+            f.cmdInserisci_Click();
+            compila(f);
+            incolla(f);
+            UiScript::clear();
+            if (f.SalvaCorso())
+                memorizzato = Convert::toText(::colonna(colonna, QStringLiteral("0001")));
+            UiScript::answerNext(MsgResult::No);
+            f.cmdEsci_Click();
+        } else if (finestra == QLatin1String("Operator")) {
+            CorsiDB.execute(QStringLiteral("UPDATE Domande SET DenominazioneOP = 'FORMAZIONE ROSSI SRL', "
+                                           "Corrispondenza = 1, LegNome = 'ROSSI MARIO', LegGGNasc = '15', "
+                                           "LegMMNasc = '04', LegAAAANasc = '1960', ProvCCIAA = 'TO', "
+                                           "CodCCIAA = '123', AnnoCCIAA = '1990' WHERE NumDoma = 100"));
+            Operator w;
+            incolla(w);
+            UiScript::clear();
+            w.cmdSalva_Click();
+            if (UiScript::boxes().isEmpty())
+                memorizzato = Convert::toText(
+                    CorsiDB.scalar(QStringLiteral("SELECT %1 FROM Domande WHERE NumDoma = 100").arg(colonna)));
+            UiScript::answerNext(MsgResult::No);
+            w.cmdEsci_Click();
+        } else {
+            CorsiDB.execute(QStringLiteral("UPDATE CorsiSediInteressate SET Riferimento = 'MARIO' WHERE NumDoma = 100"));
+            Componen w;
+            incolla(w);
+            UiScript::clear();
+            w.cmdSalva_Click();
+            if (UiScript::boxes().isEmpty())
+                memorizzato = Convert::toText(CorsiDB.scalar(
+                    QStringLiteral("SELECT %1 FROM CorsiSediInteressate WHERE NumDoma = 100 AND SedeInteressata = 1")
+                        .arg(colonna)));
+            UiScript::answerNext(MsgResult::No);
+            w.cmdEsci_Click();
+        }
+        if (esito.startsWith(QLatin1Char('=')))
+            QCOMPARE(memorizzato, esito.mid(1));
+        else
+            QCOMPARE(UiScript::boxes().isEmpty() ? QString() : UiScript::boxes().first().text, esito);
     }
 
     // The save's progress bar shows inside room kept for it: the window keeps its size and the buttons stay put.

@@ -174,6 +174,9 @@ private slots:
         QTest::newRow("comma") << QStringLiteral(",") << -99999;
         QTest::newRow("two commas") << QStringLiteral(",,") << -99999;
         QTest::newRow("empty") << QString() << -99999;
+        QTest::newRow("exponent 1e3") << QStringLiteral("1e3") << -99999;
+        QTest::newRow("exponent 1,5e1") << QStringLiteral("1,5e1") << -99999;
+        QTest::newRow("blank before") << QStringLiteral(" 12") << 12;
     }
     void letturaIntera()
     {
@@ -324,9 +327,18 @@ private slots:
                                               "il Componente Responsabile"
                                            << "cmbCompoResp" << 0;
         QTest::newRow("2 name") << "quali" << "" << 2 << "Inserire la Denominazione del Corso" << "txtQuali" << 0;
+        const QString lunga = QStringLiteral("La Denominazione del Corso non può superare 200 caratteri.");
         QTest::newRow("name too long") << "quali" << QString(196, QLatin1Char('A')) + "##" << RegolaDenominazioneLunga
-                                       << "La Denominazione del Corso non può superare 200 caratteri." << "txtQuali"
-                                       << 0;
+                                       << lunga << "txtQuali" << 0;
+        QTest::newRow("name of 199") << "quali" << QString(199, QLatin1Char('A')) << 0 << "" << "" << 0;
+        QTest::newRow("name of exactly 200") << "quali" << QString(200, QLatin1Char('A')) << 0 << "" << "" << 0;
+        QTest::newRow("name of 201") << "quali" << QString(201, QLatin1Char('A')) << RegolaDenominazioneLunga << lunga
+                                     << "txtQuali" << 0;
+        QTest::newRow("# grows 196 to 200") << "quali" << QString(195, QLatin1Char('A')) + "#" << 0 << "" << "" << 0;
+        QTest::newRow("# grows 197 to 201") << "quali" << QString(196, QLatin1Char('A')) + "#"
+                                            << RegolaDenominazioneLunga << lunga << "txtQuali" << 0;
+        QTest::newRow("CR LF at 200 stays 200") << "quali" << QString(198, QLatin1Char('A')) + "\r\n" << 0 << "" << ""
+                                                << 0;
         QTest::newRow("3 axis") << "asse" << "" << 3 << "Inserire un ASSE-MISURA" << "cmbAsse" << 0;
         QTest::newRow("4 measure") << "misura" << "" << 4 << "Inserire una LINEA D'INTERVENTO" << "cmbMisura" << 0;
         QTest::newRow("5 action") << "azione" << "" << 5 << "Inserire un'AZIONE" << "cmbAzione" << 0;

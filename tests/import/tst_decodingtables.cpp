@@ -183,6 +183,10 @@ void TestDecodingTables::loadsOneFile_data()
         << QStringList{"2|9I|7.01.01|C|1200.25|16|9999|1|2|1|2|3|FF|Nota",
                        "2|9I|7.01.01|N|90.5|0|15|1|2|1|2|3|FF|Nota"}
         << false;
+    QTest::newRow("integer halves go to the even neighbour")
+        << "MassimaliPar" << QStringList{} << false
+        << QStringList{"AGGIORNAMENTO", "#2#,#9I#,#7.01.01#,#N#,#90,5#,#2,5#,#3,5#,#1#,#2#,#1#,#2#,#3#,#FF#,#Nota#"}
+        << QStringList{"2|9I|7.01.01|N|90.5|2|4|1|2|1|2|3|FF|Nota"} << false;
 }
 
 void TestDecodingTables::loadsOneFile()

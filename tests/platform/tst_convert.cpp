@@ -78,6 +78,9 @@ private slots:
         QTest::newRow("two signs") << "--3" << false << 0.0;
         QTest::newRow("arabic-indic digit") << QString::fromUtf8("1\u0662") << false << 0.0;
         QTest::newRow("exponent") << "15e2" << true << 1500.0;
+        QTest::newRow("capital exponent") << "1E3" << true << 1000.0;
+        QTest::newRow("exponent after decimals") << "1,5e2" << true << 150.0;
+        QTest::newRow("hexadecimal") << "0x10" << false << 0.0;
     }
     void readNumber()
     {
@@ -92,6 +95,12 @@ private slots:
             QCOMPARE(read, value);
         if (ok && value == 0)
             QCOMPARE(std::signbit(read), text.trimmed().startsWith(QLatin1Char('-')));
+        // What users type or paste is read the same way, except that an exponent makes it no number.
+        const bool esponente = text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+        double digitato = 0;
+        QCOMPARE(Convert::readTypedNumber(text, digitato), ok && !esponente);
+        if (ok && !esponente)
+            QCOMPARE(digitato, value);
         QLocale::setDefault(QLocale::c());
     }
 

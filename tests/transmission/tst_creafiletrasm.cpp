@@ -86,6 +86,7 @@ private slots:
     void fileCompleto();
     void nomeDebug();
     void carattereFuoriCodice();
+    void ripresaDebugSenzaRigheDoppie();
     void numeri_data();
     void numeri();
     void valoreRifiutato_data();
@@ -160,6 +161,24 @@ void TestCreaFileTrasm::carattereFuoriCodice()
     conIlNome.replace("#Bianchi Mario#", "#?ukasz Rossi#");
     QCOMPARE(leggi(*m_cartella, nomeFile), conIlNome);
     QVERIFY(UiScript::boxes().isEmpty());
+}
+
+// Under DEBUG a course line that fails once is tried again: the block starts afresh, so the E lines
+// written before the failure are not written twice.
+void TestCreaFileTrasm::ripresaDebugSenzaRigheDoppie()
+{
+    ImpostaRigaComando({QStringLiteral("DEBUG")});
+    CorsiDB.execute(QStringLiteral("UPDATE CorsiProp SET Parametro = NULL WHERE Corso = '0002'"));
+    int riprese = 0;
+    UiScript::setBoxObserver([&riprese](const ShownBox &box) {
+        if (box.text == QLatin1String("Resume") && ++riprese == 1)
+            CorsiDB.execute(QStringLiteral("UPDATE CorsiProp SET Parametro = 40 WHERE Corso = '0002'"));
+    });
+    const bool creato = CreaFile(1234);
+    UiScript::setBoxObserver({});
+    QVERIFY(creato);
+    QCOMPARE(riprese, 1);
+    QCOMPARE(leggi(*m_cartella, gNomeFileTrasm), atteso);
 }
 
 void TestCreaFileTrasm::numeri_data()

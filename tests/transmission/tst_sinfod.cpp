@@ -336,6 +336,8 @@ void TestSinfod::comandoNascosto_data()
         << "servizio chiuso" << 0 << "TRASMISSIONE SINFOD FALLITA" << MsgIcon::Information << "E' probabile che";
     QTest::newRow("port of letters: failure")
         << "porta lettere" << 0 << "TRASMISSIONE SINFOD FALLITA" << MsgIcon::Critical << "La trasmissione al sistema SINFOD non";
+    QTest::newRow("port 65536: failure")
+        << "porta 65536" << 0 << "TRASMISSIONE SINFOD FALLITA" << MsgIcon::Critical << "La trasmissione al sistema SINFOD non";
 }
 
 void TestSinfod::comandoNascosto()
@@ -354,9 +356,11 @@ void TestSinfod::comandoNascosto()
     } else if (instradamento == QLatin1String("proxy chiuso")) {
         SalvaImpostazione(QStringLiteral("Proxy"), QStringLiteral("127.0.0.1"));
         SalvaImpostazione(QStringLiteral("Porta"), QString::number(portaChiusa()));
-    } else if (instradamento == QLatin1String("porta lettere")) {
+    } else if (instradamento.startsWith(QLatin1String("porta "))) {
         SalvaImpostazione(QStringLiteral("Proxy"), QStringLiteral("127.0.0.1"));
-        SalvaImpostazione(QStringLiteral("Porta"), QStringLiteral("otto"));
+        SalvaImpostazione(QStringLiteral("Porta"), instradamento == QLatin1String("porta lettere")
+                                                       ? QStringLiteral("otto")
+                                                       : QStringLiteral("65536"));
     }
 
     frmInet finestra;
