@@ -157,7 +157,11 @@ void TestStampa::wholeDraftHasPagesInOrder()
     eseguiStrumento(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &codice);
     QCOMPARE(codice, 0);
     QCOMPARE(infoPdf(pdf, QStringLiteral("Pages")), QStringLiteral("7"));
+    // The document information says what the XMP metadata says.
     QCOMPARE(infoPdf(pdf, QStringLiteral("Title")), QStringLiteral("Proposta Corsi ORMESANA - 2010 - primi anni"));
+    QCOMPARE(infoPdf(pdf, QStringLiteral("Author")), QStringLiteral("VUQ Brisaldo"));
+    QCOMPARE(infoPdf(pdf, QStringLiteral("Creator")), QStringLiteral("KARVELOS"));
+    QCOMPARE(infoPdf(pdf, QStringLiteral("Producer")), QStringLiteral("KARVELOS"));
     QVERIFY(infoPdf(pdf, QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")));
     const QString meta = eseguiStrumento(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
     QVERIFY(meta.contains(QStringLiteral("<rdf:li>VUQ Brisaldo</rdf:li>")));
