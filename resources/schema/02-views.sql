@@ -1,13 +1,16 @@
 -- Stored queries. Column names are those the program reads; a name that two joined tables share
 -- carries its qualifier as part of the name ("QryComuniProv.Denominazione"). Writes through a view are
 -- made by the recordset on the base table of each column (key columns of that table must be present).
+-- Text codes are compared ignoring case (COLLATE NOCASE), as the recordsets' filters compare them: a
+-- site typed "sl" is the legal seat, an action "00a" finds its row "00A". Existing databases take these
+-- definitions at start-up (AggiornaQueryMemorizzate).
 
 CREATE VIEW QryComuniProv AS
 SELECT Comuni.CodComune AS CodComune, Comuni.Denominazione AS Denominazione, Comuni.Cap AS Cap,
        Province.SigProv AS SigProv, Bacino.Descrizione AS Descrizione, Comuni.PROV AS PROV,
        Comuni.CodiceConversione AS CodiceConversione
 FROM Comuni
-LEFT JOIN Province ON Province.Prov = Comuni.PROV
+LEFT JOIN Province ON Province.Prov = Comuni.PROV COLLATE NOCASE
 LEFT JOIN Bacino ON Bacino.CodBacino = Comuni.CodBacino;
 
 CREATE VIEW QryCompo AS
@@ -17,7 +20,7 @@ SELECT K.GrupOpe AS GrupOpe, K.Operatore AS Operatore, K.Componente AS Component
        K.Indirizzo AS Indirizzo, K.Tel AS Tel, K.Fax AS Fax, K.StatoEstero AS StatoEstero,
        K.CittaEstero AS CittaEstero, K.Email AS Email, K.Riferimento AS Riferimento
 FROM CorsiCompo K
-LEFT JOIN QryComuniProv C ON C.CodComune = K.CodComune;
+LEFT JOIN QryComuniProv C ON C.CodComune = K.CodComune COLLATE NOCASE;
 
 CREATE VIEW QryOper AS
 SELECT O.GrupOpe AS GrupOpe, O.Operatore AS Operatore, O.Denominazione AS Denominazione, O.TipoOper AS TipoOper,
@@ -35,8 +38,8 @@ SELECT S.NumDoma AS NumDoma, S.GrupOpe AS GrupOpe, S.Operatore AS Operatore, S.S
        S.Indirizzo AS Indirizzo, S.Tel AS Tel, S.Fax AS Fax, S.StatoEstero AS StatoEstero,
        S.CittaEstero AS CittaEstero, S.Riferimento AS Riferimento, S.Email AS Email
 FROM CorsiSediInteressate S
-LEFT JOIN TipoCompo T ON T.TipoCompo = S.TipoCompo
-LEFT JOIN QryComuniProv C ON C.CodComune = S.CodComune;
+LEFT JOIN TipoCompo T ON T.TipoCompo = S.TipoCompo COLLATE NOCASE
+LEFT JOIN QryComuniProv C ON C.CodComune = S.CodComune COLLATE NOCASE;
 
 -- Sites holding at least one course. For an occasional site the component is the responsible
 -- component of its first course.
@@ -62,8 +65,9 @@ FROM (SELECT S.NumDoma AS NumDoma, S.GrupOpe AS GrupOpe, S.Operatore AS Operator
       FROM CorsiSediInteressate S
       WHERE EXISTS (SELECT 1 FROM CorsiProp P WHERE P.NumDoma = S.NumDoma
                       AND P.SedeInteressata = S.SedeInteressata)) X
-LEFT JOIN CorsiCompo K ON K.GrupOpe = X.GrupOpe AND K.Operatore = X.Operatore AND K.Componente = X.Componente
-LEFT JOIN QryComuniProv C ON C.CodComune = X.CodComune
+LEFT JOIN CorsiCompo K ON K.GrupOpe = X.GrupOpe COLLATE NOCASE AND K.Operatore = X.Operatore
+     AND K.Componente = X.Componente
+LEFT JOIN QryComuniProv C ON C.CodComune = X.CodComune COLLATE NOCASE
 ORDER BY X.NumDoma, X.SedeInteressata;
 
 CREATE VIEW QrySediOccUtil AS
@@ -75,7 +79,7 @@ SELECT U.GrupOpe AS GrupOpe, U.Operatore AS Operatore, U.SedeOcc AS "CorsiSediOc
        U.Email AS Email, U.Riferimento AS Riferimento
 FROM CorsiSediOccUtil U
 INNER JOIN CorsiSediOcc O ON O.SedeOcc = U.SedeOcc
-LEFT JOIN QryComuniProv C ON C.CodComune = O.CodComune;
+LEFT JOIN QryComuniProv C ON C.CodComune = O.CodComune COLLATE NOCASE;
 
 CREATE VIEW QryDomande AS
 SELECT D.NumDoma AS NumDoma, D.GrupOpe AS GrupOpe, D.Operatore AS Operatore, D.PROV AS PROV,
@@ -93,9 +97,10 @@ SELECT D.NumDoma AS NumDoma, D.GrupOpe AS GrupOpe, D.Operatore AS Operatore, D.P
        D.Direttiva AS Direttiva, D.AnnoDirettiva AS AnnoDirettiva, D.DomandaStampata AS DomandaStampata,
        D.DomandaTrasmessa AS DomandaTrasmessa
 FROM Domande D
-LEFT JOIN TipoOper T ON T.GrupOpe = D.GrupOpe AND T.TipoOper = D.TipoOper
+LEFT JOIN TipoOper T ON T.GrupOpe = D.GrupOpe COLLATE NOCASE AND T.TipoOper = D.TipoOper COLLATE NOCASE
 LEFT JOIN AttEcono A ON A.AttEcono = D.AttEcono
-LEFT JOIN QryCompo K ON K.GrupOpe = D.GrupOpe AND K.Operatore = D.Operatore AND K.Componente = D.Corrispondenza;
+LEFT JOIN QryCompo K ON K.GrupOpe = D.GrupOpe COLLATE NOCASE AND K.Operatore = D.Operatore
+     AND K.Componente = D.Corrispondenza;
 
 -- The legal seat of each application (its site of type "SL") with the operator's data.
 CREATE VIEW QryDomandeSedLeg AS
@@ -108,9 +113,9 @@ SELECT D.NumDoma AS NumDoma, D.GrupOpe AS GrupOpe, D.Operatore AS Operatore,
        D.ProvCCIAA AS ProvCCIAA, D.CodCCIAA AS CodCCIAA, D.AnnoCCIAA AS AnnoCCIAA, D.AttEcono AS AttEcono,
        A.Descrizione AS "QryDomandeSedLeg.AttEcono.Descrizione"
 FROM Domande D
-INNER JOIN CorsiSediInteressate S ON S.NumDoma = D.NumDoma AND S.TipoCompo = 'SL'
-LEFT JOIN CorsiOper O ON O.GrupOpe = D.GrupOpe AND O.Operatore = D.Operatore
-LEFT JOIN QryComuniProv C ON C.CodComune = S.CodComune
+INNER JOIN CorsiSediInteressate S ON S.NumDoma = D.NumDoma AND S.TipoCompo = 'SL' COLLATE NOCASE
+LEFT JOIN CorsiOper O ON O.GrupOpe = D.GrupOpe COLLATE NOCASE AND O.Operatore = D.Operatore
+LEFT JOIN QryComuniProv C ON C.CodComune = S.CodComune COLLATE NOCASE
 LEFT JOIN AttEcono A ON A.AttEcono = D.AttEcono;
 
 CREATE VIEW Qry_AnagCompo AS
@@ -119,7 +124,8 @@ SELECT S.NumDoma AS NumDoma, S.GrupOpe AS GrupOpe, S.Operatore AS Operatore, K.C
        K.Indirizzo AS Indirizzo, K.Tel AS Tel, K.Fax AS Fax, K.StatoEstero AS StatoEstero,
        K.CittaEstero AS CittaEstero, K.Email AS Email, K.Riferimento AS Riferimento
 FROM CorsiSediInteressate S
-INNER JOIN CorsiCompo K ON K.GrupOpe = S.GrupOpe AND K.Operatore = S.Operatore AND K.Componente = S.SedeInteressata;
+INNER JOIN CorsiCompo K ON K.GrupOpe = S.GrupOpe COLLATE NOCASE AND K.Operatore = S.Operatore
+     AND K.Componente = S.SedeInteressata;
 
 -- The courses with their descriptions; every join keeps the course row. Writes reach CorsiProp.
 CREATE VIEW QryCorsi AS
@@ -151,10 +157,12 @@ SELECT P.NumDoma AS NumDoma, P.GrupOpe AS GrupOpe, P.Operatore AS Operatore, P.S
        P.a1_ParamA2 AS a1_ParamA2, P.a1_ParamA3 AS a1_ParamA3
 FROM CorsiProp P
 LEFT JOIN QrySediInteressate SI ON SI.NumDoma = P.NumDoma AND SI.SedeInteressata = P.SedeInteressata
-LEFT JOIN QryCompo QC ON QC.Componente = P.CompoResp AND QC.Operatore = P.Operatore AND QC.GrupOpe = P.GrupOpe
-LEFT JOIN Asse A ON A.CodAsse = P.CodAsse
-LEFT JOIN Misura M ON M.CodAsse = P.CodAsse AND M.CodMisura = P.CodMisura
-LEFT JOIN Azione Z ON Z.CodAsse = P.CodAsse AND Z.CodMisura = P.CodMisura AND Z.CodAzione = P.CodAzione
+LEFT JOIN QryCompo QC ON QC.Componente = P.CompoResp AND QC.Operatore = P.Operatore
+     AND QC.GrupOpe = P.GrupOpe COLLATE NOCASE
+LEFT JOIN Asse A ON A.CodAsse = P.CodAsse COLLATE NOCASE
+LEFT JOIN Misura M ON M.CodAsse = P.CodAsse COLLATE NOCASE AND M.CodMisura = P.CodMisura COLLATE NOCASE
+LEFT JOIN Azione Z ON Z.CodAsse = P.CodAsse COLLATE NOCASE AND Z.CodMisura = P.CodMisura COLLATE NOCASE
+     AND Z.CodAzione = P.CodAzione COLLATE NOCASE
 LEFT JOIN Destin D ON D.CodDest = P.CodDest
 LEFT JOIN Istituti I ON I.CodIsti = P.CodIsti
 LEFT JOIN CorsiApprovati CA ON CA.IdAttivita = P.IdAttivita_CorsoRifB111;
@@ -171,7 +179,7 @@ SELECT P.NumDoma AS NumDoma, P.SedeInteressata AS SedeInteressata, P.Corso AS Co
        P.TotaleSpesa AS TotaleSpesa, P.TipoFormazione AS "CorsiProp.TipoFormazione"
 FROM CorsiProp P
 LEFT JOIN CorsiPropSpese S ON S.NumDoma = P.NumDoma AND S.SedeInteressata = P.SedeInteressata
-     AND S.Corso = P.Corso
+     AND S.Corso = P.Corso COLLATE NOCASE
 ORDER BY P.NumDoma, P.SedeInteressata, P.Corso, ProgrAnno;
 
 CREATE VIEW QryCorsiApprovati AS
@@ -197,7 +205,8 @@ SELECT CA.IdAttivita AS IdAttivita, CA.IdCorsoPrincipale AS IdCorsoPrincipale, C
        CA.Dom_ChiaveUtente AS Dom_ChiaveUtente, CA.StatoAvanzamento AS StatoAvanzamento, CA.PROV AS PROV,
        CA.TipoConv AS TipoConv
 FROM CorsiApprovati CA
-LEFT JOIN QryCompo QC ON QC.GrupOpe = CA.GrupOpe AND QC.Operatore = CA.Operatore AND QC.Componente = CA.Componente
-LEFT JOIN TipoCompo TC ON TC.TipoCompo = QC.TipoCompo
+LEFT JOIN QryCompo QC ON QC.GrupOpe = CA.GrupOpe COLLATE NOCASE AND QC.Operatore = CA.Operatore
+     AND QC.Componente = CA.Componente
+LEFT JOIN TipoCompo TC ON TC.TipoCompo = QC.TipoCompo COLLATE NOCASE
 LEFT JOIN CorsiSediOcc SO ON SO.SedeOcc = CA.SedeOcca
-LEFT JOIN QryComuniProv SOC ON SOC.CodComune = SO.CodComune;
+LEFT JOIN QryComuniProv SOC ON SOC.CodComune = SO.CodComune COLLATE NOCASE;

@@ -4,6 +4,7 @@
 #include "platform/PageDocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
 #include <QPageLayout>
@@ -12,6 +13,17 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextDocument>
+
+// New code of libqpdf uses std::shared_ptr only, without its older PointerHolder.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include <exception>
+#include <memory>
 
 namespace {
 constexpr int ErroreAccessoFile = 75;
@@ -46,13 +58,53 @@ QByteArray metadatiXmp(const PdfInfo &info)
         "<dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
         "<xmp:CreateDate>%3</xmp:CreateDate>\n"
         "<xmp:ModifyDate>%3</xmp:ModifyDate>\n"
-        "<pdf:Producer>KARVELOS</pdf:Producer>\n"
+        "<xmp:CreatorTool>%4</xmp:CreatorTool>\n"
+        "<pdf:Producer>%4</pdf:Producer>\n"
         "</rdf:Description>\n"
         "</rdf:RDF>\n"
         "</x:xmpmeta>\n"
         "<?xpacket end='w'?>")
-                            .arg(escapeXml(info.title), escapeXml(info.author), data);
+                            .arg(escapeXml(info.title), escapeXml(info.author), data, escapeXml(info.creator));
     return xmp.toUtf8();
+}
+
+// A date as the document information writes it: "D:yyyymmddhhmmss" and the offset from UTC.
+std::string dataPdf(const QDateTime &data)
+{
+    const QDate giorno = data.date();
+    const QTime ora = data.time();
+    // QPDFTime counts the minutes before UTC: west of Greenwich is positive.
+    return QUtil::qpdf_time_to_pdf_time(QUtil::QPDFTime(giorno.year(), giorno.month(), giorno.day(), ora.hour(),
+                                                        ora.minute(), ora.second(), -data.offsetFromUtc() / 60));
+}
+
+// The PDF that QPdfWriter drew, with the document information set: QPdfWriter writes a title and a
+// creator of its own, but neither the author nor our producer. Throws std::exception on failure.
+QByteArray conInformazioni(const QByteArray &pdf, const PdfInfo &info)
+{
+    QPDF documento;
+    documento.processMemoryFile("KARVELOS.pdf", pdf.constData(), size_t(pdf.size()));
+    QPDFObjectHandle trailer = documento.getTrailer();
+    QPDFObjectHandle dizionario = trailer.getKey("/Info");
+    if (!dizionario.isDictionary()) {
+        dizionario = documento.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        trailer.replaceKey("/Info", dizionario);
+    }
+    const auto testo = [](const QString &valore) { return QPDFObjectHandle::newUnicodeString(valore.toStdString()); };
+    dizionario.replaceKey("/Title", testo(info.title));
+    dizionario.replaceKey("/Author", testo(info.author));
+    dizionario.replaceKey("/Creator", testo(info.creator));
+    dizionario.replaceKey("/Producer", testo(info.creator));
+    dizionario.replaceKey("/CreationDate", QPDFObjectHandle::newString(dataPdf(info.date)));
+    dizionario.replaceKey("/ModDate", QPDFObjectHandle::newString(dataPdf(info.date)));
+
+    QPDFWriter scrittura(documento);
+    scrittura.setOutputMemory();
+    // The streams go through as QPdfWriter compressed them.
+    scrittura.setDecodeLevel(qpdf_dl_none);
+    scrittura.write();
+    const std::shared_ptr<Buffer> uscita = scrittura.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(uscita->getBuffer()), qsizetype(uscita->getSize()));
 }
 
 void disegnaRiga(QPainter &p, const QRectF &area, const QString &testo, Qt::Alignment allineamento,
@@ -134,20 +186,25 @@ void PdfAssembler::registerFontSubstitutions()
 void PdfAssembler::write(const QList<PageDocument *> &pages, const QString &pdfPath, const PdfInfo &info)
 {
     registerFontSubstitutions();
+    const auto errore = [&](const QString &motivo) {
+        return RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath
+                                                   + (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo));
+    };
     QSaveFile uscita(pdfPath);
     if (!uscita.open(QIODevice::WriteOnly))
-        throw RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath + QStringLiteral(": ")
-                                                  + uscita.errorString());
+        throw errore(uscita.errorString());
+    QBuffer disegnato;
+    disegnato.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&uscita);
+        QPdfWriter writer(&disegnato);
         writer.setResolution(Risoluzione);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         writer.setTitle(info.title);
-        writer.setCreator(QStringLiteral("KARVELOS"));
+        writer.setCreator(info.creator);
         writer.setDocumentXmpMetadata(metadatiXmp(info));
         QPainter p;
         if (!p.begin(&writer))
-            throw RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath);
+            throw errore(QString());
         for (int i = 0; i < pages.size(); ++i) {
             if (i > 0)
                 writer.newPage();
@@ -155,7 +212,12 @@ void PdfAssembler::write(const QList<PageDocument *> &pages, const QString &pdfP
         }
         p.end();
     }
-    if (!uscita.commit())
-        throw RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath + QStringLiteral(": ")
-                                                  + uscita.errorString());
+    QByteArray dati;
+    try {
+        dati = conInformazioni(disegnato.data(), info);
+    } catch (const std::exception &e) {
+        throw errore(QString::fromLocal8Bit(e.what()));
+    }
+    if (uscita.write(dati) != dati.size() || !uscita.commit())
+        throw errore(uscita.errorString());
 }

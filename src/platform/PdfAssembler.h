@@ -1,7 +1,9 @@
 #pragma once
 // Stand-in for the PDF control: draws pages (PageDocument) one after another into one A4 PDF with
-// QPdfWriter. The text stays text (searchable, copyable). The file is written under a temporary
-// name and renamed when complete, so a failed run never leaves a half-written PDF.
+// QPdfWriter. The text stays text (searchable, copyable). QPdfWriter cannot write an author into the
+// document information, so libqpdf sets the information dictionary before the file is written. The
+// file is written under a temporary name and renamed when complete, so a failed run never leaves a
+// half-written PDF.
 //
 // Arial and Times New Roman resolve to the metric-compatible Liberation fonts.
 #include <QDateTime>
@@ -11,10 +13,13 @@
 
 class PageDocument;
 
+// The document information, the same in the information dictionary and in the XMP metadata. The
+// creator is also given as the producer: the program writes the file.
 struct PdfInfo {
     QString title;
     QString author;
     QDateTime date;
+    QString creator;
 };
 
 class PdfAssembler

@@ -283,7 +283,10 @@ bool ControllaDatiStampa()
     bool senzaSedeLegale = false;
     PassoProtetto([&] {
         Recordset sede;
-        sede.open(CorsiDB, QStringLiteral("SELECT * FROM CorsiSediInteressate WHERE TipoCompo='SL' AND NumDoma=?"), n);
+        // The site type is a code: "sl" is the legal seat too, as the draft command's filter finds it.
+        sede.open(CorsiDB,
+                  QStringLiteral("SELECT * FROM CorsiSediInteressate WHERE TipoCompo='SL' COLLATE NOCASE AND NumDoma=?"),
+                  n);
         // Without a legal seat there is nothing to check: the print is refused with its own message.
         senzaSedeLegale = sede.eof();
         messaggio = senzaSedeLegale ? QString() : ControlloSedeLegale(sede);

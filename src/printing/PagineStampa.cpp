@@ -158,8 +158,10 @@ QString CodiceAzioneStampa(const QVariant &asse, const QVariant &misura, const Q
 
 QString DesTipologiaCorso(const Recordset &corso)
 {
-    return ValoreQuery(QStringLiteral("SELECT DesTipologia FROM AzioneTipologia WHERE CodAsse=? AND CodMisura=? "
-                                      "AND CodAzione=? AND CodTipologia=?"),
+    // Codes compared ignoring case, as everywhere else: a course's action "00a" is the table's "00A".
+    return ValoreQuery(QStringLiteral("SELECT DesTipologia FROM AzioneTipologia WHERE CodAsse=? COLLATE NOCASE "
+                                      "AND CodMisura=? COLLATE NOCASE AND CodAzione=? COLLATE NOCASE "
+                                      "AND CodTipologia=? COLLATE NOCASE"),
                        {ComeTesto(corso.Field(QStringLiteral("CodAsse"))), ComeTesto(corso.Field(QStringLiteral("CodMisura"))),
                         ComeTesto(corso.Field(QStringLiteral("CodAzione"))),
                         ComeTesto(corso.Field(QStringLiteral("Tipologia")))});

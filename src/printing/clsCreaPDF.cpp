@@ -80,7 +80,7 @@ bool clsCreaPDF::CreatePDF()
             pagine << rilette.back().get();
         }
     }
-    PdfAssembler::write(pagine, FilePDF, {TitoloPDF(), AutorePDF(), QDateTime::currentDateTime()});
+    PdfAssembler::write(pagine, FilePDF, {TitoloPDF(), AutorePDF(), QDateTime::currentDateTime(), QStringLiteral("KARVELOS")});
     CancellaPagine();
     return true;
 }

@@ -154,6 +154,7 @@ void Avvio::caricamento()
         InstallaAggiornaTabelle(CorsiDB, VarianteTabelle::Avvio, &progresso);
         InstallaBaseDati();
         AggiornaTipoSediOccasionali();
+        AggiornaQueryMemorizzate();
 
         gDenominazioneOP.clear();
         CaricaVarIni();

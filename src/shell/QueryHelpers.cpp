@@ -6,9 +6,12 @@
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
+#include "shell/Schema.h"
 #include "shell/Terminazione.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 double gParA = 0;
 qint16 gParCmin = 0;
@@ -213,6 +216,33 @@ void AggQryCorsi()
         tr.commit();
     } catch (const DbError &) {
         MsgDebug(QStringLiteral("AggQryCorsi_err"));
+    }
+}
+
+void AggiornaQueryMemorizzate()
+{
+    try {
+        const QList<Schema::StoredQuery> viste = Schema::storedQueries();
+        const auto attuale = [](const Schema::StoredQuery &vista) {
+            return CorsiDB
+                       .scalar(QStringLiteral("SELECT IFNULL((SELECT sql FROM sqlite_master WHERE type = 'view' "
+                                              "AND name = ? COLLATE NOCASE), '')"),
+                               {vista.name})
+                       .toString()
+                   == vista.sql;
+        };
+        if (std::all_of(viste.begin(), viste.end(), attuale))
+            return;
+        Transaction tr(CorsiDB);
+        // A view is resolved only when it is read: all go before any is made again.
+        for (const Schema::StoredQuery &vista : viste)
+            CorsiDB.executeScript(QStringLiteral("DROP VIEW IF EXISTS ") + quoted(vista.name));
+        for (const Schema::StoredQuery &vista : viste)
+            CorsiDB.executeScript(vista.sql);
+        tr.commit();
+    } catch (const DbError &e) {
+        MsgDebug(QStringLiteral("AggiornaQueryMemorizzate: ") + QString::number(e.number()) + QStringLiteral(" - ")
+                 + e.description());
     }
 }
 

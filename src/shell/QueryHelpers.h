@@ -38,5 +38,10 @@ void VerificaAggiornaStrutturaDB();
 void AggiornaTipoSediOccasionali();
 // Rebuilds the stored query QryCorsi from its stored definition.
 void AggQryCorsi();
+// Brings the stored queries of a database made by an earlier version to this program's definitions
+// (text codes compared ignoring case): when any differs or is missing, all are made again in one
+// transaction. Run at every start; it changes nothing once they agree. A failure changes nothing and
+// is left to the next start.
+void AggiornaQueryMemorizzate();
 // Warns about the applications whose courses belong to a component outside the application's province.
 void SpostaCorsi();

@@ -1,12 +1,41 @@
 #include "shell/Schema.h"
 #include "BuildPaths.h"
+#include "SchemaViews.h"
 
 #include "platform/Connection.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
 
 namespace Schema {
+
+QList<StoredQuery> storedQueries()
+{
+    static const QRegularExpression creazione(QStringLiteral("^CREATE VIEW (\\w+) AS\\s"));
+    QList<StoredQuery> viste;
+    QString istruzione;
+    for (const QString &riga : QString::fromUtf8(KarvelosSchemaViews).split(QLatin1Char('\n'))) {
+        // Comments and blank lines between two statements belong to neither.
+        const QString pulita = riga.trimmed();
+        if (istruzione.isEmpty() && (pulita.isEmpty() || pulita.startsWith(QLatin1String("--"))))
+            continue;
+        istruzione += riga + QLatin1Char('\n');
+        if (!sqlite3_complete(istruzione.toUtf8().constData()))
+            continue;
+        // The database keeps the statement without its closing ';' and the blanks before it.
+        QString testo = istruzione.trimmed();
+        testo.chop(1);
+        testo = testo.trimmed();
+        const QRegularExpressionMatch vista = creazione.match(testo);
+        if (vista.hasMatch())
+            viste.append({vista.captured(1), testo});
+        istruzione.clear();
+    }
+    return viste;
+}
 
 QString defaultDir()
 {

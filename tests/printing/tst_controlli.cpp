@@ -66,6 +66,9 @@ void TestControlli::rules_data()
         << "Nella Sede Legale deve essere indicata la PERSONA DI RIFERIMENTO." + Correggere;
     QTest::newRow("B7 telephone") << UpdSedeLegale.arg("Tel=NULL")
         << "Nella Sede Legale deve essere indicato il NUMERO DI TELEFONO." + Correggere;
+    // The site type is a code: "sl" is the legal seat, checked like "SL".
+    QTest::newRow("B7 telephone, seat type in lower case") << UpdSedeLegale.arg("TipoCompo='sl', Tel=NULL")
+        << "Nella Sede Legale deve essere indicato il NUMERO DI TELEFONO." + Correggere;
     QTest::newRow("no legal seat") << QStringLiteral("DELETE FROM CorsiSediInteressate WHERE NumDoma=45 AND TipoCompo='SL'")
         << "Sede Legale dell'Operatore presentatore non trovata! Impossibile stampare la domanda.";
     // The site passes run once the legal seat is clean: site 1 is both the legal seat and a site with

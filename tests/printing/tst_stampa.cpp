@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "platform/PageDocument.h"
+#include "printing/ControllaDatiStampa.h"
 #include "printing/SelBozza.h"
 #include "printing/StatoStampa.h"
 #include "printing/clsCreaPDF.h"
@@ -70,6 +71,8 @@ private slots:
     void failedOriginalIsNoFinalPrint();
     void secondDraftConfirmationPrintsAllSitesAgain();
     void applicationWithoutSitesIsRefused();
+    void codesInLowerCaseArePrinted_data();
+    void codesInLowerCaseArePrinted();
 };
 
 void TestStampa::initTestCase()
@@ -183,7 +186,11 @@ void TestStampa::wholeDraftHasPagesInOrder()
     eseguiStrumento(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &codice);
     QCOMPARE(codice, 0);
     QCOMPARE(infoPdf(pdf, QStringLiteral("Pages")), QStringLiteral("7"));
+    // The document information says what the XMP metadata says.
     QCOMPARE(infoPdf(pdf, QStringLiteral("Title")), QStringLiteral("Proposta Corsi ORMESANA - 2010 - primi anni"));
+    QCOMPARE(infoPdf(pdf, QStringLiteral("Author")), QStringLiteral("VUQ Brisaldo"));
+    QCOMPARE(infoPdf(pdf, QStringLiteral("Creator")), QStringLiteral("KARVELOS"));
+    QCOMPARE(infoPdf(pdf, QStringLiteral("Producer")), QStringLiteral("KARVELOS"));
     QVERIFY(infoPdf(pdf, QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")));
     const QString meta = eseguiStrumento(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
     QVERIFY(meta.contains(QStringLiteral("<rdf:li>VUQ Brisaldo</rdf:li>")));
@@ -411,6 +418,38 @@ void TestStampa::applicationWithoutSitesIsRefused()
     QCOMPARE(UiScript::lastBox().text, QStringLiteral("Nessun corso sulla domanda selezionata: impossibile stampare la bozza!"));
     QCOMPARE(UiScript::lastBox().title, QStringLiteral("Stampa Bozza"));
     QVERIFY(!gStampaDefinitivaEseguita);
+}
+
+void TestStampa::codesInLowerCaseArePrinted_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<bool>("stampata");
+    QTest::newRow("draft") << "BOZZA" << false;
+    QTest::newRow("final print of a printed application") << "ORIGINALE" << true;
+}
+
+void TestStampa::codesInLowerCaseArePrinted()
+{
+    QFETCH(QString, tipo);
+    QFETCH(bool, stampata);
+    AmbienteStampa amb;
+    // The same codes in other letters: the legal seat typed "sl", the course's action and type against
+    // the training-type table.
+    amb.esegui(QStringLiteral("UPDATE CorsiSediInteressate SET TipoCompo='sl' WHERE NumDoma=45 AND SedeInteressata=1"));
+    amb.esegui(QStringLiteral("UPDATE AzioneTipologia SET CodAzione='00A' WHERE CodAsse='C'"));
+    amb.esegui(QStringLiteral("UPDATE CorsiProp SET CodAsse='c', CodAzione='00a', Tipologia='a' WHERE NumDoma=45"));
+    TestDatabase::setApplication(45, stampata);
+    QVERIFY(ControllaDatiStampa());
+    QVERIFY(UiScript::boxes().isEmpty());
+    const QString pdf = stampa(tipo);
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Compilazione File di stampa"));
+    const QString richiedente = testoPagina(pdf, 2);
+    QVERIFY2(richiedente.contains(QStringLiteral("VIA CAVOUR 10")), qPrintable(richiedente));
+    QVERIFY(richiedente.contains(QStringLiteral("Formazione professionale")));
+    for (int n = 5; n <= 7; ++n)
+        QVERIFY2(testoPagina(pdf, n).contains(QStringLiteral("Formazione iniziale")), qPrintable(testoPagina(pdf, n)));
 }
 
 int main(int argc, char **argv)

@@ -171,6 +171,43 @@ private slots:
         QVERIFY(rs.hasField(QStringLiteral("a1_ParamA3")));
     }
 
+    void storedQueriesOfAnOldDatabaseAreBroughtForward()
+    {
+        const auto versione = [] { return CorsiDB.scalar(QStringLiteral("PRAGMA schema_version")).toInt(); };
+        const auto definizione = [](const QString &nome) {
+            return CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?"), {nome})
+                .toString();
+        };
+        // A database built by this program already has every stored query: nothing is made again.
+        const QList<Schema::StoredQuery> viste = Schema::storedQueries();
+        QCOMPARE(qsizetype(viste.size()),
+                 qsizetype(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).toInt()));
+        const int prima = versione();
+        AggiornaQueryMemorizzate();
+        QCOMPARE(versione(), prima);
+
+        // As an earlier version made them: codes compared with their letter case, one query missing,
+        // and a view of the user's own beside them.
+        CorsiDB.executeScript(QStringLiteral(
+            "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV) VALUES (1, 'A', 12, '888');"
+            "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo) "
+            "VALUES (1, 1, 'A', 12, 'sl');"
+            "CREATE VIEW Propria AS SELECT NumDoma FROM Domande;"));
+        for (const QString &nome : {QStringLiteral("QryDomandeSedLeg"), QStringLiteral("QryCorsi")}) {
+            const QString vecchia = definizione(nome).remove(QStringLiteral(" COLLATE NOCASE"));
+            CorsiDB.executeScript(QStringLiteral("DROP VIEW ") + nome + QStringLiteral(";") + vecchia);
+        }
+        CorsiDB.executeScript(QStringLiteral("DROP VIEW QryOper"));
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM QryDomandeSedLeg")).toInt(), 0);
+
+        AggiornaQueryMemorizzate();
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM QryDomandeSedLeg")).toInt(), 1);
+        for (const Schema::StoredQuery &vista : viste)
+            QCOMPARE(definizione(vista.name), vista.sql);
+        QVERIFY(!definizione(QStringLiteral("Propria")).isEmpty());
+        QVERIFY(UiScript::boxes().isEmpty());
+    }
+
     void occasionalSitesOfAnOldDatabaseGetTheirType()
     {
         // As an older first installation left them: occasional sites without a type, copied into a
