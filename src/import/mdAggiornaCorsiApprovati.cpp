@@ -232,12 +232,11 @@ bool CaricaCorsiApprovati()
     MessageBox::show(QStringLiteral("L' aggiornamento della base dati non è andato a buon fine, verrà ripristinata la "
                                     "situazione iniziale. Contattare il servizio di assistenza V.U.Q."),
                      MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Corsi Approvati e Finanziati - Scarico/Aggiornamento"));
-    if (Ripristina_DB_Backup(gPathDB))
-        MessageBox::show(QStringLiteral("Ripristino della base dati riuscito"), MsgButtons::Ok, MsgIcon::Information,
-                         titoloAggiornamento);
-    else
-        MessageBox::show(QStringLiteral("Ripristino della base dati non riuscito."), MsgButtons::Ok, MsgIcon::Critical,
-                         titoloAggiornamento);
+    // The import's transaction has rolled back already. Putting the copy back would only lose what other
+    // workstations saved since it was taken.
+    QFile::remove(gPathDB + QStringLiteral("_BAK"));
+    MessageBox::show(QStringLiteral("La base dati non è stata modificata."), MsgButtons::Ok, MsgIcon::Information,
+                     titoloAggiornamento);
     SpostaFile(file, ProgramFolder::findIgnoringCase(ProgramFolder::findIgnoringCase(cartella, QStringLiteral("BAD")),
                                                      QStringLiteral("CorsiApprovati.bad")));
     return false;

@@ -25,6 +25,7 @@ QVector<QPair<QString, QVariant>> ValoriCorsoApprovato();
 bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella);
 
 // The run: safety copy of gPathDB, the import of the program folder's CorsiApprovati.tx1, then the
-// file moved to CAR (success) or, after the copy has been put back, to BAD. False when no safety
-// copy could be made (the file stays where it is) or the import failed.
+// file moved to CAR (success) or to BAD. The copy is removed either way: a failed import has rolled
+// back, so the database is as it was and no copy is put back over it. False when no safety copy could
+// be made (the file stays where it is) or the import failed.
 bool CaricaCorsiApprovati();

@@ -95,6 +95,11 @@ void Connection::unlock()
     unlockDatabase(&m_lockFd);
 }
 
+QString lockFileOf(const QString &databasePath)
+{
+    return lockPathFor(databasePath);
+}
+
 ExclusiveHold::ExclusiveHold(const QString &databasePath)
 {
     lockDatabase(databasePath, ShareMode::Exclusive, &m_fd);

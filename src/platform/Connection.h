@@ -189,6 +189,9 @@ private:
     int m_fd = -1;
 };
 
+// The lock file beside a database that its connections and holds take; it stays when they end.
+QString lockFileOf(const QString &databasePath);
+
 // Rolls back unless committed.
 class Transaction
 {

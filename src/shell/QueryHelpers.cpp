@@ -45,6 +45,87 @@ qlonglong numeroSql(const QString &testo)
     return n;
 }
 
+// The columns that structure 1.0.1 adds to CorsiProp, in the order the upgrade adds them.
+const char *const CampiStruttura101[] = {"a1_ParamA2", "a1_ParamA3"};
+
+bool haCampo(Connection &db, const QString &tabella, const QString &campo)
+{
+    for (const QString &c : db.columnsOf(tabella)) {
+        if (c.compare(campo.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// AddField's work on any connection, for a table that exists: false when the column is there already.
+// Throws DbError.
+bool aggiungiCampo(Connection &db, const QString &nomeTabella, const QString &campo, const QString &tipo,
+                   bool nonNullo, const QString &predefinito)
+{
+    if (haCampo(db, nomeTabella, campo))
+        return false;
+    if (!identificatoreValido(campo))
+        throw DbError(DbErr::InvalidArgument, QStringLiteral("Nome di campo non valido: \"%1\".").arg(campo));
+
+    const QString t = tipo.toLower();
+    QVariant valore; // the default converted to the column's kind; invalid: no update
+    if (t == QLatin1String("boolean")) {
+        const QString p = predefinito.trimmed();
+        double d = 0;
+        valore = (p.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+                  || p.compare(QLatin1String("Vero"), Qt::CaseInsensitive) == 0
+                  || (Convert::readNumber(p, d) && d != 0))
+                     ? 1
+                     : 0;
+    } else if (t == QLatin1String("text")) {
+        valore = predefinito;
+    } else if (t == QLatin1String("byte") || t == QLatin1String("integer") || t == QLatin1String("long")
+               || t == QLatin1String("single") || t == QLatin1String("double")) {
+        double d = 0;
+        if (!Convert::readNumber(predefinito, d))
+            throw DbError(DbErr::CantConvertValue,
+                          QStringLiteral("Il valore \"%1\" non è un numero.").arg(predefinito));
+        valore = d;
+    }
+
+    QString ddl = QStringLiteral("ALTER TABLE ") + quoted(nomeTabella) + QStringLiteral(" ADD COLUMN ") + quoted(campo);
+    if (t == QLatin1String("boolean"))
+        ddl += QStringLiteral(" BOOLEAN");
+    else if (t == QLatin1String("double"))
+        ddl += QStringLiteral(" DOUBLE");
+    if (nonNullo) {
+        // A column added NOT NULL needs a default for the rows already there.
+        QString letterale = QStringLiteral("''");
+        if (valore.isValid() && valore.typeId() != QMetaType::QString)
+            letterale = QString::number(valore.toDouble(), 'g', 17);
+        else if (valore.isValid())
+            letterale = QLatin1Char('\'') + valore.toString().replace(QLatin1Char('\''), QStringLiteral("''"))
+                        + QLatin1Char('\'');
+        ddl += QStringLiteral(" NOT NULL DEFAULT ") + letterale;
+    }
+
+    Transaction tr(db);
+    db.execute(ddl);
+    if (valore.isValid())
+        db.execute(QStringLiteral("UPDATE ") + quoted(nomeTabella) + QStringLiteral(" SET ") + quoted(campo)
+                       + QStringLiteral(" = ?"),
+                   {valore});
+    tr.commit();
+    return true;
+}
+
+// QryCorsi made again with the program's own definition, which holds the columns of structure 1.0.1.
+void ricreaQryCorsi(Connection &db)
+{
+    const QString definizione = Schema::definizione(QStringLiteral("QryCorsi"));
+    if (definizione.isEmpty())
+        throw DbError(DbErr::TableNotFound, QStringLiteral("Definizione di QryCorsi non trovata."));
+    Transaction tr(db);
+    db.execute(QStringLiteral("DROP VIEW QryCorsi"));
+    db.executeScript(definizione);
+    tr.commit();
+}
+
 } // namespace
 
 QString ValoreQuery(const QString &sql, const QVariantList &params)
@@ -74,13 +155,7 @@ QString ValoreQuery(const QString &sql, const QVariantList &params)
 bool EsisteCampo(const QString &tabella, const QString &campo)
 {
     try {
-        if (!CorsiDB.isOpen())
-            return false;
-        for (const QString &c : CorsiDB.columnsOf(tabella)) {
-            if (c.compare(campo.trimmed(), Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
+        return CorsiDB.isOpen() && haCampo(CorsiDB, tabella, campo);
     } catch (const DbError &) {
         return false;
     }
@@ -145,57 +220,7 @@ bool AddField(const QString &campo, const QString &tipo, const QString &dimensio
                              MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Aggiunta campo"));
             return false;
         }
-        if (EsisteCampo(nomeTabella, campo))
-            return false;
-        if (!identificatoreValido(campo))
-            throw DbError(DbErr::InvalidArgument, QStringLiteral("Nome di campo non valido: \"%1\".").arg(campo));
-
-        const QString t = tipo.toLower();
-        QVariant valore; // the default converted to the column's kind; invalid: no update
-        if (t == QLatin1String("boolean")) {
-            const QString p = predefinito.trimmed();
-            double d = 0;
-            valore = (p.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-                      || p.compare(QLatin1String("Vero"), Qt::CaseInsensitive) == 0
-                      || (Convert::readNumber(p, d) && d != 0))
-                         ? 1
-                         : 0;
-        } else if (t == QLatin1String("text")) {
-            valore = predefinito;
-        } else if (t == QLatin1String("byte") || t == QLatin1String("integer") || t == QLatin1String("long")
-                   || t == QLatin1String("single") || t == QLatin1String("double")) {
-            double d = 0;
-            if (!Convert::readNumber(predefinito, d))
-                throw DbError(DbErr::CantConvertValue,
-                              QStringLiteral("Il valore \"%1\" non è un numero.").arg(predefinito));
-            valore = d;
-        }
-
-        QString ddl = QStringLiteral("ALTER TABLE ") + quoted(nomeTabella) + QStringLiteral(" ADD COLUMN ")
-                      + quoted(campo);
-        if (t == QLatin1String("boolean"))
-            ddl += QStringLiteral(" BOOLEAN");
-        else if (t == QLatin1String("double"))
-            ddl += QStringLiteral(" DOUBLE");
-        if (nonNullo) {
-            // A column added NOT NULL needs a default for the rows already there.
-            QString letterale = QStringLiteral("''");
-            if (valore.isValid() && valore.typeId() != QMetaType::QString)
-                letterale = QString::number(valore.toDouble(), 'g', 17);
-            else if (valore.isValid())
-                letterale = QLatin1Char('\'') + valore.toString().replace(QLatin1Char('\''), QStringLiteral("''"))
-                            + QLatin1Char('\'');
-            ddl += QStringLiteral(" NOT NULL DEFAULT ") + letterale;
-        }
-
-        Transaction tr(CorsiDB);
-        CorsiDB.execute(ddl);
-        if (valore.isValid())
-            CorsiDB.execute(QStringLiteral("UPDATE ") + quoted(nomeTabella) + QStringLiteral(" SET ") + quoted(campo)
-                                + QStringLiteral(" = ?"),
-                            {valore});
-        tr.commit();
-        return true;
+        return aggiungiCampo(CorsiDB, nomeTabella, campo, tipo, nonNullo, predefinito);
     } catch (const DbError &e) {
         MessageBox::show(QStringLiteral("AddField - Errore ") + QString::number(e.number()) + QStringLiteral(" --> ")
                              + e.description(),
@@ -207,13 +232,7 @@ bool AddField(const QString &campo, const QString &tipo, const QString &dimensio
 void AggQryCorsi()
 {
     try {
-        const QString definizione =
-            CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = 'QryCorsi'"))
-                .toString();
-        Transaction tr(CorsiDB);
-        CorsiDB.execute(QStringLiteral("DROP VIEW QryCorsi"));
-        CorsiDB.executeScript(definizione);
-        tr.commit();
+        ricreaQryCorsi(CorsiDB);
     } catch (const DbError &) {
         MsgDebug(QStringLiteral("AggQryCorsi_err"));
     }
@@ -244,13 +263,33 @@ void AggiornaQueryMemorizzate()
         MsgDebug(QStringLiteral("AggiornaQueryMemorizzate: ") + QString::number(e.number()) + QStringLiteral(" - ")
                  + e.description());
     }
+
+bool StrutturaPrecedente(Connection &db)
+{
+    if (!db.tableOrViewExists(QStringLiteral("CorsiProp")))
+        return false;
+    for (const char *campo : CampiStruttura101) {
+        if (haCampo(db, QStringLiteral("CorsiProp"), QLatin1String(campo)))
+            return false;
+    }
+    return true;
+}
+
+void AggiornaStruttura(Connection &db)
+{
+    Transaction tr(db);
+    for (const char *campo : CampiStruttura101)
+        aggiungiCampo(db, QStringLiteral("CorsiProp"), QLatin1String(campo), QStringLiteral("double"), false,
+                      QStringLiteral("0,00"));
+    ricreaQryCorsi(db);
+    tr.commit();
 }
 
 void VerificaAggiornaStrutturaDB()
 {
     try {
-        if (EsisteCampo(QStringLiteral("CorsiProp"), QStringLiteral("a1_ParamA3"))
-            && EsisteCampo(QStringLiteral("CorsiProp"), QStringLiteral("a1_ParamA2")))
+        if (EsisteCampo(QStringLiteral("CorsiProp"), QLatin1String(CampiStruttura101[1]))
+            && EsisteCampo(QStringLiteral("CorsiProp"), QLatin1String(CampiStruttura101[0])))
             return;
         if (!ApriBaseDatiEsclusiva()) {
             const QString revisione =
@@ -267,9 +306,9 @@ void VerificaAggiornaStrutturaDB()
         }
         MessageBox::show(QStringLiteral("Verrà ora effettuato l'aggiornamento della struttura della base dati alla "
                                         "versione 1.0.1."));
-        for (const QString &campo : {QStringLiteral("a1_ParamA2"), QStringLiteral("a1_ParamA3")}) {
-            if (!AddField(campo, QStringLiteral("double"), QStringLiteral(" "), false, QStringLiteral("CorsiProp"),
-                          QStringLiteral("0,00"))) {
+        for (const char *campo : CampiStruttura101) {
+            if (!AddField(QLatin1String(campo), QStringLiteral("double"), QStringLiteral(" "), false,
+                          QStringLiteral("CorsiProp"), QStringLiteral("0,00"))) {
                 MsgDebug(QStringLiteral("campo non aggiornato"));
                 MessageBox::show(
                     QStringLiteral("Si è verificato un errore in fase di aggiornamento della struttura della base dati.")

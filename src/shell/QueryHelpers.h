@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+class Connection;
+
 // The first column of the first row of a SELECT (with "?" parameters) as text. Any failure, no row and
 // a Null value included, shows the error's description in a plain box and gives "" (in DEBUG mode the
 // failing step is repeated after the box, at most a few times).
@@ -36,12 +38,19 @@ void VerificaAggiornaStrutturaDB();
 // every start; it changes nothing once every occasional site has its type. A failure changes nothing
 // and is left to the next start.
 void AggiornaTipoSediOccasionali();
-// Rebuilds the stored query QryCorsi from its stored definition.
+// Rebuilds the stored query QryCorsi with the program's definition.
 void AggQryCorsi();
 // Brings the stored queries of a database made by an earlier version to this program's definitions
 // (text codes compared ignoring case): when any differs or is missing, all are made again in one
 // transaction. Run at every start; it changes nothing once they agree. A failure changes nothing and
 // is left to the next start.
 void AggiornaQueryMemorizzate();
+
+// The same upgrade for a database open on a connection of its own (one being restored), without boxes.
+// StrutturaPrecedente: CorsiProp lacks both columns of structure 1.0.1, the older structure that the
+// upgrade brings forward. AggiornaStruttura adds them with their default and rebuilds QryCorsi, in one
+// transaction; throws DbError.
+bool StrutturaPrecedente(Connection &db);
+void AggiornaStruttura(Connection &db);
 // Warns about the applications whose courses belong to a component outside the application's province.
 void SpostaCorsi();

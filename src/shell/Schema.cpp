@@ -1,23 +1,25 @@
 #include "shell/Schema.h"
 #include "BuildPaths.h"
-#include "SchemaViews.h"
 
 #include "platform/Connection.h"
+
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
-#include <sqlite3.h>
-
 namespace Schema {
 
 QList<StoredQuery> storedQueries()
 {
+    QFile file(QStringLiteral(":/schema/02-views.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(DbErr::FileNotFound, QStringLiteral("Impossibile leggere '%1'.").arg(file.fileName()));
     static const QRegularExpression creazione(QStringLiteral("^CREATE VIEW (\\w+) AS\\s"));
     QList<StoredQuery> viste;
     QString istruzione;
-    for (const QString &riga : QString::fromUtf8(KarvelosSchemaViews).split(QLatin1Char('\n'))) {
+    for (const QString &riga : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
         // Comments and blank lines between two statements belong to neither.
         const QString pulita = riga.trimmed();
         if (istruzione.isEmpty() && (pulita.isEmpty() || pulita.startsWith(QLatin1String("--"))))
@@ -37,6 +39,76 @@ QList<StoredQuery> storedQueries()
     return viste;
 }
 
+namespace {
+
+struct Script {
+    QString nome;
+    QString testo;
+};
+
+// The schema's files in the order they run. Throws DbError when there is none or one cannot be read.
+QList<Script> scripts(const QString &schemaDir)
+{
+    const QDir dir(schemaDir);
+    const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        throw DbError(DbErr::FileNotFound, QStringLiteral("Nessun file di schema in '%1'.").arg(schemaDir));
+    QList<Script> out;
+    for (const QString &name : files) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            throw DbError(DbErr::FileNotFound, QStringLiteral("Impossibile leggere '%1'.").arg(f.fileName()));
+        out.append({name, QString::fromUtf8(f.readAll())});
+    }
+    return out;
+}
+
+QString testo(sqlite3_stmt *st, int colonna)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, colonna)));
+}
+
+// The built-in schema run on a database in memory, and read back from its catalogue.
+QList<Oggetto> leggiOggetti()
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw DbError(DbErr::GeneralFailure, QStringLiteral("Memoria insufficiente."));
+    }
+    QList<Oggetto> out;
+    try {
+        for (const Script &s : scripts(QStringLiteral(":/schema"))) {
+            char *err = nullptr;
+            if (sqlite3_exec(db, s.testo.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+                const QString msg = QString::fromUtf8(err ? err : "");
+                sqlite3_free(err);
+                throw DbError(DbErr::GeneralFailure, s.nome + QStringLiteral(": ") + msg);
+            }
+        }
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY rowid", -1,
+                           &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.append({testo(st, 0), testo(st, 1), {}});
+        sqlite3_finalize(st);
+        for (Oggetto &o : out) {
+            const QByteArray pragma = "PRAGMA table_info(\"" + o.nome.toUtf8() + "\")";
+            sqlite3_prepare_v2(db, pragma.constData(), -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                o.colonne << testo(st, 1);
+            sqlite3_finalize(st);
+        }
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace
+
 QString defaultDir()
 {
     return QStringLiteral(KARVELOS_RESOURCES_DIR) + QStringLiteral("/schema");
@@ -44,22 +116,16 @@ QString defaultDir()
 
 void createDatabase(const QString &path, const QString &password, const QString &schemaDir)
 {
-    const QDir dir(schemaDir);
-    const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    if (files.isEmpty())
-        throw DbError(DbErr::FileNotFound, QStringLiteral("Nessun file di schema in '%1'.").arg(schemaDir));
+    const QList<Script> files = scripts(schemaDir);
     Connection db;
     db.createNew(path, password);
     try {
         db.begin();
-        for (const QString &name : files) {
-            QFile f(dir.filePath(name));
-            if (!f.open(QIODevice::ReadOnly))
-                throw DbError(DbErr::FileNotFound, QStringLiteral("Impossibile leggere '%1'.").arg(f.fileName()));
+        for (const Script &s : files) {
             try {
-                db.executeScript(QString::fromUtf8(f.readAll()));
+                db.executeScript(s.testo);
             } catch (const DbError &e) {
-                throw DbError(e.number(), name + QStringLiteral(": ") + e.description());
+                throw DbError(e.number(), s.nome + QStringLiteral(": ") + e.description());
             }
         }
         db.commit();
@@ -69,6 +135,43 @@ void createDatabase(const QString &path, const QString &password, const QString 
         QFile::remove(path);
         throw;
     }
+}
+
+const QList<Oggetto> &oggetti()
+{
+    static const QList<Oggetto> tutti = leggiOggetti();
+    return tutti;
+}
+
+QString definizione(const QString &nome)
+{
+    for (const Oggetto &o : oggetti()) {
+        if (o.nome.compare(nome, Qt::CaseInsensitive) == 0)
+            return o.definizione;
+    }
+    return QString();
+}
+
+QStringList mancanti(Connection &db)
+{
+    QStringList out;
+    for (const Oggetto &o : oggetti()) {
+        if (!db.tableOrViewExists(o.nome)) {
+            out << o.nome;
+            continue;
+        }
+        // A stored query that no longer compiles gives no columns: each counts as missing.
+        QStringList presenti;
+        try {
+            presenti = db.columnsOf(o.nome);
+        } catch (const DbError &) {
+        }
+        for (const QString &c : o.colonne) {
+            if (!presenti.contains(c, Qt::CaseInsensitive))
+                out << o.nome + QLatin1Char('.') + c;
+        }
+    }
+    return out;
 }
 
 } // namespace Schema

@@ -1,9 +1,13 @@
 #pragma once
 // Builds the application database from the schema SQL (resources/schema/*.sql, run in name order):
 // tables, stored queries and the rows of the parameter tables. The installation's database file and
-// the tests' databases come from here; the program itself creates no table.
+// the tests' databases come from here; the program itself creates no table. It carries the same files,
+// to check a database it is given (a restore) against them.
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+class Connection;
 
 namespace Schema {
 // A stored query: its name and its CREATE VIEW statement as the database keeps it (no closing ';').
@@ -19,4 +23,18 @@ QString defaultDir();
 // Creates a new encrypted database file at path. Throws DbError; a half-built file is removed, an
 // existing file is never touched (GeneralFailure).
 void createDatabase(const QString &path, const QString &password, const QString &schemaDir = defaultDir());
+
+// A table or stored query of the program's schema.
+struct Oggetto {
+    QString nome;
+    QString definizione; // its CREATE statement
+    QStringList colonne;
+};
+// Every table and stored query of the schema built into the program (the same files), in their order.
+const QList<Oggetto> &oggetti();
+// The definition of one of them, "" when the schema has none of that name.
+QString definizione(const QString &nome);
+// What the open database lacks of the program's schema, in the schema's order: "Nome" for a missing
+// table or stored query, "Nome.Colonna" for a missing column. Empty when it has everything.
+QStringList mancanti(Connection &db);
 }

@@ -11,6 +11,8 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 #include "shell/Main.h"
+#include "shell/QueryHelpers.h"
+#include "shell/Schema.h"
 #include "shell/Terminazione.h"
 
 #include <QCloseEvent>
@@ -92,6 +94,38 @@ QString MessaggioInUso(const QString &operazione)
            + QStringLiteral("Chiudere l'applicativo sulle altre postazioni e ritentare l'operazione.");
 }
 
+// A restored database is taken only with the program's tables and columns; the older structure that
+// the structure maintenance brings forward is brought forward here, before it replaces anything.
+bool StrutturaDelProgramma(const QString &percorso, const QByteArray &chiave, QString *motivo)
+{
+    const QString nome = QFileInfo(percorso).fileName();
+    const QString blocco = lockFileOf(percorso);
+    bool ok = false;
+    {
+        Connection db;
+        try {
+            db.open(percorso, QString::fromUtf8(chiave), ShareMode::Exclusive);
+            if (StrutturaPrecedente(db))
+                AggiornaStruttura(db);
+            const QStringList mancano = Schema::mancanti(db);
+            ok = mancano.isEmpty();
+            if (!ok) {
+                const int mostrati = 5;
+                QString elenco = mancano.mid(0, mostrati).join(QStringLiteral(", "));
+                if (mancano.size() > mostrati)
+                    elenco += QStringLiteral(" e altri %1").arg(mancano.size() - mostrati);
+                *motivo = QStringLiteral("'%1' non è una base dati del programma: %2 %3.")
+                              .arg(nome, mancano.size() == 1 ? QStringLiteral("manca") : QStringLiteral("mancano"),
+                                   elenco);
+            }
+        } catch (const DbError &e) {
+            *motivo = QStringLiteral("'%1' non è una base dati del programma: %2").arg(nome, e.description());
+        }
+    }
+    QFile::remove(blocco);
+    return ok;
+}
+
 void CreaCartella(const QString &cartella)
 {
     if (!QFileInfo(cartella).isDir() && !QDir().mkpath(cartella))
@@ -166,7 +200,7 @@ EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, 
 }
 
 EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB, const QByteArray &chiave,
-                             const QString &cartellaProgramma, bool conservaCopia)
+                             const QString &cartellaProgramma, bool conservaCopia, QString *motivo)
 {
     // Nobody may have the database open while its content is replaced.
     const ExclusiveHold esclusiva(percorsoDB);
@@ -186,8 +220,11 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
     if (nome.isEmpty() || !Zip::unzip(archivio, dbUnzip, {nome}, &estratti) || estratti.isEmpty())
         return EsitoArchivio::Fallito;
     const QString estratto = estratti.first();
-    if (!VerificaBaseDati(estratto, chiave)) {
+    QString rifiuto;
+    if (!VerificaBaseDati(estratto, chiave, &rifiuto) || !StrutturaDelProgramma(estratto, chiave, &rifiuto)) {
         QFile::remove(estratto);
+        if (motivo)
+            *motivo = rifiuto;
         return EsitoArchivio::Fallito;
     }
 
@@ -484,15 +521,20 @@ void frmBackup::cmdConfermaZip_Click()
         Hourglass::set(true);
         cmdConfermaZip->setEnabled(false);
         cmdEsci_1->setEnabled(false);
-        const EsitoArchivio esito =
-            EseguiRecupero(txtFileZip->text(), database, ChiaveBaseDati(), CartellaProgramma(), optAll->isChecked());
+        QString motivo;
+        const EsitoArchivio esito = EseguiRecupero(txtFileZip->text(), database, ChiaveBaseDati(), CartellaProgramma(),
+                                                   optAll->isChecked(), &motivo);
         Hourglass::set(false);
         if (esito == EsitoArchivio::InUso)
             MessageBox::show(MessaggioInUso(QStringLiteral("il recupero")), MsgButtons::Ok, MsgIcon::Critical);
         else if (esito == EsitoArchivio::Riuscito)
             MessageBox::show(QStringLiteral("Recupero eseguito con successo"), MsgButtons::Ok, MsgIcon::Information);
-        else
+        else if (motivo.isEmpty())
             MessageBox::show(QStringLiteral("Recupero fallito"), MsgButtons::Ok, MsgIcon::Critical);
+        else
+            MessageBox::show(QStringLiteral("Recupero fallito") + aCapo + motivo + aCapo
+                                 + QStringLiteral("La base dati corrente non è stata modificata."),
+                             MsgButtons::Ok, MsgIcon::Critical);
         cmdConfermaZip->setEnabled(true);
         cmdEsci_1->setEnabled(true);
     } catch (const RuntimeError &e) {

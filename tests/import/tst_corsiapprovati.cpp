@@ -1,5 +1,6 @@
 // The approved-courses file: its conversions, the import into CorsiApprovati and the run with its
 // safety copy and the archives CAR and BAD.
+#include "DbPeer.h"
 #include "TestDatabase.h"
 
 #include "import/mdAggiornaCorsiApprovati.h"
@@ -255,24 +256,54 @@ private slots:
         QVERIFY(CorsiDB.isOpen());
     }
 
-    // A failure in the middle of the file: the messages in order, the database as before, the file in BAD.
+    // A failure in the middle of the file: the messages in order, the database as the failed import found
+    // it, the file in BAD. Another workstation saves while the failure box is up; what it saved stays.
+    void runFallito_data()
+    {
+        QTest::addColumn<bool>("altraScrive");
+        QTest::addColumn<bool>("altraAperta");
+        QTest::newRow("da sola") << false << false;
+        QTest::newRow("altra postazione scrive") << true << false;
+        QTest::newRow("altra postazione scrive e resta aperta") << true << true;
+    }
     void runFallito()
     {
+        QFETCH(bool, altraScrive);
+        QFETCH(bool, altraAperta);
         CorsiDB.execute(QStringLiteral("INSERT INTO CorsiApprovati (IdAttivita, GrupOpe, Operatore, Componente, DenCorso) "
                                        "VALUES (1, 'A', 12, 1, 'PRIMA')"));
         scrivi({riga(campiBase(1)), riga(campiBase(2)), con(9, "", 3)});
+        std::unique_ptr<DbPeer> aperta;
+        QString scritte;
+        UiScript::setBoxObserver([&](const ShownBox &box) {
+            if (!box.text.startsWith(QStringLiteral("L' aggiornamento")))
+                return;
+            if (altraAperta)
+                aperta = std::make_unique<DbPeer>(gPathDB, QStringLiteral("shared"), TestDatabase::password());
+            const QString inserimento = QStringLiteral("INSERT INTO CorsiApprovati (IdAttivita, GrupOpe, Operatore, "
+                                                       "Componente, DenCorso) VALUES (?, 'B', 7, 1, ?)");
+            if (altraScrive)
+                scritte = dbPeerExec(gPathDB, TestDatabase::password(), inserimento,
+                                     {QStringLiteral("900"), QStringLiteral("ALTRA POSTAZIONE")});
+        });
         QVERIFY(!CaricaCorsiApprovati());
+        if (aperta)
+            QCOMPARE(aperta->answer(), QStringLiteral("ready"));
+        QCOMPARE(scritte, QString(altraScrive ? "1" : ""));
         const QList<ShownBox> b = UiScript::boxes();
         QCOMPARE(b.size(), 3);
         QCOMPARE(b.at(0).title, titoloErrore);
         QCOMPARE(b.at(1).text, QString("L' aggiornamento della base dati non è andato a buon fine, verrà ripristinata la "
                                        "situazione iniziale. Contattare il servizio di assistenza V.U.Q."));
         QCOMPARE(b.at(1).title, QString("Corsi Approvati e Finanziati - Scarico/Aggiornamento"));
-        QCOMPARE(b.at(2).text, QString("Ripristino della base dati riuscito"));
+        QCOMPARE(b.at(2).text, QString("La base dati non è stata modificata."));
         QCOMPARE(b.at(2).icon, MsgIcon::Information);
+        QCOMPARE(b.at(2).title, QString("Aggiornamento Base Dati"));
         QVERIFY(CorsiDB.isOpen());
-        QCOMPARE(righeDb(), 1);
         QCOMPARE(colonnaDb(1, "DenCorso").toString(), QString("PRIMA"));
+        QCOMPARE(colonnaDb(2, "DenCorso").toString(), QString("<nessuna riga>"));
+        QCOMPARE(colonnaDb(900, "DenCorso").toString(), QString(altraScrive ? "ALTRA POSTAZIONE" : "<nessuna riga>"));
+        QCOMPARE(righeDb(), altraScrive ? 2 : 1);
         QVERIFY(!QFile::exists(file()));
         QVERIFY(QFile::exists(m_cartella->file("BAD/CorsiApprovati.bad")));
         QVERIFY(!QFile::exists(gPathDB + "_BAK"));

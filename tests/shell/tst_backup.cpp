@@ -152,6 +152,41 @@ QByteArray baseDatiCon(const QString &chiave)
     return bytesOf(percorso);
 }
 
+// A database of the program's schema with the test key, in which each text of the schema files was
+// replaced (each must be there), holding the given rows, as bytes.
+QByteArray baseDatiDaSchema(const QList<QPair<QString, QString>> &sostituzioni, const QString &righe)
+{
+    QTemporaryDir d;
+    const QString schema = d.filePath(QStringLiteral("schema"));
+    QDir().mkpath(schema);
+    QStringList testi;
+    const QStringList files = QDir(Schema::defaultDir()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    for (const QString &nome : files)
+        testi << QString::fromUtf8(bytesOf(Schema::defaultDir() + QLatin1Char('/') + nome));
+    for (const auto &s : sostituzioni) {
+        int trovati = 0;
+        for (QString &t : testi) {
+            trovati += t.count(s.first);
+            t.replace(s.first, s.second);
+        }
+        if (trovati == 0)
+            qFatal("schema text not found: %s", qPrintable(s.first));
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        QFile f(schema + QLatin1Char('/') + files.at(i));
+        if (!f.open(QIODevice::WriteOnly) || f.write(testi.at(i).toUtf8()) < 0)
+            qFatal("cannot write the schema");
+    }
+    const QString percorso = d.filePath(QStringLiteral("x.mdb"));
+    Schema::createDatabase(percorso, TestDatabase::password(), schema);
+    {
+        Connection c;
+        c.open(percorso, TestDatabase::password());
+        c.executeScript(righe);
+    }
+    return bytesOf(percorso);
+}
+
 }
 
 class tst_Backup : public QObject
@@ -174,6 +209,8 @@ private slots:
     void recupero();
     void recuperoFallito_data();
     void recuperoFallito();
+    void recuperoStruttura_data();
+    void recuperoStruttura();
     void altraPostazioneAperta();
     void backupConScritturaConcorrente();
     void rimasugliDiUnBackupInterrotto();
@@ -463,22 +500,27 @@ void tst_Backup::recuperoFallito_data()
 {
     QTest::addColumn<QByteArray>("voce"); // "" = not an archive
     QTest::addColumn<QString>("contenuto");
-    QTest::newRow("non è uno zip") << QByteArray() << "";
-    QTest::newRow("voce con ..") << QByteArray("../KARVELOS.mdb") << "estraneo";
-    QTest::newRow("voce con cartella") << QByteArray("sub/KARVELOS.mdb") << "estraneo";
-    QTest::newRow("altro nome") << QByteArray("Altro.mdb") << "estraneo";
+    QTest::addColumn<QString>("motivo"); // how the reason the box gives begins; "" = no reason
+    const QString nonNostra =
+        QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password.");
+    QTest::newRow("non è uno zip") << QByteArray() << "" << "";
+    QTest::newRow("voce con ..") << QByteArray("../KARVELOS.mdb") << "estraneo" << "";
+    QTest::newRow("voce con cartella") << QByteArray("sub/KARVELOS.mdb") << "estraneo" << "";
+    QTest::newRow("altro nome") << QByteArray("Altro.mdb") << "estraneo" << "";
     // Entries of the database's own name that are no sound database of ours.
-    QTest::newRow("testo col nome della base dati") << QByteArray("KARVELOS.mdb") << "estraneo";
-    QTest::newRow("nome in altre maiuscole") << QByteArray("karvelos.MDB") << "estraneo";
-    QTest::newRow("collegamento simbolico") << QByteArray("KARVELOS.mdb") << "link";
-    QTest::newRow("base dati con un'altra password") << QByteArray("KARVELOS.mdb") << "altrachiave";
-    QTest::newRow("base dati danneggiata") << QByteArray("KARVELOS.mdb") << "danneggiata";
+    QTest::newRow("testo col nome della base dati") << QByteArray("KARVELOS.mdb") << "estraneo" << nonNostra;
+    QTest::newRow("nome in altre maiuscole") << QByteArray("karvelos.MDB") << "estraneo" << nonNostra;
+    QTest::newRow("collegamento simbolico") << QByteArray("KARVELOS.mdb") << "link" << "";
+    QTest::newRow("base dati con un'altra password") << QByteArray("KARVELOS.mdb") << "altrachiave" << nonNostra;
+    // Damaged pages fail the key's check before the integrity check can run.
+    QTest::newRow("base dati danneggiata") << QByteArray("KARVELOS.mdb") << "danneggiata" << nonNostra;
 }
 
 void tst_Backup::recuperoFallito()
 {
     QFETCH(QByteArray, voce);
     QFETCH(QString, contenuto);
+    QFETCH(QString, motivo);
     Installazione inst;
     const QString archivio = inst.pf.file(QStringLiteral("arrivato.zip"));
     if (voce.isEmpty()) {
@@ -500,7 +542,15 @@ void tst_Backup::recuperoFallito()
     QVERIFY(f);
     const QByteArray prima = bytesOf(inst.db);
     restoreFrom(f, archivio, true);
-    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero fallito"));
+    const QStringList righe = UiScript::lastBox().text.split(QStringLiteral("\r\n"));
+    if (motivo.isEmpty()) {
+        QCOMPARE(righe, QStringList{QStringLiteral("Recupero fallito")});
+    } else {
+        QCOMPARE(righe.size(), 3);
+        QCOMPARE(righe.at(0), QStringLiteral("Recupero fallito"));
+        QVERIFY2(righe.at(1).startsWith(motivo), qPrintable(righe.at(1)));
+        QCOMPARE(righe.at(2), QStringLiteral("La base dati corrente non è stata modificata."));
+    }
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
     QCOMPARE(UiScript::lastBox().title, MessageBox::programTitle());
     QCOMPARE(bytesOf(inst.db), prima);
@@ -510,6 +560,92 @@ void tst_Backup::recuperoFallito()
     QVERIFY(f->isVisible());
     chiudi(f);
     QCOMPARE(inst.operatori(), 1);
+}
+
+// An archived database is taken only with the program's tables and columns, or with the older structure
+// that the structure maintenance brings forward (and is then brought forward).
+void tst_Backup::recuperoStruttura_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("mancante"); // what the refusal names; "" = taken
+    QTest::newRow("una sola tabella") << "una sola tabella" << "mancano Domande, ";
+    QTest::newRow("manca una colonna") << "manca una colonna" << "manca CorsiOper.Note.";
+    QTest::newRow("manca una sola delle colonne nuove") << "manca a1_ParamA3" << "CorsiProp.a1_ParamA3";
+    QTest::newRow("struttura precedente") << "struttura precedente" << "";
+    QTest::newRow("copia corrente") << "copia corrente" << "";
+}
+
+void tst_Backup::recuperoStruttura()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, mancante);
+    const QString righe = QStringLiteral(
+        "INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 7, 'ARCHIVIATO');"
+        "INSERT INTO Domande (NumDoma) VALUES (7);"
+        "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso) VALUES (7, 1, '0001');");
+    const QPair<QString, QString> senzaA2{QStringLiteral("  a1_ParamA2 DOUBLE,\n"), QString()};
+    const QPair<QString, QString> senzaA3{QStringLiteral("  a1_ParamA3 DOUBLE,\n"), QString()};
+    const QPair<QString, QString> vistaSenzaEntrambe{
+        QStringLiteral(",\n       P.a1_ParamA2 AS a1_ParamA2, P.a1_ParamA3 AS a1_ParamA3"), QString()};
+    const QPair<QString, QString> vistaSenzaA3{QStringLiteral(", P.a1_ParamA3 AS a1_ParamA3"), QString()};
+    QByteArray db;
+    if (caso == QLatin1String("una sola tabella")) {
+        QTemporaryDir d;
+        const QString percorso = d.filePath(QStringLiteral("x.mdb"));
+        {
+            Connection c;
+            c.createNew(percorso, TestDatabase::password());
+            c.executeScript(QStringLiteral("CREATE TABLE CorsiOper (GrupOpe TEXT(1), Operatore INTEGER, "
+                                           "Denominazione TEXT(100));"
+                                           "INSERT INTO CorsiOper VALUES ('B', 7, 'ARCHIVIATO');"));
+        }
+        db = bytesOf(percorso);
+    } else if (caso == QLatin1String("manca una colonna")) {
+        db = baseDatiDaSchema({{QStringLiteral("  ContIBAN TEXT(27),\n  Note TEXT(255),\n"),
+                                QStringLiteral("  ContIBAN TEXT(27),\n")}},
+                              righe);
+    } else if (caso == QLatin1String("manca a1_ParamA3")) {
+        db = baseDatiDaSchema({senzaA3, vistaSenzaA3}, righe);
+    } else if (caso == QLatin1String("struttura precedente")) {
+        db = baseDatiDaSchema({senzaA2, senzaA3, vistaSenzaEntrambe}, righe);
+    } else {
+        db = baseDatiDaSchema({}, righe);
+    }
+
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("arrivato.zip"));
+    archivioGrezzo(archivio, "KARVELOS.mdb", db);
+    frmBackup *f = apri();
+    QVERIFY(f);
+    const QByteArray prima = bytesOf(inst.db);
+    restoreFrom(f, archivio, false);
+    const QString testo = UiScript::lastBox().text;
+    if (!mancante.isEmpty()) {
+        const QStringList righeBox = testo.split(QStringLiteral("\r\n"));
+        QCOMPARE(righeBox.size(), 3);
+        QCOMPARE(righeBox.at(0), QStringLiteral("Recupero fallito"));
+        QVERIFY2(righeBox.at(1).startsWith(QStringLiteral("'KARVELOS.mdb' non è una base dati del programma: ")),
+                 qPrintable(testo));
+        QVERIFY2(righeBox.at(1).contains(mancante), qPrintable(testo));
+        QCOMPARE(righeBox.at(2), QStringLiteral("La base dati corrente non è stata modificata."));
+        QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+        QCOMPARE(bytesOf(inst.db), prima);
+        QCOMPARE(QDir(inst.pf.file(QStringLiteral("DBUnzip"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+        chiudi(f);
+        QCOMPARE(inst.operatori(), 1);
+        return;
+    }
+    QCOMPARE(testo, QStringLiteral("Recupero eseguito con successo"));
+    QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
+    chiudi(f);
+    // The archived content, with every table and column the program works with.
+    QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT Denominazione FROM CorsiOper WHERE GrupOpe = 'B'")).toString(),
+             QStringLiteral("ARCHIVIATO"));
+    QCOMPARE(Schema::mancanti(CorsiDB), QStringList());
+    // The new columns of the older structure hold their default, also through the stored query.
+    const QString nuove = QStringLiteral("SELECT a1_ParamA2 + a1_ParamA3 FROM QryCorsi WHERE NumDoma = 7");
+    QCOMPARE(CorsiDB.scalar(nuove).toDouble(), 0.0);
+    QCOMPARE(CorsiDB.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 void tst_Backup::altraPostazioneAperta()
