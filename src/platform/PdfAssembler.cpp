@@ -1,16 +1,16 @@
 #include "platform/PdfAssembler.h"
 
 #include "platform/Convert.h"
+#include "platform/FileWrite.h"
 #include "platform/PageDocument.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
+#include <QBuffer>
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 namespace {
@@ -134,12 +134,11 @@ void PdfAssembler::registerFontSubstitutions()
 void PdfAssembler::write(const QList<PageDocument *> &pages, const QString &pdfPath, const PdfInfo &info)
 {
     registerFontSubstitutions();
-    QSaveFile uscita(pdfPath);
-    if (!uscita.open(QIODevice::WriteOnly))
-        throw RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath + QStringLiteral(": ")
-                                                  + uscita.errorString());
+    // Drawn in memory and then written whole: the PDF writer passes over a short write to a file.
+    QBuffer documento;
+    documento.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&uscita);
+        QPdfWriter writer(&documento);
         writer.setResolution(Risoluzione);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         writer.setTitle(info.title);
@@ -155,7 +154,7 @@ void PdfAssembler::write(const QList<PageDocument *> &pages, const QString &pdfP
         }
         p.end();
     }
-    if (!uscita.commit())
-        throw RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath + QStringLiteral(": ")
-                                                  + uscita.errorString());
+    if (const FileWrite::Result scritto = FileWrite::replace(pdfPath, documento.data()); !scritto)
+        throw RuntimeError(scritto.number(), QStringLiteral("Impossibile scrivere il file ") + pdfPath
+                                                 + QStringLiteral(": ") + scritto.description());
 }
