@@ -238,6 +238,10 @@ bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteA
 {
     Hourglass::set(true);
     const QDir dir(cartella);
+    // The temporary copies of exits cut short, each as large as the database.
+    for (const QString &nome : dir.entryList({QStringLiteral("backup.00?.tmp"), QStringLiteral("backup.00?.tmp-journal")},
+                                             QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(nome));
     const SceltaCopia scelta = ScegliCopiaDiRiserva(PrimoMarker(cartella));
     const QString copia = dir.filePath(scelta.copia);
     const QString provvisoria = copia + QStringLiteral(".tmp");
