@@ -2,7 +2,7 @@
 // told that the disk is full, and the file that was there stays byte for byte as it was.
 //
 // Each writer runs in a child process (this test run again with -scrittore <name>) whose files may not
-// grow beyond a few bytes (RLIMIT_FSIZE, with SIGXFSZ ignored so that the write fails instead of
+// grow beyond a few kilobytes (RLIMIT_FSIZE, with SIGXFSZ ignored so that the write fails instead of
 // killing it): no privileges needed, and the test process itself keeps writing freely.
 #include "TestDatabase.h"
 #include "TestSupport.h"
@@ -38,17 +38,15 @@
 
 namespace {
 
-// Application 1234 of operator A/12 with one course.
-const char *const domanda = R"SQL(
-INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP, Corrispondenza, AttEcono,
-  DomandaStampata)
-VALUES (1234, 'A', 12, '888', 1, 'FORMAZIONE ROSSI SRL', 1, 85321, 1);
-INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo, Denominazione)
-VALUES (1234, 1, 'A', 12, 'SL', 'Sede di Bologna');
-INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore, DenCorso, TipoFormazione,
-  NumeroGiornate, NumeroOrePerGiorn, Parametro, TotaleSpesa)
-VALUES (1234, 1, '0001', 'A', 12, 'Cuoco di città', 'FF', 3, 7.5, 12.5, 1234.5);
-)SQL";
+// Application 1234 of operator A/12: its legal seat with one course.
+const char *const domanda =
+    "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP, Corrispondenza, AttEcono) "
+    "VALUES (1234, 'A', 12, '888', 1, 'FORMAZIONE ROSSI SRL', 1, 85321);"
+    "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo, Denominazione) "
+    "VALUES (1234, 1, 'A', 12, 'SL', 'Sede di Trento');"
+    "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore, DenCorso, TipoFormazione, "
+    "NumeroGiornate, NumeroOrePerGiorn, Parametro, TotaleSpesa) "
+    "VALUES (1234, 1, '0001', 'A', 12, 'Saldatore', 'FF', 10, 8, 15, 12000);";
 
 const QString fileTrasmissione = QStringLiteral("KARVELOS_888_1234.A12");
 
