@@ -4,6 +4,8 @@
 // for each comparison, all measured in the same run, and ends with one line
 //   ratios: <name>=<x/y> <name>=<x/y> ...
 // Names are short, without spaces, and unique across benchmarks ("recordset-open", "print-course").
+#include "platform/Encoding.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -129,5 +132,14 @@ private:
     }
     std::vector<std::string> m_ratios;
 };
+
+// Writes an input file of a benchmark (Windows-1252, CR LF); one that cannot be written ends the run.
+inline void writeLines(const QString &path, const QStringList &lines)
+{
+    if (const FileWrite::Result written = Encoding::writeLines(path, lines); !written) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(written.description()));
+        std::exit(1);
+    }
+}
 
 } // namespace Bench

@@ -188,8 +188,8 @@ int main(int argc, char **argv)
     auto prepare = [&] {
         db.close();
         for (auto it = files.cbegin(); it != files.cend(); ++it)
-            Encoding::writeLines(dir.filePath(it.key()), it.value());
-        Encoding::writeText(dir.filePath(QStringLiteral("installa.tab")), QString());
+            Bench::writeLines(dir.filePath(it.key()), it.value());
+        Bench::writeLines(dir.filePath(QStringLiteral("installa.tab")), {});
         copyEmpty(dbOurs);
         db.open(dbOurs, kPassword);
     };

@@ -78,10 +78,10 @@ int main(int argc, char **argv)
         util.append(riga({gruppo(i), QString::number(i + 1), QStringLiteral("1"),
                           QString::number(1000 + (u / operatori) * 700 + i % 700)}));
     }
-    Encoding::writeLines(cartella.filePath(QStringLiteral("oper.tx1")), oper);
-    Encoding::writeLines(cartella.filePath(QStringLiteral("compo.tx1")), compo);
-    Encoding::writeLines(cartella.filePath(QStringLiteral("sediocc.tx1")), occ);
-    Encoding::writeLines(cartella.filePath(QStringLiteral("sediutil.tx1")), util);
+    Bench::writeLines(cartella.filePath(QStringLiteral("oper.tx1")), oper);
+    Bench::writeLines(cartella.filePath(QStringLiteral("compo.tx1")), compo);
+    Bench::writeLines(cartella.filePath(QStringLiteral("sediocc.tx1")), occ);
+    Bench::writeLines(cartella.filePath(QStringLiteral("sediutil.tx1")), util);
 
     // Every repetition starts from a copy of one empty database, untimed.
     const QString password = QStringLiteral("banco-prova");
@@ -171,9 +171,9 @@ int main(int argc, char **argv)
         for (QString &r : *file)
             r.replace(QStringLiteral("#SEDE "), QStringLiteral("#NUOVA SEDE ")).replace(QStringLiteral("#OPERATORE DI"),
                                                                                       QStringLiteral("#ENTE DI"));
-    Encoding::writeLines(cartella.filePath(QStringLiteral("oper.tx1")), oper);
-    Encoding::writeLines(cartella.filePath(QStringLiteral("compo.tx1")), compo);
-    Encoding::writeLines(cartella.filePath(QStringLiteral("sediocc.tx1")), occ);
+    Bench::writeLines(cartella.filePath(QStringLiteral("oper.tx1")), oper);
+    Bench::writeLines(cartella.filePath(QStringLiteral("compo.tx1")), compo);
+    Bench::writeLines(cartella.filePath(QStringLiteral("sediocc.tx1")), occ);
     const QString log = cartella.filePath(QStringLiteral("AggiornaDB.LOG"));
     auto file = [&cartella](const char *nome) { return cartella.filePath(QLatin1String(nome)); };
     QElapsedTimer tempo;

@@ -696,7 +696,10 @@ void InstallaAggiornaTabelle(Connection &db, VarianteTabelle variante, DecodingT
                              + QStringLiteral("Verranno caricate ora le tabelle rimaste."),
                          MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Installa/Aggiorna tabelle di decodifica"));
     } else {
-        Encoding::writeText(inCorso, QFileInfo(flag).fileName() + QStringLiteral("\r\n"));
+        // The mark only lets the next start say that a run was cut short: one that cannot be written
+        // (never in part) is passed over, and the loading reports a full disk itself.
+        [[maybe_unused]] const FileWrite::Result marcato =
+            Encoding::writeText(inCorso, QFileInfo(flag).fileName() + QStringLiteral("\r\n"));
     }
 
     if (progress)

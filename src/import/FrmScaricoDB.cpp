@@ -6,6 +6,7 @@
 #include "import/mdAggiornaCorsiApprovati.h"
 #include "platform/Convert.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -95,11 +96,14 @@ bool SalvaCorsiScaricati(const QString &risposta, QString *errore)
     const QString testo = TestoFileCorsi(risposta);
     const QString file = ProgramFolder::file(NomeFileCorsiApprovati());
     const QString temporaneo = ProgramFolder::file(fileTemporaneo);
-    if (!Encoding::writeText(file, testo) || !Encoding::writeText(temporaneo, testo)) {
-        QFile::remove(file);
+    // The work copy first: an answer that does not fit leaves an earlier CorsiApprovati.tx1 as it was.
+    FileWrite::Result scritto = Encoding::writeText(temporaneo, testo);
+    if (scritto)
+        scritto = Encoding::writeText(file, testo);
+    if (!scritto) {
         QFile::remove(temporaneo);
         *errore = QStringLiteral("Impossibile scrivere il file ") + NomeFileCorsiApprovati()
-                + QStringLiteral(" nella cartella del programma.");
+                + QStringLiteral(" nella cartella del programma: ") + scritto.description() + QLatin1Char('.');
         return false;
     }
     // An answer in bundle form rewrites CorsiApprovati.tx1 with its own section; it may name no other file.

@@ -40,8 +40,9 @@ enum class EsitoScarico {
 EsitoScarico GiudicaScarico(const StatoRichiesta &stato);
 
 // Writes the accepted answer to CorsiApprovati.tx1 and splits it as a bundle whose only accepted
-// file is CorsiApprovati.tx1. False (with the reason) when a file cannot be written or the bundle
-// names another file; CorsiApprovati.tx1 is then removed.
+// file is CorsiApprovati.tx1. False (with the reason) when a file cannot be written, an earlier
+// CorsiApprovati.tx1 then staying as it was, or when the bundle names another file, CorsiApprovati.tx1
+// then being removed.
 bool SalvaCorsiScaricati(const QString &risposta, QString *errore);
 
 class FrmScaricoDB : public QDialog

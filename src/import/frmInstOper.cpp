@@ -4,6 +4,7 @@
 #include "import/InstallaBaseDati.h"
 #include "import/frmConferma.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -284,9 +285,10 @@ void frmInstOper::ScaricoAnagrafiche()
 bool frmInstOper::SalvaPacchetto(const QString &risposta)
 {
     const QString temporaneo = ProgramFolder::file(fileTemporaneo);
-    if (!Encoding::writeText(temporaneo, risposta + crlf)) {
+    if (const FileWrite::Result scritto = Encoding::writeText(temporaneo, risposta + crlf); !scritto) {
         MessageBox::show(QStringLiteral("Impossibile scrivere il file ") + fileTemporaneo
-                             + QStringLiteral(" nella cartella del programma."),
+                             + QStringLiteral(" nella cartella del programma: ") + scritto.description()
+                             + QLatin1Char('.'),
                          MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Selezione Operatori"));
         return false;
     }

@@ -4,6 +4,7 @@
 #include "import/DecodingTables.h"
 #include "platform/Convert.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "shell/ComandiPrincipali.h"
@@ -272,13 +273,11 @@ bool esiste(const QString &percorso)
     return QFileInfo(ProgramFolder::findIgnoringCase(fi.path(), fi.fileName())).isFile();
 }
 
-// Appends one line (CR LF) to the update log.
+// Appends one line (CR LF) to the update log; a line that does not fit leaves no part of itself.
 void scriviLog(const QString &percorsoLog, const QString &riga)
 {
-    QFile log(percorsoLog);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append)
-        || log.write(Encoding::toWin1252(riga + crlf)) < 0 || !log.flush())
-        throw RuntimeError(RuntimeError::PermissionDenied);
+    if (const FileWrite::Result scritto = FileWrite::append(percorsoLog, Encoding::toWin1252(riga + crlf)); !scritto)
+        throw scritto.error();
 }
 
 // The registry's operator columns as an application holds them. An empty value in the file changes

@@ -20,7 +20,10 @@ QString RuntimeError::descriptionOf(int number)
     case SubscriptOutOfRange: return QStringLiteral("Indice non compreso nell'intervallo");
     case TypeMismatch: return QStringLiteral("Tipo non corrispondente");
     case FileNotFound: return QStringLiteral("Impossibile trovare il file");
+    case DeviceIoError: return QStringLiteral("Errore di I/O sul dispositivo");
+    case DiskFull: return QStringLiteral("Disco pieno");
     case PermissionDenied: return QStringLiteral("Autorizzazione negata");
+    case PathFileAccessError: return QStringLiteral("Errore di accesso al percorso/file");
     case PathNotFound: return QStringLiteral("Impossibile trovare il percorso");
     }
     return QString();

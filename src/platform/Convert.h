@@ -16,7 +16,10 @@ public:
         SubscriptOutOfRange = 9,
         TypeMismatch = 13,
         FileNotFound = 53,
+        DeviceIoError = 57,
+        DiskFull = 61,
         PermissionDenied = 70,
+        PathFileAccessError = 75,
         PathNotFound = 76,
     };
     explicit RuntimeError(int number, const QString &description = QString());

@@ -1,7 +1,6 @@
 #include "platform/Encoding.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -176,16 +175,12 @@ bool readLines(const QString &path, QStringList &lines)
     return true;
 }
 
-bool writeText(const QString &path, const QString &text)
+FileWrite::Result writeText(const QString &path, const QString &text)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(toWin1252(text));
-    return f.commit();
+    return FileWrite::replace(path, toWin1252(text));
 }
 
-bool writeLines(const QString &path, const QStringList &lines)
+FileWrite::Result writeLines(const QString &path, const QStringList &lines)
 {
     QString text;
     for (const QString &l : lines)

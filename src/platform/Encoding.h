@@ -1,5 +1,7 @@
 #pragma once
 // Windows-1252 text, as every file exchanged with the region and KARVELOS.INI are written.
+#include "platform/FileWrite.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -19,8 +21,8 @@ void toUtf8(QStringView text, QByteArray &buffer);
 
 // Reads a whole file as lines (CR LF or bare LF). Returns false when the file cannot be read.
 bool readLines(const QString &path, QStringList &lines);
-// Writes lines with CR LF ends through a temporary file. Returns false on failure.
-bool writeLines(const QString &path, const QStringList &lines);
+// Writes lines with CR LF ends in place of the file (FileWrite::replace): on failure the old file stays.
+FileWrite::Result writeLines(const QString &path, const QStringList &lines);
 bool readText(const QString &path, QString &text);
-bool writeText(const QString &path, const QString &text);
+FileWrite::Result writeText(const QString &path, const QString &text);
 }

@@ -1,6 +1,7 @@
 #include "platform/PageDocument.h"
 
 #include "platform/Convert.h"
+#include "platform/FileWrite.h"
 
 #include <QFile>
 #include <QTextBlock>
@@ -151,13 +152,8 @@ QByteArray PageDocument::save(const QString &path) const
     dati += "footer=" + QByteArray::number(int(m_footerAlignment)) + ' ' + m_footer.toUtf8() + '\n';
     dati += m_document->toHtml().toUtf8();
     // A scratch file of the run, so no disk sync; a page written in part is removed.
-    QFile f(path);
-    const bool scritto = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(dati) == dati.size() && f.flush();
-    f.close();
-    if (!scritto || f.error() != QFileDevice::NoError) {
-        f.remove();
-        throw RuntimeError(ErroreAccessoFile, QStringLiteral("Errore di accesso al file: ") + path);
-    }
+    if (const FileWrite::Result scritto = FileWrite::scratch(path, dati); !scritto)
+        throw RuntimeError(scritto.number(), scritto.description() + QStringLiteral(": ") + path);
     return dati;
 }
 

@@ -4,7 +4,7 @@
 // as a page file that the PDF writer (PdfAssembler) draws later.
 //
 // Failures throw RuntimeError: 53 when a template or page file is missing, 75 when a file cannot be
-// read or written.
+// read or written (61 when the disk is full).
 #include <QHash>
 #include <QList>
 #include <QString>

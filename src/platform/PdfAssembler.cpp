@@ -1,17 +1,16 @@
 #include "platform/PdfAssembler.h"
 
 #include "platform/Convert.h"
+#include "platform/FileWrite.h"
 #include "platform/PageDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
-#include <QFile>
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 // New code of libqpdf uses std::shared_ptr only, without its older PointerHolder.
@@ -190,9 +189,7 @@ void PdfAssembler::write(const QList<PageDocument *> &pages, const QString &pdfP
         return RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath
                                                    + (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo));
     };
-    QSaveFile uscita(pdfPath);
-    if (!uscita.open(QIODevice::WriteOnly))
-        throw errore(uscita.errorString());
+    // Drawn in memory and then written whole: the PDF writer passes over a short write to a file.
     QBuffer disegnato;
     disegnato.open(QIODevice::WriteOnly);
     {
@@ -218,6 +215,7 @@ void PdfAssembler::write(const QList<PageDocument *> &pages, const QString &pdfP
     } catch (const std::exception &e) {
         throw errore(QString::fromLocal8Bit(e.what()));
     }
-    if (uscita.write(dati) != dati.size() || !uscita.commit())
-        throw errore(uscita.errorString());
+    if (const FileWrite::Result scritto = FileWrite::replace(pdfPath, dati); !scritto)
+        throw RuntimeError(scritto.number(), QStringLiteral("Impossibile scrivere il file ") + pdfPath
+                                                 + QStringLiteral(": ") + scritto.description());
 }

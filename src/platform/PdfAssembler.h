@@ -26,7 +26,8 @@ class PdfAssembler
 {
 public:
     // Writes the pages in order into pdfPath (each is laid out again for the PDF). Throws RuntimeError
-    // 75 when the PDF cannot be written; the existing file of that name then stays as it was.
+    // 75 when the PDF cannot be written (61 when the disk is full); the existing file of that name then
+    // stays as it was.
     static void write(const QList<PageDocument *> &pages, const QString &pdfPath, const PdfInfo &info);
 
     // The font substitutions of the print (idempotent).

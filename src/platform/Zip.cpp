@@ -1,5 +1,7 @@
 #include "platform/Zip.h"
 
+#include "platform/FileWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -276,11 +278,14 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
             }
             if (n == 0)
                 break;
-            ok = out.write(buffer, n) == n;
+            if (const FileWrite::Result scritto = FileWrite::writeAll(out, QByteArrayView(buffer, n)); !scritto) {
+                ok = false;
+                setError(error, QStringLiteral("%1: %2").arg(it.key(), scritto.description()));
+            }
             total += n;
         }
         zip_fclose(entry);
-        ok = ok && out.flush() && ((st.valid & ZIP_STAT_SIZE) == 0 || zip_uint64_t(total) == st.size);
+        ok = ok && ((st.valid & ZIP_STAT_SIZE) == 0 || zip_uint64_t(total) == st.size);
         out.close();
         if (!ok) {
             discard();

@@ -56,6 +56,7 @@ EsecuzioneStampa::~EsecuzioneStampa()
 
 QString EsecuzioneStampa::Esegui()
 {
+    clsCreaPDF::CancellaPagineRimaste();
     m_word = std::make_unique<PageDocument>();
     gAppWord = m_word.get();
     try {

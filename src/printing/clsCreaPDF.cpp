@@ -7,8 +7,10 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QList>
+#include <QRegularExpression>
 
 namespace {
 QByteArray impronta(const QByteArray &dati)
@@ -90,4 +92,13 @@ void clsCreaPDF::CancellaPagine()
     for (const auto &pagina : m_pagineScritte)
         QFile::remove(FilePagina(pagina.first));
     m_pagineScritte.clear();
+}
+
+void clsCreaPDF::CancellaPagineRimaste()
+{
+    const QDir cartella(ProgramFolder::path());
+    static const QRegularExpression nomePagina(QStringLiteral("^Pagina[0-9]+\\.tmp$"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &nome : cartella.entryList({QStringLiteral("Pagina*.tmp")}, QDir::Files | QDir::Hidden))
+        if (nomePagina.match(nome).hasMatch())
+            QFile::remove(cartella.filePath(nome));
 }

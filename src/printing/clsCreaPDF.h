@@ -37,6 +37,8 @@ public:
 
     // Deletes every page file this run wrote (also done when the object goes).
     void CancellaPagine();
+    // Deletes every page file of the program folder, which runs killed or cut short leave behind.
+    static void CancellaPagineRimaste();
 
 private:
     // A page file as this run wrote it, and the page it was written from: drawn as it stands while the

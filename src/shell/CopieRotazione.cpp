@@ -1,11 +1,11 @@
 #include "shell/CopieRotazione.h"
 
+#include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -22,17 +22,16 @@ bool rinomina(const QString &sorgente, const QString &destinazione)
     return std::rename(QFile::encodeName(sorgente).constData(), QFile::encodeName(destinazione).constData()) == 0;
 }
 
-bool scriviMarker(const QString &percorso)
+FileWrite::Result scriviMarker(const QString &percorso)
 {
-    QSaveFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(kMarkerTesto);
-    return f.commit();
+    return FileWrite::replace(percorso, kMarkerTesto);
 }
 
-int numeroDaSqlite(int rc, bool lettura)
+// The error number of a failed database step; db, when given, tells a write refused for want of room.
+int numeroDaSqlite(int rc, bool lettura, sqlite3 *db = nullptr)
 {
+    if ((rc & 0xff) == SQLITE_IOERR && db && FileWrite::Result::fromErrno(sqlite3_system_errno(db)).diskFull())
+        return RuntimeError::DiskFull;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -73,15 +72,8 @@ QString PrimoMarker(const QString &cartella)
 
 QString TestoErrore(int numero)
 {
-    switch (numero) {
-    case 53: return QStringLiteral("Impossibile trovare il file");
-    case 57: return QStringLiteral("Errore di I/O sul dispositivo");
-    case 61: return QStringLiteral("Disco pieno");
-    case 70: return QStringLiteral("Autorizzazione negata");
-    case 75: return QStringLiteral("Errore di accesso al percorso/file");
-    case 76: return QStringLiteral("Impossibile trovare il percorso");
-    default: return QStringLiteral("Errore definito dall'applicazione o dall'oggetto");
-    }
+    const QString testo = RuntimeError::descriptionOf(numero);
+    return testo.isEmpty() ? QStringLiteral("Errore definito dall'applicazione o dall'oggetto") : testo;
 }
 
 namespace {
@@ -99,7 +91,7 @@ int copiaConBackup(sqlite3 *src, sqlite3 *dst)
 {
     sqlite3_backup *bk = sqlite3_backup_init(dst, "main", src, "main");
     if (!bk)
-        return numeroDaSqlite(sqlite3_extended_errcode(dst), false);
+        return numeroDaSqlite(sqlite3_extended_errcode(dst), false, dst);
     int rc;
     do {
         rc = sqlite3_backup_step(bk, -1);
@@ -107,8 +99,8 @@ int copiaConBackup(sqlite3 *src, sqlite3 *dst)
     const bool sorgenteOccupata = (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     const int fine = sqlite3_backup_finish(bk);
     if (rc != SQLITE_DONE)
-        return sorgenteOccupata ? 70 : numeroDaSqlite(rc, false);
-    return fine == SQLITE_OK ? 0 : numeroDaSqlite(fine, false);
+        return sorgenteOccupata ? 70 : numeroDaSqlite(rc, false, dst);
+    return fine == SQLITE_OK ? 0 : numeroDaSqlite(fine, false, dst);
 }
 
 }
@@ -246,6 +238,10 @@ bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteA
 {
     Hourglass::set(true);
     const QDir dir(cartella);
+    // The temporary copies of exits cut short, each as large as the database.
+    for (const QString &nome : dir.entryList({QStringLiteral("backup.00?.tmp"), QStringLiteral("backup.00?.tmp-journal")},
+                                             QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(nome));
     const SceltaCopia scelta = ScegliCopiaDiRiserva(PrimoMarker(cartella));
     const QString copia = dir.filePath(scelta.copia);
     const QString provvisoria = copia + QStringLiteral(".tmp");
@@ -260,9 +256,11 @@ bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteA
     if (numero == 0) {
         // The old marker becomes the new one in one rename, so one marker stands at every moment.
         const QString nuovo = dir.filePath(scelta.nuovoMarker);
-        bool ok = scelta.markerVecchio.isEmpty() || rinomina(dir.filePath(scelta.markerVecchio), nuovo);
-        ok = ok && scriviMarker(nuovo);
-        if (ok) {
+        const bool ok = scelta.markerVecchio.isEmpty() || rinomina(dir.filePath(scelta.markerVecchio), nuovo);
+        const FileWrite::Result marcato = ok ? scriviMarker(nuovo) : FileWrite::Result();
+        // 70 is kept for a database in use, which ends quietly: any other failure here is told.
+        numero = !ok || (!marcato && !marcato.diskFull()) ? 75 : marcato.number();
+        if (numero == 0) {
             // Markers left over by an earlier crash would make the newest copy ambiguous.
             const QStringList tutti = dir.entryList({QStringLiteral("00?.lst")}, QDir::Files | QDir::Hidden);
             for (const QString &nome : tutti) {
@@ -272,7 +270,6 @@ bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteA
                     QFile::remove(dir.filePath(nome));
             }
         } else {
-            numero = 75;
             descrizione = TestoErrore(numero);
         }
     }

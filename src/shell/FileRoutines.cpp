@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 std::array<QString, 51> gCampiRecord;
 
@@ -151,13 +151,19 @@ bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmess
     }
 
     QStringList failed;
+    FileWrite::Result primoErrore;
     for (const BundleFile &f : files) {
-        QSaveFile out(ProgramFolder::findIgnoringCase(ProgramFolder::path(), f.name));
-        if (!out.open(QIODevice::WriteOnly) || out.write(f.content) != f.content.size() || !out.commit())
+        const FileWrite::Result scritto =
+            FileWrite::replace(ProgramFolder::findIgnoringCase(ProgramFolder::path(), f.name), f.content);
+        if (!scritto) {
             failed << f.name;
+            if (primoErrore)
+                primoErrore = scritto;
+        }
     }
     if (!failed.isEmpty())
-        return fail(QStringLiteral("Impossibile scrivere i file: ") + failed.join(QStringLiteral(", ")));
+        return fail(QStringLiteral("Impossibile scrivere i file: ") + failed.join(QStringLiteral(", "))
+                    + QStringLiteral(" (") + primoErrore.description() + QLatin1Char(')'));
     if (errore)
         errore->clear();
     return true;

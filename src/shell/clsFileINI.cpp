@@ -1,10 +1,10 @@
 #include "shell/clsFileINI.h"
 
+#include "platform/FileWrite.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <memory>
@@ -83,16 +83,13 @@ bool readLines(const QString &path, QStringList &lines)
     return true;
 }
 
+// The whole file anew, or nothing: a full disk leaves the settings as they were.
 bool writeLines(const QString &path, const QStringList &lines)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QByteArray out;
     for (const QString &l : lines)
         out += encode(l) + "\r\n";
-    f.write(out);
-    return f.commit();
+    return FileWrite::replace(path, out).ok();
 }
 
 // The section name of a header line "[name]", or a null string when the line is no header.

@@ -15,8 +15,8 @@ public:
     void setSezione(const QString &strValore) { m_sezione = strValore; }
 
     // Writes strChiave=strValore in the current section, creating the file, the section or the key.
-    // Non-zero on success, 0 on failure; a section, key or value holding CR or LF is refused (0) and
-    // the file is left as it was.
+    // Non-zero on success, 0 on failure (a full disk included), the file then left as it was; a
+    // section, key or value holding CR or LF is refused (0) in the same way.
     qint32 Scrivi(const QString &strChiave, const QString &strValore);
     // The value of strChiave in the current section (at most 254 characters), or strDefault when the
     // file, the section or the key is missing.

@@ -2,6 +2,7 @@
 #include "shell/WindowKit.h"
 
 #include "platform/Convert.h"
+#include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
 #include "platform/Zip.h"
 #include "shell/Avvio.h"
@@ -31,6 +32,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 #include <functional>
 
@@ -65,13 +68,15 @@ void CopiaSicura(const QString &sorgente, const QString &destinazione)
         throw RuntimeError(RuntimeError::FileNotFound,
                            RuntimeError::descriptionOf(RuntimeError::FileNotFound) + QStringLiteral(" '%1'").arg(sorgente));
     QSaveFile out(destinazione);
-    bool ok = out.open(QIODevice::WriteOnly);
-    while (ok && !in.atEnd()) {
+    FileWrite::Result scritto = FileWrite::open(out);
+    while (scritto && !in.atEnd()) {
         const QByteArray blocco = in.read(1 << 20);
-        ok = !blocco.isEmpty() && out.write(blocco) == blocco.size();
+        scritto = blocco.isEmpty() ? FileWrite::Result::fromErrno(EIO) : FileWrite::writeAll(out, blocco);
     }
-    if (!ok || !out.commit())
-        throw RuntimeError(75, QStringLiteral("Errore di accesso al percorso/file '%1'").arg(destinazione));
+    if (scritto)
+        scritto = FileWrite::commit(out);
+    if (!scritto)
+        throw RuntimeError(scritto.number(), scritto.description() + QStringLiteral(" '%1'").arg(destinazione));
 }
 
 void Elimina(const QString &file)

@@ -176,7 +176,7 @@ bool MostraPaginaErrore(const QString &risposta)
     const QString percorso = ProgramFolder::file(QStringLiteral("ErrServer.html"));
     if (QFile::exists(percorso))
         QFile::remove(percorso);
-    const bool scritto = Encoding::writeText(percorso, risposta + crlf);
+    const bool scritto = Encoding::writeText(percorso, risposta + crlf).ok();
     // Shown formatted in the program's own viewer: a server page is never handed to a browser.
     MessageBox::showHtmlPage(QStringLiteral("ErrServer.html"), risposta);
     return scritto;

@@ -2,6 +2,7 @@
 
 #include "platform/Connection.h"
 #include "platform/Convert.h"
+#include "platform/FileWrite.h"
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -27,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,23 +79,20 @@ bool MarcaDomandaStampata()
     return true;
 }
 
-bool CopiaInTrasmissioni(const QString &nomeFile)
+void CopiaInTrasmissioni(const QString &nomeFile)
 {
     QFile origine(ProgramFolder::file(nomeFile));
     if (!origine.open(QIODevice::ReadOnly))
-        return false;
+        throw RuntimeError(RuntimeError::FileNotFound);
     const QByteArray dati = origine.readAll();
     if (origine.error() != QFileDevice::NoError)
-        return false;
+        throw RuntimeError(RuntimeError::DeviceIoError);
     const QString cartella = ProgramFolder::findIgnoringCase(ProgramFolder::path(), cartellaCopie);
     if (!QDir().mkpath(cartella))
-        return false;
+        throw RuntimeError(RuntimeError::PathNotFound);
     // An older copy is replaced whole, never left half-written.
-    QSaveFile copia(cartella + QLatin1Char('/') + nomeFile);
-    if (!copia.open(QIODevice::WriteOnly))
-        return false;
-    copia.write(dati);
-    return copia.commit();
+    if (const FileWrite::Result scritto = FileWrite::replace(cartella + QLatin1Char('/') + nomeFile, dati); !scritto)
+        throw scritto.error();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -264,8 +261,7 @@ void Trasmis::cmdSalva_Click()
                              QStringLiteral("Crea File di Trasmissione"));
             return;
         }
-        if (!CopiaInTrasmissioni(gNomeFileTrasm))
-            throw RuntimeError(RuntimeError::PathNotFound);
+        CopiaInTrasmissioni(gNomeFileTrasm);
         Hourglass::set(false);
         MessageBox::show(QStringLiteral("Copia dei dati effettuata.") + crlf + QStringLiteral("Copiato file ") + crlf
                              + gNomeFileTrasm + crlf + QStringLiteral("nella cartella ") + crlf

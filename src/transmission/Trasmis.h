@@ -21,8 +21,9 @@ bool StampaDefinitivaImpostata();
 bool MarcaDomandaStampata();
 
 // The copy of the transmission file nomeFile (in the program folder) into the sub-folder Trasmissioni,
-// created when missing, replacing an older copy through a temporary file. False when it fails.
-bool CopiaInTrasmissioni(const QString &nomeFile);
+// created when missing, replacing an older copy through a temporary file. A failure throws the
+// RuntimeError that tells why (61 for a full disk) and leaves an older copy as it was.
+void CopiaInTrasmissioni(const QString &nomeFile);
 
 class Trasmis : public Kit::FinestraSenzaChiusura
 {

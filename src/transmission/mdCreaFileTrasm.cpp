@@ -524,11 +524,12 @@ QString Nomina_e_Crea(qint32 numDoma)
     stato.righe.append(QStringLiteral("#Z#,#EOF#"));
 
     try {
-        // Written whole under a temporary name and then renamed: never a half-written file.
-        const bool scritto = Encoding::writeLines(ProgramFolder::file(nome), stato.righe);
+        // Written whole under a temporary name and then renamed: never a half-written file, and a
+        // failure (a full disk) leaves an earlier file of the application as it was.
+        const FileWrite::Result scritto = Encoding::writeLines(ProgramFolder::file(nome), stato.righe);
         stato.righe.clear();
         if (!scritto)
-            throw RuntimeError(RuntimeError::PermissionDenied);
+            throw scritto.error();
         if (!ControllaRighe(nome)) {
             anomalia(QStringLiteral("E' stata rilevata la presenza di un carattere non consentito ('ritorno a capo') \r\n"
                                     "durante la creazione del file di trasmissione con i dati della Proposta"),

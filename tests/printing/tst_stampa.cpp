@@ -170,8 +170,10 @@ void TestStampa::pdfShowsThePageFilesAsTheyStand()
 void TestStampa::wholeDraftHasPagesInOrder()
 {
     AmbienteStampa amb;
-    // A page file of an earlier run is never taken into this one.
-    amb.cartella.write(QStringLiteral("Pagina8.tmp"), QStringLiteral("vecchia"));
+    // Page files of earlier runs that were killed: never taken into this one, and gone after it.
+    for (int n = 1; n <= 200; ++n)
+        amb.cartella.write(QStringLiteral("Pagina%1.tmp").arg(n), QStringLiteral("vecchia"));
+    amb.cartella.write(QStringLiteral("Pagina.tmp"), QStringLiteral("non una pagina"));
     const QString pdf = stampa(QStringLiteral("BOZZA"));
     if (!qEnvironmentVariableIsEmpty("KARVELOS_COPIA_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("KARVELOS_COPIA_PDF"));
@@ -213,7 +215,7 @@ void TestStampa::wholeDraftHasPagesInOrder()
     QVERIFY(testoPagina(pdf, 7).contains(QStringLiteral("1500,5")));
     QVERIFY(testoPagina(pdf, 7).contains(QStringLiteral("1234567,5")));
     QVERIFY(testoPagina(pdf, 6).contains(QRegularExpression(QStringLiteral("C\\s*,\\s+2\\s*,\\s+1"))));
-    QVERIFY(amb.fileCartella(QStringLiteral("Pagina*.tmp")) == QStringList{QStringLiteral("Pagina8.tmp")});
+    QCOMPARE(amb.fileCartella(QStringLiteral("Pagina*.tmp")), QStringList{QStringLiteral("Pagina.tmp")});
     // The last site printed stays in the site context.
     QCOMPARE(gSedeInteressata, QStringLiteral("1001"));
 }

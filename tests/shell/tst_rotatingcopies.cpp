@@ -101,6 +101,10 @@ void tst_RotatingCopies::quattroUscite()
     const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
     const QStringList attese = {"backup.001", "backup.002", "backup.003", "backup.001"};
     const QStringList marcatori = {"001.lst", "002.lst", "003.lst", "001.lst"};
+    // Temporary copies of exits that were killed go with the next exit.
+    pf.write(QStringLiteral("backup.002.tmp"), QString(100000, QLatin1Char('x')));
+    pf.write(QStringLiteral("backup.003.tmp"), QString(100000, QLatin1Char('x')));
+    pf.write(QStringLiteral("backup.003.tmp-journal"), QStringLiteral("x"));
     for (int i = 0; i < 4; ++i) {
         creaDB(db, i + 1); // each exit sees a different database, so each copy is told apart
         QVERIFY(CopiaDiRiserva(pf.path(), db, kChiave));
@@ -109,10 +113,10 @@ void tst_RotatingCopies::quattroUscite()
         QFile f(pf.file(marcatori[i]));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("\"ultimo backup\"\r\n"));
+        QCOMPARE(QDir(pf.path()).entryList({QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden), QStringList());
     }
     QCOMPARE(righe(pf.file("backup.002")), 2);
     QCOMPARE(righe(pf.file("backup.003")), 3);
-    QVERIFY(!QFile::exists(pf.file("backup.001.tmp")));
     QVERIFY(UiScript::boxes().isEmpty());
 }
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QTest>
 
 TestProgramFolder::TestProgramFolder()
 {
@@ -24,7 +25,8 @@ TestProgramFolder::~TestProgramFolder()
 
 void TestProgramFolder::write(const QString &name, const QString &text) const
 {
-    Encoding::writeText(file(name), text);
+    const FileWrite::Result scritto = Encoding::writeText(file(name), text);
+    QVERIFY2(scritto.ok(), qPrintable(name + QStringLiteral(": ") + scritto.description()));
 }
 
 QString TestProgramFolder::read(const QString &name) const

@@ -1,0 +1,170 @@
+#include "platform/FileWrite.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileWrite {
+
+namespace {
+
+// Writes every byte or gives the errno of the failure. A short write (the disk filling up, the file
+// reaching its size limit) is followed by another, which then tells the reason.
+int writeFd(int fd, QByteArrayView data)
+{
+    const char *p = data.data();
+    qsizetype rest = data.size();
+    while (rest > 0) {
+        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(rest, qsizetype(1) << 30)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        p += n;
+        rest -= n;
+    }
+    return 0;
+}
+
+int syncFd(int fd)
+{
+    if (::fsync(fd) == 0)
+        return 0;
+    // A file system that cannot sync keeps the data all the same.
+    return errno == EINVAL ? 0 : errno;
+}
+
+// errno as it stands after a failed call, never 0.
+int failedErrno(int fallback)
+{
+    return errno != 0 ? errno : fallback;
+}
+
+}
+
+Result Result::fromErrno(int systemError)
+{
+    Result r;
+    r.m_errno = systemError;
+    return r;
+}
+
+bool Result::diskFull() const
+{
+    return m_errno == ENOSPC || m_errno == EDQUOT || m_errno == EFBIG;
+}
+
+int Result::number() const
+{
+    if (ok())
+        return 0;
+    if (diskFull())
+        return RuntimeError::DiskFull;
+    switch (m_errno) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+        return RuntimeError::PermissionDenied;
+    case ENOENT:
+    case ENOTDIR:
+        return RuntimeError::PathNotFound;
+    case EIO:
+        return RuntimeError::DeviceIoError;
+    default:
+        return RuntimeError::PathFileAccessError;
+    }
+}
+
+QString Result::description() const
+{
+    return RuntimeError::descriptionOf(number());
+}
+
+Result open(QSaveFile &file)
+{
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly))
+        return {};
+    // A target that exists but may not be written fails before any system call.
+    return Result::fromErrno(failedErrno(EACCES));
+}
+
+Result writeAll(QFileDevice &file, QByteArrayView data)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return Result::fromErrno(EBADF);
+    return Result::fromErrno(writeFd(fd, data));
+}
+
+Result commit(QSaveFile &file)
+{
+    // QSaveFile::commit passes over a failed sync: the data must be on the disk before the rename.
+    if (const int e = syncFd(file.handle())) {
+        file.cancelWriting();
+        return Result::fromErrno(e);
+    }
+    errno = 0;
+    if (file.commit())
+        return {};
+    return Result::fromErrno(failedErrno(EIO));
+}
+
+Result replace(const QString &path, QByteArrayView data)
+{
+    QSaveFile file(path);
+    Result r = open(file);
+    if (r)
+        r = writeAll(file, data);
+    if (!r) {
+        file.cancelWriting();
+        return r;
+    }
+    return commit(file);
+}
+
+Result append(const QString &path, QByteArrayView data)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Result::fromErrno(failedErrno(EIO));
+    struct stat st;
+    int e = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (e == 0) {
+        e = writeFd(fd, data);
+        // A line written in part would stand in the file as if whole. Should the cut fail too, the
+        // write's own reason is still the one to tell.
+        if (e != 0) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
+        }
+    }
+    if (::close(fd) != 0 && e == 0)
+        e = failedErrno(EIO);
+    return Result::fromErrno(e);
+}
+
+Result scratch(const QString &path, QByteArrayView data)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Result::fromErrno(failedErrno(EIO));
+    int e = writeFd(fd, data);
+    if (::close(fd) != 0 && e == 0)
+        e = failedErrno(EIO);
+    if (e != 0)
+        ::unlink(name.constData());
+    return Result::fromErrno(e);
+}
+
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Writing files so that a failed write is never taken for a success: every byte is checked, a file is
+// replaced only once its new content is whole on the disk, and a failure tells why (a full disk above all).
+#include "platform/Convert.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+class QFileDevice;
+class QSaveFile;
+
+namespace FileWrite {
+
+// The outcome of a write: success, or the system's reason for the failure.
+class [[nodiscard]] Result
+{
+public:
+    Result() = default;
+    // From an errno value; 0 is success.
+    static Result fromErrno(int systemError);
+
+    bool ok() const { return m_errno == 0; }
+    explicit operator bool() const { return ok(); }
+    int systemError() const { return m_errno; }
+    // No room left: the disk or the user's quota is full, or the file may not grow any further.
+    bool diskFull() const;
+    // The run-time error the failure stands for: 61 disk full, 70 permission denied, 76 path not found,
+    // 57 device I/O error, 75 any other; 0 on success.
+    int number() const;
+    // Its standard text ("Disco pieno" ...).
+    QString description() const;
+    RuntimeError error() const { return RuntimeError(number(), description()); }
+
+private:
+    int m_errno = 0;
+};
+
+// Replaces path with data: written whole under a temporary name beside it, synced to the disk, then
+// renamed over it. On failure path stays as it was and the temporary file is gone.
+Result replace(const QString &path, QByteArrayView data);
+// Appends data to path, creating it when missing. On failure the file is cut back to its old size.
+Result append(const QString &path, QByteArrayView data);
+// Writes data as the whole of path, in place and without syncing: for the program's own scratch files.
+// On failure the file is removed.
+Result scratch(const QString &path, QByteArrayView data);
+
+// For a file written in pieces: opens a QSaveFile, writes each piece whole, then syncs and commits.
+// writeAll writes straight to the file's descriptor, so the device must not be written through Qt as
+// well; on any failure the caller drops the QSaveFile and the old file stays.
+Result open(QSaveFile &file);
+Result writeAll(QFileDevice &file, QByteArrayView data);
+Result commit(QSaveFile &file);
+
+}

@@ -1,0 +1,280 @@
+// Every file the program writes, on a disk that fills up: the write is reported as failed, the user is
+// told that the disk is full, and the file that was there stays byte for byte as it was.
+//
+// Each writer runs in a child process (this test run again with -scrittore <name>) whose files may not
+// grow beyond a few kilobytes (RLIMIT_FSIZE, with SIGXFSZ ignored so that the write fails instead of
+// killing it): no privileges needed, and the test process itself keeps writing freely.
+#include "TestDatabase.h"
+#include "TestSupport.h"
+
+#include "import/FrmScaricoDB.h"
+#include "import/mdAggiornaDB.h"
+#include "platform/Convert.h"
+#include "platform/MessageBox.h"
+#include "platform/PageDocument.h"
+#include "platform/PdfAssembler.h"
+#include "platform/ProgramFolder.h"
+#include "shell/CopieRotazione.h"
+#include "shell/CorsiDB.h"
+#include "shell/clsFileINI.h"
+#include "transmission/Trasmis.h"
+#include "transmission/mdCreaFileTrasm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+
+namespace {
+
+// Application 1234 of operator A/12: its legal seat with one course.
+const char *const domanda =
+    "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda, DenominazioneOP, Corrispondenza, AttEcono) "
+    "VALUES (1234, 'A', 12, '888', 1, 'FORMAZIONE ROSSI SRL', 1, 85321);"
+    "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo, Denominazione) "
+    "VALUES (1234, 1, 'A', 12, 'SL', 'Sede di Trento');"
+    "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore, DenCorso, TipoFormazione, "
+    "NumeroGiornate, NumeroOrePerGiorn, Parametro, TotaleSpesa) "
+    "VALUES (1234, 1, '0001', 'A', 12, 'Saldatore', 'FF', 10, 8, 15, 12000);";
+
+const QString fileTrasmissione = QStringLiteral("KARVELOS_888_1234.A12");
+
+// Lines of text up to about `byte` bytes.
+QString righe(const QString &riga, int byte)
+{
+    QString testo;
+    while (testo.size() < byte)
+        testo += riga + QStringLiteral("\r\n");
+    return testo;
+}
+
+QByteArray leggi(const QString &percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<manca>");
+}
+
+// One writer of the program: what stands in the folder before it runs, and the write itself, run in the
+// child under the limit. scrivi gives the writer's own success and adds what it tells the user beyond
+// message boxes (a reason handed to its caller).
+struct Scrittore {
+    QString nome;
+    qint64 limite;
+    // What the user reads: a piece of a message box or of the reason given; "" for a writer that is
+    // silent about its failures.
+    QString messaggio;
+    QStringList conservati;
+    std::function<void(const TestProgramFolder &)> prepara;
+    std::function<bool(QStringList &motivi)> scrivi;
+};
+
+void apriBaseDati()
+{
+    TestDatabase::open(ProgramFolder::file(QStringLiteral("KARVELOS.mdb")));
+}
+
+const QList<Scrittore> &scrittori()
+{
+    static const QList<Scrittore> tabella = {
+        {QStringLiteral("impostazioni"), 512, QString(), {QStringLiteral("KARVELOS.INI")},
+         [](const TestProgramFolder &cartella) { TestDatabase::useSettingsFile(cartella); },
+         [](QStringList &) {
+             gFileIni().setNomeFile(ProgramFolder::file(QStringLiteral("KARVELOS.INI")));
+             gFileIni().setSezione(QStringLiteral("BaseDati"));
+             return gFileIni().Scrivi(QStringLiteral("NumDoma"), QStringLiteral("1234")) != 0;
+         }},
+        {QStringLiteral("file di trasmissione"), 256, QStringLiteral("Errore  61 --> Disco pieno"), {fileTrasmissione},
+         [](const TestProgramFolder &cartella) {
+             TestDatabase::create(cartella, TestDatabase::sampleOperator() + QString::fromUtf8(domanda));
+             cartella.write(fileTrasmissione, QStringLiteral("#Z#,#copia di una creazione precedente#\r\n"));
+         },
+         [](QStringList &) {
+             apriBaseDati();
+             return CreaFile(1234);
+         }},
+        {QStringLiteral("copia in Trasmissioni"), 1024, QStringLiteral("Disco pieno"),
+         {QStringLiteral("Trasmissioni/") + fileTrasmissione},
+         [](const TestProgramFolder &cartella) {
+             cartella.write(fileTrasmissione, righe(QStringLiteral("#E#,#1234#,#96#,#2018#"), 4000));
+             QDir(cartella.path()).mkdir(QStringLiteral("Trasmissioni"));
+             cartella.write(QStringLiteral("Trasmissioni/") + fileTrasmissione, QStringLiteral("vecchia copia\r\n"));
+         },
+         [](QStringList &) {
+             CopiaInTrasmissioni(fileTrasmissione);
+             return true;
+         }},
+        {QStringLiteral("copie di riserva"), 8192, QStringLiteral("Errore  61 -> Disco pieno"),
+         {QStringLiteral("backup.001"), QStringLiteral("003.lst")},
+         [](const TestProgramFolder &cartella) {
+             TestDatabase::create(cartella);
+             cartella.write(QStringLiteral("backup.001"), QStringLiteral("copia di tre uscite fa"));
+             cartella.write(QStringLiteral("003.lst"), QStringLiteral("\"ultimo backup\"\r\n"));
+         },
+         [](QStringList &) {
+             return CopiaDiRiserva(ProgramFolder::path(), ProgramFolder::file(QStringLiteral("KARVELOS.mdb")),
+                                   TestDatabase::password().toUtf8());
+         }},
+        // The last line does not fit whole: no part of it may stay.
+        {QStringLiteral("registro dell'aggiornamento"), 1010, QStringLiteral("Disco pieno"),
+         {QStringLiteral("AggiornaDB.LOG")},
+         [](const TestProgramFolder &cartella) {
+             TestDatabase::create(cartella, TestDatabase::sampleOperator()
+                                                + QStringLiteral("INSERT INTO Domande (NumDoma, GrupOpe, Operatore, "
+                                                                 "DomandaStampata) VALUES (7, 'A', 12, 1);"));
+             cartella.write(QStringLiteral("oper.tx1"),
+                            QStringLiteral("#A#,#12#,#NUOVO NOME#,#EF#,#CF#,#PI#,#NERI#,#ROVERETO#,#BZ#,#15031965#,"
+                                           "#BZ#,#222#,#2000#,#8#\r\n"));
+             QString registro = righe(QStringLiteral("- Domanda n. 6 dell'Operatore A-12 non aggiornata"), 900);
+             cartella.write(QStringLiteral("AggiornaDB.LOG"), registro + QString(1000 - registro.size() - 2, QLatin1Char('x'))
+                                                                  + QStringLiteral("\r\n"));
+         },
+         [](QStringList &) {
+             apriBaseDati();
+             return AggDomandeOper(ProgramFolder::file(QStringLiteral("AggiornaDB.LOG")));
+         }},
+        {QStringLiteral("risposta scaricata"), 1024, QStringLiteral("Disco pieno"),
+         {QStringLiteral("CorsiApprovati.tx1")},
+         [](const TestProgramFolder &cartella) {
+             cartella.write(QStringLiteral("CorsiApprovati.tx1"), QStringLiteral("#A#,#12#,#corsi di ieri#\r\n"));
+         },
+         [](QStringList &motivi) {
+             QString motivo;
+             const bool salvato = SalvaCorsiScaricati(righe(QStringLiteral("#A#,#12#,#0001#,#Cuoco#"), 4000), &motivo);
+             motivi << motivo;
+             return salvato;
+         }},
+        {QStringLiteral("PDF della stampa"), 4096, QStringLiteral("Disco pieno"), {QStringLiteral("Domanda.pdf")},
+         [](const TestProgramFolder &cartella) {
+             cartella.write(QStringLiteral("Domanda.pdf"), QStringLiteral("%PDF della stampa precedente"));
+         },
+         [](QStringList &) {
+             PageDocument pagina;
+             pagina.document()->setPlainText(righe(QStringLiteral("DOMANDA DI FINANZIAMENTO"), 3000));
+             PdfAssembler::write({&pagina}, ProgramFolder::file(QStringLiteral("Domanda.pdf")),
+                                 {QStringLiteral("Prova"), QStringLiteral("Prova"), QDateTime::currentDateTime()});
+             return true;
+         }},
+    };
+    return tabella;
+}
+
+const Scrittore *trova(const QString &nome)
+{
+    for (const Scrittore &s : scrittori())
+        if (s.nome == nome)
+            return &s;
+    return nullptr;
+}
+
+// The child: runs one writer under the size limit and prints its outcome as JSON.
+int eseguiScrittore(const QString &nome)
+{
+    const Scrittore *s = trova(nome);
+    if (!s)
+        return 2;
+    const QString cartella = ProgramFolder::path();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, cartella + QStringLiteral("/.user"));
+    UiScript::enable(true);
+
+    struct rlimit limite;
+    getrlimit(RLIMIT_FSIZE, &limite);
+    limite.rlim_cur = rlim_t(s->limite);
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limite);
+
+    QStringList messaggi;
+    bool esito = false;
+    try {
+        esito = s->scrivi(messaggi);
+    } catch (const RuntimeError &e) {
+        messaggi << QString::number(e.number()) + QLatin1Char(' ') + e.description();
+    }
+    for (const ShownBox &b : UiScript::boxes())
+        messaggi << b.title + QStringLiteral(": ") + b.text;
+    CorsiDB.close();
+    const QJsonObject esitoJson{{QStringLiteral("esito"), esito},
+                                {QStringLiteral("messaggi"), QJsonArray::fromStringList(messaggi)}};
+    const QByteArray uscita = QJsonDocument(esitoJson).toJson(QJsonDocument::Compact);
+    std::fwrite(uscita.constData(), 1, size_t(uscita.size()), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+}
+
+class TestDiscoPieno : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scrittori_data();
+    void scrittori();
+};
+
+void TestDiscoPieno::scrittori_data()
+{
+    QTest::addColumn<QString>("nome");
+    for (const Scrittore &s : ::scrittori())
+        QTest::newRow(qPrintable(s.nome)) << s.nome;
+}
+
+void TestDiscoPieno::scrittori()
+{
+    QFETCH(QString, nome);
+    const Scrittore &s = *trova(nome);
+    TestProgramFolder cartella;
+    s.prepara(cartella);
+    QHash<QString, QByteArray> prima;
+    for (const QString &f : s.conservati)
+        prima.insert(f, leggi(cartella.file(f)));
+    // No temporary file may stay behind; the database's lock file comes and goes with its connections.
+    const auto contenuto = [&cartella] {
+        QStringList nomi = QDir(cartella.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        nomi.removeAll(QStringLiteral("KARVELOS.mdb.lck"));
+        return nomi;
+    };
+    const QStringList contenutoPrima = contenuto();
+
+    QProcess figlio;
+    figlio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    figlio.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-scrittore"), nome});
+    QVERIFY(figlio.waitForFinished(60000));
+    QCOMPARE(figlio.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(figlio.exitCode(), 0);
+    const QJsonObject esito = QJsonDocument::fromJson(figlio.readAllStandardOutput()).object();
+    const QStringList messaggi = esito.value(QStringLiteral("messaggi")).toVariant().toStringList();
+    const QString detto = messaggi.join(QStringLiteral(" | "));
+
+    QVERIFY2(!esito.value(QStringLiteral("esito")).toBool(), qPrintable(detto));
+    if (s.messaggio.isEmpty())
+        QVERIFY2(messaggi.isEmpty(), qPrintable(detto));
+    else
+        QVERIFY2(detto.contains(s.messaggio), qPrintable(detto));
+    QVERIFY2(!detto.contains(QStringLiteral("Autorizzazione negata")), qPrintable(detto));
+    for (const QString &f : s.conservati)
+        QCOMPARE(leggi(cartella.file(f)), prima.value(f));
+    QCOMPARE(contenuto(), contenutoPrima);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "-scrittore") == 0)
+        return eseguiScrittore(QString::fromLocal8Bit(argv[2]));
+    TestDiscoPieno test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_discopieno.moc"
