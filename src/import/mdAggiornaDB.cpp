@@ -357,18 +357,26 @@ bool creaCopiaSicurezza(const QString &percorsoDB)
 }
 
 // A copy left by an earlier update whose restore failed may be the only sound database: it is
-// replaced only when the user says so.
+// replaced only when the user says so. Kept, it stops the registry update; the user is told so.
 bool copiaPrecedenteSostituibile(const QString &percorsoDB)
 {
     const QString copia = percorsoDB + QStringLiteral("_BAK");
     if (!QFileInfo::exists(copia))
         return true;
-    return MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati (") + copia
-                                + QStringLiteral("), rimasta da un aggiornamento o da un ripristino non riuscito. "
-                                                 "Prima di sostituirla, verificare quale delle due copie è integra.")
-                                + crlf + crlf + QStringLiteral("Sostituire la copia di sicurezza esistente?"),
-                            MsgButtons::YesNo, MsgIcon::Exclamation, titoloAggiornamento, 2)
-           == MsgResult::Yes;
+    if (MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati (") + copia
+                             + QStringLiteral("), rimasta da un aggiornamento o da un ripristino non riuscito. "
+                                              "Prima di sostituirla, verificare quale delle due copie è integra.")
+                             + crlf + crlf + QStringLiteral("Sostituire la copia di sicurezza esistente?"),
+                         MsgButtons::YesNo, MsgIcon::Exclamation, titoloAggiornamento, 2)
+        == MsgResult::Yes)
+        return true;
+    MessageBox::show(QStringLiteral("Le anagrafiche degli Operatori e le domande non sono state aggiornate, perché è ancora "
+                                    "presente la copia di sicurezza della base dati rimasta da un'operazione precedente: ")
+                         + copia + QLatin1Char('.') + crlf + crlf
+                         + QStringLiteral("I file scaricati restano nella cartella del programma per il prossimo "
+                                          "aggiornamento."),
+                     MsgButtons::Ok, MsgIcon::Exclamation, titoloAggiornamento);
+    return false;
 }
 
 bool caricaTutto(const QString &percorsoLog)
@@ -382,9 +390,13 @@ bool caricaTutto(const QString &percorsoLog)
            && AggDomandeOper(percorsoLog) && AggiornaSediInteressate();
 }
 
+// How the registry update ended: Rinviato when the user kept an earlier safety copy, so that nothing
+// was tried and the downloaded files wait in the program folder for the next run.
+enum class EsitoAnagrafiche { Riuscito, Fallito, Rinviato };
+
 // The registry update proper: checks, safety copy, the loaders and the propagation in one
 // transaction, then the log.
-bool AggiornaAnagrafiche(const QString &percorsoLog)
+EsitoAnagrafiche AggiornaAnagrafiche(const QString &percorsoLog)
 {
     const bool oper = esiste(PercorsoAnagrafica(QStringLiteral("oper.tx1")));
     const bool compo = esiste(PercorsoAnagrafica(QStringLiteral("compo.tx1")));
@@ -392,19 +404,19 @@ bool AggiornaAnagrafiche(const QString &percorsoLog)
         QStringLiteral("ATTENZIONE: la base dati è incompleta. Mancano uno o più files di testo necessari.");
     if (!oper || !compo) {
         MessageBox::show(incompleta, MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
-        return false;
+        return EsitoAnagrafiche::Fallito;
     }
     if (esiste(PercorsoAnagrafica(QStringLiteral("sediocc.tx1"))) != esiste(PercorsoAnagrafica(QStringLiteral("sediutil.tx1")))) {
         MessageBox::show(incompleta, MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Installazione Base Dati"));
-        return false;
+        return EsitoAnagrafiche::Fallito;
     }
     if (!copiaPrecedenteSostituibile(gPathDB))
-        return false;
+        return EsitoAnagrafiche::Rinviato;
     if (!creaCopiaSicurezza(gPathDB)) {
         MessageBox::show(QStringLiteral("Copia di sicurezza della base dati non riuscita. Impossibile continuare "
                                         "l'operazione di aggiornamento."),
                          MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
-        return false;
+        return EsitoAnagrafiche::Fallito;
     }
 
     bool riuscito = false;
@@ -421,15 +433,15 @@ bool AggiornaAnagrafiche(const QString &percorsoLog)
         MessageBox::show(QStringLiteral("Ripristino della base dati riuscito"), MsgButtons::Ok, MsgIcon::Information,
                          titoloAggiornamento);
         QFile::remove(percorsoLog);
-        return false;
+        return EsitoAnagrafiche::Fallito;
     }
 
     QFile::remove(gPathDB + QStringLiteral("_BAK"));
     if (!QFileInfo::exists(percorsoLog))
-        return true;
+        return EsitoAnagrafiche::Riuscito;
     if (!FileConRighe(percorsoLog)) {
         QFile::remove(percorsoLog);
-        return true;
+        return EsitoAnagrafiche::Riuscito;
     }
     if (MessageBox::show(QStringLiteral("E' stato creato un file di log con nome: ") + percorsoLog
                              + QStringLiteral(", contenente alcune note all'aggiornamento. E' possibile leggerlo usando "
@@ -438,7 +450,7 @@ bool AggiornaAnagrafiche(const QString &percorsoLog)
                          MsgButtons::YesNo, MsgIcon::None, titoloAggiornamento)
         == MsgResult::Yes)
         VisLog(percorsoLog);
-    return true;
+    return EsitoAnagrafiche::Riuscito;
 }
 
 void eliminaFileAnagrafiche()
@@ -671,8 +683,10 @@ bool AggiornaBaseDati(const QString &didascaliaMain)
 
     bool esito = false;
     if (esiste(PercorsoAnagrafica(QStringLiteral("oper.tx1")))) {
-        esito = AggiornaAnagrafiche(percorsoLog);
-        ArchiviaAnagrafiche(esito ? QStringLiteral("CAR") : QStringLiteral("BAD"));
+        const EsitoAnagrafiche anagrafiche = AggiornaAnagrafiche(percorsoLog);
+        esito = anagrafiche == EsitoAnagrafiche::Riuscito;
+        if (anagrafiche != EsitoAnagrafiche::Rinviato)
+            ArchiviaAnagrafiche(esito ? QStringLiteral("CAR") : QStringLiteral("BAD"));
     } else {
         MessageBox::show(QStringLiteral("ATTENZIONE: non è presente il file Oper.TX1 con le anagrafiche degli Operatori "
                                         "scaricate. Le anagrafiche degli Operatori e le domande non sono state "

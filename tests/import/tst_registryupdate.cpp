@@ -536,7 +536,8 @@ private slots:
         }
     }
 
-    // A copy left by a failed restore is replaced only on the user's word.
+    // A copy left by a failed restore is replaced only on the user's word. Kept, it stops the update:
+    // the user is told where it is, and the downloaded files wait in the program folder.
     void survivingSafetyCopyIsAskedAbout()
     {
         scriviTutti();
@@ -546,10 +547,25 @@ private slots:
         const QStringList prima = contenuto();
         UiScript::answerNext(MsgResult::No);
         QVERIFY(!esegui());
-        QCOMPARE(UiScript::boxes().size(), 1);
-        QCOMPARE(UiScript::lastBox().buttons, MsgButtons::YesNo);
-        QVERIFY(UiScript::lastBox().text.contains(copia));
+        QCOMPARE(UiScript::boxes().size(), 2);
+        QCOMPARE(UiScript::boxes().first().buttons, MsgButtons::YesNo);
+        QVERIFY(UiScript::boxes().first().text.contains(copia));
+        const ShownBox avviso = UiScript::lastBox();
+        QCOMPARE(avviso.title, QStringLiteral("Aggiornamento Base Dati"));
+        QCOMPARE(avviso.buttons, MsgButtons::Ok);
+        QCOMPARE(avviso.icon, MsgIcon::Exclamation);
+        QCOMPARE(avviso.text, QStringLiteral("Le anagrafiche degli Operatori e le domande non sono state aggiornate, perché "
+                                             "è ancora presente la copia di sicurezza della base dati rimasta da "
+                                             "un'operazione precedente: ")
+                                  + copia
+                                  + QStringLiteral(".\r\n\r\nI file scaricati restano nella cartella del programma per "
+                                                   "il prossimo aggiornamento."));
         QCOMPARE(contenuto(), prima);
+        for (const QString &f : NomiFileAnagrafiche()) {
+            QVERIFY2(QFile::exists(m_cartella->file(f)), qPrintable(f));
+            QVERIFY2(!QFile::exists(archivio(QStringLiteral("BAD"), f.left(f.size() - 4) + QStringLiteral(".car"))),
+                     qPrintable(f));
+        }
         {
             Connection vecchia;
             vecchia.open(copia, PasswordBaseDati());
