@@ -9,6 +9,7 @@
 #include "shell/ComandiPrincipali.h"
 #include "shell/CopieRotazione.h"
 #include "shell/CorsiDB.h"
+#include "shell/FileRoutines.h"
 #include "shell/General.h"
 #include "shell/Main.h"
 #include "shell/Terminazione.h"
@@ -36,7 +37,7 @@ enum class Scrittura {
 
 // One column of a merge: where its value comes from in the record and when it is written.
 struct Colonna {
-    enum Forma { Testo, Caratteri, Numero };
+    enum Forma { Testo, Caratteri, Numero, Chiave };
     const char *nome;
     int slot;
     Forma forma;
@@ -53,6 +54,8 @@ struct Colonna {
         return {nome, slot, Caratteri, da, a, s};
     }
     static Colonna numero(const char *nome, int slot, Scrittura s) { return {nome, slot, Numero, 0, 0, s}; }
+    // A key column: a whole number only, always written.
+    static Colonna chiave(const char *nome, int slot) { return {nome, slot, Chiave, 0, 0, Scrittura::Sempre}; }
 
     QVariant valore() const
     {
@@ -61,6 +64,8 @@ struct Colonna {
             return TestoCampo(slot, a);
         case Caratteri:
             return CaratteriCampo(slot, da, a);
+        case Chiave:
+            return ChiaveCampo(slot);
         case Numero:
             break;
         }
@@ -69,7 +74,7 @@ struct Colonna {
     // A number counts as empty when its whole slot is blank.
     bool vuotoNelFile() const
     {
-        if (forma == Numero)
+        if (forma == Numero || forma == Chiave)
             return gCampiRecord[slot].trimmed().isEmpty();
         return valore().toString().isEmpty();
     }
@@ -81,7 +86,7 @@ const QList<Colonna> &colonneOperatore()
     using S = Scrittura;
     static const QList<Colonna> c{
         Colonna::testo("GrupOpe", 0, 1, S::Sempre),
-        Colonna::numero("Operatore", 1, S::Sempre),
+        Colonna::chiave("Operatore", 1),
         Colonna::testo("Denominazione", 2, 100, S::Sempre),
         Colonna::testo("TipoOper", 3, 2, S::Sempre),
         Colonna::testo("CodFisc", 4, 16, S::Sempre),
@@ -105,8 +110,8 @@ const QList<Colonna> &colonneComponente()
     using S = Scrittura;
     static const QList<Colonna> c{
         Colonna::testo("GrupOpe", 0, 1, S::Sempre),
-        Colonna::numero("Operatore", 1, S::Sempre),
-        Colonna::numero("Componente", 2, S::Sempre),
+        Colonna::chiave("Operatore", 1),
+        Colonna::chiave("Componente", 2),
         Colonna::testo("TipoCompo", 3, 2, S::Sempre),
         Colonna::testo("Denominazione", 4, 100, S::Sempre),
         Colonna::testo("CodComune", 5, 6, S::Sempre),
@@ -124,7 +129,7 @@ const QList<Colonna> &colonneSedeOcc()
 {
     using S = Scrittura;
     static const QList<Colonna> c{
-        Colonna::numero("SedeOcc", 0, S::Sempre),
+        Colonna::chiave("SedeOcc", 0),
         Colonna::testo("Denominazione", 1, 100, S::Sempre),
         Colonna::testo("Indirizzo", 2, 50, S::SeNonVuoto),
         Colonna::testo("CodComune", 3, 6, S::SeNonVuoto),
@@ -140,9 +145,9 @@ const QList<Colonna> &colonneSedeOccUtil()
     using S = Scrittura;
     static const QList<Colonna> c{
         Colonna::testo("GrupOpe", 0, 1, S::Sempre),
-        Colonna::numero("Operatore", 1, S::Sempre),
-        Colonna::numero("Componente", 2, S::Sempre),
-        Colonna::numero("SedeOcc", 3, S::Sempre),
+        Colonna::chiave("Operatore", 1),
+        Colonna::chiave("Componente", 2),
+        Colonna::chiave("SedeOcc", 3),
     };
     return c;
 }
@@ -224,34 +229,42 @@ void fondiRecord(Recordset &rs, const QString &tabella, const QList<Colonna> &co
     rs.Update();
 }
 
-// "Errore  13 --> ..." + LF CR + the loader's phrase.
-void segnalaErrore(qint32 numero, const QString &descrizione, const QString &frase, const QString &titolo)
+// "Errore  13 --> ..." + LF CR + the loader's phrase, and LF CR + where in the file, when known.
+void segnalaErrore(qint32 numero, const QString &descrizione, const QString &frase, const QString &titolo,
+                   const QString &posizione = QString())
 {
     const QString standard = RuntimeError::descriptionOf(numero);
     MessageBox::show(QStringLiteral("Errore ") + Convert::strNumber(numero) + QStringLiteral(" --> ")
-                         + (standard.isEmpty() ? descrizione : standard) + lfcr + frase,
+                         + (standard.isEmpty() ? descrizione : standard) + lfcr + frase
+                         + (posizione.isEmpty() ? QString() : lfcr + posizione),
                      MsgButtons::Ok, MsgIcon::Critical, titolo);
 }
 
 // Reads the file and hands each trimmed, split line to perRiga; returns the records read. Run-time
-// and database errors are reported with the loader's phrase and title, and give -1.
+// and database errors are reported with the loader's phrase and title, and the file and line where
+// they arose, and give -1.
 int perOgniRecord(const QString &percorso, const QString &frase, const QString &titolo,
                   const std::function<void()> &perRiga)
 {
+    int riga = 0;
+    auto posizione = [&] { return riga > 0 ? PosizioneNelFile(percorso, riga) : QString(); };
     try {
         const QStringList righe = RigheAnagrafica(percorso);
         int conta = 0;
-        for (const QString &riga : righe) {
-            ScomponiRecord(riga.trimmed());
+        for (const QString &testo : righe) {
+            riga = conta + 1;
+            ScomponiRecord(testo.trimmed());
             perRiga();
             if (++conta > righeMassime)
                 throw RuntimeError(RuntimeError::Overflow);
         }
         return conta;
+    } catch (const TestoNonValido &e) {
+        segnalaErrore(e.number(), e.description(), frase, titolo, PosizioneNelFile(percorso, e.riga(), e.motivo()));
     } catch (const RuntimeError &e) {
-        segnalaErrore(e.number(), e.description(), frase, titolo);
+        segnalaErrore(e.number(), e.description(), frase, titolo, posizione());
     } catch (const DbError &e) {
-        segnalaErrore(e.number(), e.description(), frase, titolo);
+        segnalaErrore(e.number(), e.description(), frase, titolo, posizione());
     }
     return -1;
 }
@@ -505,7 +518,7 @@ bool AggCorsiOperCorrisp(const QString &percorso, const QString &tabella, const 
     const int righe = perOgniRecord(
         percorso, fraseOperatori, QStringLiteral("Aggiornamento Base Dati - AggCorsiOperCorrisp"), [&] {
             const QString grupOpe = TestoCampo(0, 1);
-            const qint32 operatore = NumeroCampo(1);
+            const qint32 operatore = ChiaveCampo(1);
             apriPerChiave(rs, tabella, {{QStringLiteral("GrupOpe"), grupOpe}, {QStringLiteral("Operatore"), operatore}});
             const QVariant attuale = rs.Field(QStringLiteral("Corrispondenza"));
             if (!attuale.isValid() || attuale.toLongLong() == 0) {
@@ -593,7 +606,7 @@ bool AggDomandeOper(const QString &percorsoLog)
                          [&] {
                              apriPerChiave(rs, QStringLiteral("Domande"),
                                            {{QStringLiteral("GrupOpe"), TestoCampo(0, 1)},
-                                            {QStringLiteral("Operatore"), NumeroCampo(1)}},
+                                            {QStringLiteral("Operatore"), ChiaveCampo(1)}},
                                            QStringLiteral("NumDoma"));
                              for (; !rs.eof(); rs.MoveNext()) {
                                  if (rs.Field(QStringLiteral("DomandaStampata")).toBool()) {

@@ -22,6 +22,7 @@ QString RuntimeError::descriptionOf(int number)
     case FileNotFound: return QStringLiteral("Impossibile trovare il file");
     case PermissionDenied: return QStringLiteral("Autorizzazione negata");
     case PathNotFound: return QStringLiteral("Impossibile trovare il percorso");
+    case InvalidFileFormat: return QStringLiteral("Formato di file non valido");
     }
     return QString();
 }

@@ -18,6 +18,7 @@ public:
         FileNotFound = 53,
         PermissionDenied = 70,
         PathNotFound = 76,
+        InvalidFileFormat = 321,
     };
     explicit RuntimeError(int number, const QString &description = QString());
     int number() const { return m_number; }

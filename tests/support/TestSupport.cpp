@@ -27,6 +27,13 @@ void TestProgramFolder::write(const QString &name, const QString &text) const
     Encoding::writeText(file(name), text);
 }
 
+void TestProgramFolder::writeBytes(const QString &name, const QByteArray &bytes) const
+{
+    QFile f(file(name));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
 QString TestProgramFolder::read(const QString &name) const
 {
     QString text;
