@@ -7,6 +7,7 @@
 #include "platform/ProgramFolder.h"
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
+#include "shell/FileRoutines.h"
 #include "shell/General.h"
 #include "shell/Terminazione.h"
 
@@ -17,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -56,6 +58,34 @@ qint32 numero(QStringView campo)
     return Convert::toLong(valore);
 }
 
+// Key slot: a whole number in digits (a sign and blanks around allowed). Anything else, a fraction
+// or "2,0" included, is a type mismatch: a rounded key would name another operator or site.
+qint32 chiave(QStringView campo)
+{
+    const QStringView t = togliSpazi(campo);
+    const bool negativo = t.startsWith(QLatin1Char('-'));
+    qsizetype i = negativo || t.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (i == t.size())
+        throw RuntimeError(RuntimeError::TypeMismatch);
+    qint64 valore = 0;
+    bool fuoriScala = false;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            throw RuntimeError(RuntimeError::TypeMismatch);
+        valore = valore * 10 + (c - u'0');
+        if (valore > qint64(1) << 31) {
+            fuoriScala = true;
+            valore = qint64(1) << 31;
+        }
+    }
+    if (negativo)
+        valore = -valore;
+    if (fuoriScala || valore > std::numeric_limits<qint32>::max() || valore < std::numeric_limits<qint32>::min())
+        throw RuntimeError(RuntimeError::Overflow);
+    return qint32(valore);
+}
+
 // The fields of the line being loaded, as views into it.
 std::array<QStringView, 51> campi;
 
@@ -67,6 +97,11 @@ QStringView testo(int slot, int larghezza)
 qint32 numero(int slot)
 {
     return numero(campi[slot]);
+}
+
+qint32 chiave(int slot)
+{
+    return chiave(campi[slot]);
 }
 
 // A path of the program folder found ignoring case when it is not there as written.
@@ -110,8 +145,9 @@ struct Caricamento {
     QString resume; // box of the DEBUG command line before a retry ("" = no retry)
 };
 
-// Reads the file and writes one row per line; returns the rows written.
-int caricaRighe(const Caricamento &c, Recordset &rs, DecodingTableProgress *progresso)
+// Reads the file and writes one row per line; returns the rows written. rigaCorrente: the line being
+// loaded (from 1), for the failure message.
+int caricaRighe(const Caricamento &c, Recordset &rs, DecodingTableProgress *progresso, int &rigaCorrente)
 {
     const QStringList righe = RigheAnagrafica(c.percorso);
     if (progresso)
@@ -120,6 +156,7 @@ int caricaRighe(const Caricamento &c, Recordset &rs, DecodingTableProgress *prog
     // The rows go to the table through the recordset's checks without being kept in it.
     RowAppender nuove(rs);
     for (const QString &riga : righe) {
+        rigaCorrente = conta + 1;
         // Under DEBUG the failing line is tried again after the box, a few times at most.
         for (int tentativo = 1;; ++tentativo) {
             try {
@@ -152,11 +189,12 @@ void eseguiIgnorando(const QString &sql)
     }
 }
 
+// posizione: where in the file the load failed ("" when no line was being read).
 [[noreturn]] void fallito(qint32 numero, const QString &descrizione, const QString &frase,
-                          std::initializer_list<const char *> tabelle)
+                          std::initializer_list<const char *> tabelle, const QString &posizione = QString())
 {
     MessageBox::show(QStringLiteral("Errore ") + Convert::strNumber(numero) + QStringLiteral(" --> ") + descrizione
-                         + lfcr + frase,
+                         + lfcr + frase + (posizione.isEmpty() ? QString() : lfcr + posizione),
                      MsgButtons::Ok, MsgIcon::Critical, titolo);
     for (const char *t : tabelle)
         eseguiIgnorando(QStringLiteral("DELETE FROM ") + QLatin1String(t));
@@ -167,25 +205,30 @@ void eseguiIgnorando(const QString &sql)
 int carica(const Caricamento &c, DecodingTableProgress *progresso, const QString &frase,
            std::initializer_list<const char *> tabelle)
 {
+    int riga = 0;
     try {
         Recordset &rs = recordsetDi(c.tabella);
         Chiusura chiusura(rs);
         if (rs.isOpen())
             rs.close();
         rs.open();
-        return caricaRighe(c, rs, progresso);
+        return caricaRighe(c, rs, progresso, riga);
+    } catch (const TestoNonValido &e) {
+        fallito(e.number(), RuntimeError::descriptionOf(e.number()), frase, tabelle,
+                PosizioneNelFile(c.percorso, e.riga(), e.motivo()));
     } catch (const RuntimeError &e) {
         const QString standard = RuntimeError::descriptionOf(e.number());
-        fallito(e.number(), standard.isEmpty() ? e.description() : standard, frase, tabelle);
+        fallito(e.number(), standard.isEmpty() ? e.description() : standard, frase, tabelle,
+                riga > 0 ? PosizioneNelFile(c.percorso, riga) : QString());
     } catch (const DbError &e) {
-        fallito(e.number(), e.description(), frase, tabelle);
+        fallito(e.number(), e.description(), frase, tabelle, riga > 0 ? PosizioneNelFile(c.percorso, riga) : QString());
     }
 }
 
 void rigaOperatore(RowAppender &nuova)
 {
     nuova.setValue("GrupOpe", testo(0, 1));
-    nuova.setValue("Operatore", numero(1));
+    nuova.setValue("Operatore", chiave(1));
     nuova.setValue("Denominazione", testo(2, 100));
     nuova.setValue("TipoOper", testo(3, 2));
     nuova.setValue("CodFisc", testo(4, 16));
@@ -211,8 +254,8 @@ void rigaOperatore(RowAppender &nuova)
 void rigaComponente(RowAppender &nuova)
 {
     nuova.setValue("GrupOpe", testo(0, 1));
-    nuova.setValue("Operatore", numero(1));
-    nuova.setValue("Componente", numero(2));
+    nuova.setValue("Operatore", chiave(1));
+    nuova.setValue("Componente", chiave(2));
     nuova.setValue("TipoCompo", testo(3, 2));
     nuova.setValue("Denominazione", testo(4, 100));
     nuova.setValue("CodComune", testo(5, 6));
@@ -228,7 +271,7 @@ void rigaComponente(RowAppender &nuova)
 
 void rigaSedeOcc(RowAppender &nuova)
 {
-    nuova.setValue("SedeOcc", numero(0));
+    nuova.setValue("SedeOcc", chiave(0));
     nuova.setValue("Denominazione", testo(1, 100));
     nuova.setValue("Indirizzo", testo(2, 50));
     nuova.setValue("CodComune", testo(3, 6));
@@ -242,9 +285,9 @@ void rigaSedeOcc(RowAppender &nuova)
 void rigaSedeOccUtil(RowAppender &nuova)
 {
     nuova.setValue("GrupOpe", testo(0, 1));
-    nuova.setValue("Operatore", numero(1));
-    nuova.setValue("Componente", numero(2));
-    nuova.setValue("SedeOcc", numero(3));
+    nuova.setValue("Operatore", chiave(1));
+    nuova.setValue("Componente", chiave(2));
+    nuova.setValue("SedeOcc", chiave(3));
     nuova.setValue("Email", QString(QLatin1String("")));
     nuova.setValue("Riferimento", QString(QLatin1String("")));
 }
@@ -459,13 +502,15 @@ qint32 NumeroCampo(int slot)
     return numero(QStringView(gCampiRecord[slot]));
 }
 
+qint32 ChiaveCampo(int slot)
+{
+    return chiave(QStringView(gCampiRecord[slot]));
+}
+
 QStringList RigheAnagrafica(const QString &percorso)
 {
     const QString file = risolvi(percorso);
     if (!QFileInfo(file).isFile())
         throw RuntimeError(RuntimeError::FileNotFound);
-    QStringList righe;
-    if (!Encoding::readLines(file, righe))
-        throw RuntimeError(RuntimeError::PermissionDenied);
-    return righe;
+    return RigheFileRegione(file);
 }

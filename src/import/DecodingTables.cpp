@@ -85,6 +85,7 @@ QByteArrayView readTableFile(const QString &path)
     if (read < 0 || f.error() != QFileDevice::NoError)
         throw RuntimeError(RuntimeError::PermissionDenied);
     const QByteArrayView bytes(buffer.constData(), read);
+    ControllaTestoRegione(bytes);
     LineReader reader(bytes);
     QByteArrayView line;
     for (int count = 0; reader.next(line);) {
@@ -336,12 +337,15 @@ struct KeyPart
     bool written = false; // the value is one of the row's written values
 };
 
-QString errorText(qint64 number, const QString &description, const QString &table, int record)
+// position: where in the file, for a file refused for its bytes ("" otherwise).
+QString errorText(qint64 number, const QString &description, const QString &table, int record,
+                  const QString &position)
 {
     const QString n = number >= 0 ? QStringLiteral(" ") + QString::number(number) : QString::number(number);
     return QStringLiteral("Errore ") + n + QStringLiteral(" --> ") + description + QStringLiteral("\r\n")
            + QStringLiteral("durante l'aggiornamento della tabella ") + table + QStringLiteral(", record ")
-           + QString::number(record) + QStringLiteral(".") + QStringLiteral("\n\r")
+           + QString::number(record) + QStringLiteral(".")
+           + (position.isEmpty() ? QString() : QStringLiteral("\n\r") + position) + QStringLiteral("\n\r")
            + QStringLiteral("Impossibile continuare.");
 }
 
@@ -621,6 +625,7 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
         int rows = 0;
         qint64 number = 0;
         QString description;
+        QString position;
         try {
             const QByteArrayView bytes = readTableFile(path);
             if (bytes.isEmpty()) {
@@ -640,6 +645,12 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
         } catch (const DbError &e) {
             number = e.number();
             description = e.description();
+        } catch (const TestoNonValido &e) {
+            number = e.number();
+            description = e.description();
+            position = PosizioneNelFile(path, e.riga(), e.motivo());
+            // The record is the data line refused (line 1 is the mode word).
+            rows = qMax(0, e.riga() - 2);
         } catch (const RuntimeError &e) {
             number = e.number();
             description = e.description();
@@ -647,7 +658,7 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
             number = DbErr::GeneralFailure;
             description = QString::fromLocal8Bit(e.what());
         }
-        MessageBox::show(errorText(number, description, table, rows + 1), MsgButtons::Ok, MsgIcon::Critical,
+        MessageBox::show(errorText(number, description, table, rows + 1, position), MsgButtons::Ok, MsgIcon::Critical,
                          kTitoloErrore);
         if (variante == VarianteTabelle::Avvio && ModoDebug() && attempt < kDebugAttempts) {
             MessageBox::show(QStringLiteral("Resume"));

@@ -78,6 +78,19 @@ QString TestoFileCorsi(const QString &risposta)
     return risposta + crlf;
 }
 
+bool PaginaHtml(const QString &risposta)
+{
+    // Records begin with '#', so only the start tells a page; a "<H" inside a course name does not.
+    qsizetype i = 0;
+    while (i < risposta.size() && risposta.at(i).isSpace())
+        ++i;
+    const QStringView inizio = QStringView(risposta).mid(i);
+    for (const char *segno : {"<!DOCTYPE", "<html", "<head"})
+        if (inizio.startsWith(QLatin1String(segno), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 EsitoScarico GiudicaScarico(const StatoRichiesta &stato)
 {
     if (stato.erroreServer())
@@ -86,7 +99,7 @@ EsitoScarico GiudicaScarico(const StatoRichiesta &stato)
         return EsitoScarico::Trasporto;
     if (stato.risposta.toUpper().contains(QLatin1String("ERRORE")))
         return EsitoScarico::ErroreServer;
-    if (stato.risposta.contains(QLatin1String("<h")) || stato.risposta.contains(QLatin1String("<H")))
+    if (PaginaHtml(stato.risposta))
         return EsitoScarico::PaginaServer;
     return EsitoScarico::Riuscito;
 }

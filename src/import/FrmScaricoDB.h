@@ -30,12 +30,16 @@ QString CorpoScaricoCorsi(const QString &servizio, const QString &gruppo, qint32
 // end already (so no empty line follows the last record) or is empty.
 QString TestoFileCorsi(const QString &risposta);
 
+// True when the answer is an HTML page: after blanks it starts with "<!DOCTYPE", "<html" or "<head",
+// in any letter case. The content type cannot tell: a bridge may send its records as text/html.
+bool PaginaHtml(const QString &risposta);
+
 // What the window does with the outcome of its request.
 enum class EsitoScarico {
-    Riuscito,       // a 2xx answer without "ERRORE" and not an HTML page
+    Riuscito,       // a 2xx answer without "ERRORE" that does not start as an HTML page
     Trasporto,      // no answer (the transport box has been shown)
     ErroreServer,   // an answer that holds "ERRORE" in any letter case
-    PaginaServer    // an HTML page or an answer with an error status
+    PaginaServer    // an answer that starts as an HTML page, or one with an error status
 };
 EsitoScarico GiudicaScarico(const StatoRichiesta &stato);
 

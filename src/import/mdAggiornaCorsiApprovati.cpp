@@ -2,7 +2,6 @@
 
 #include "platform/Connection.h"
 #include "platform/Convert.h"
-#include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "shell/CorsiDB.h"
@@ -103,10 +102,13 @@ QVariant valore(const Campo &c, const QString &campo)
     return numero(campo, c.tipo);
 }
 
-void mostraErrore(qint32 numeroErrore, const QString &testo)
+// posizione: where in the file the import failed ("" when no line was being read).
+void mostraErrore(qint32 numeroErrore, const QString &testo, const QString &posizione = QString())
 {
-    MessageBox::show(QStringLiteral("Errore ") + Convert::strNumber(numeroErrore) + QStringLiteral(" --> ") + testo
-                         + QStringLiteral("\n\r") + QStringLiteral("durante il caricamento dei CORSI FINANZIATI SULLA DIRETTIVA"),
+    const QString lfcr = QStringLiteral("\n\r");
+    MessageBox::show(QStringLiteral("Errore ") + Convert::strNumber(numeroErrore) + QStringLiteral(" --> ") + testo + lfcr
+                         + QStringLiteral("durante il caricamento dei CORSI FINANZIATI SULLA DIRETTIVA")
+                         + (posizione.isEmpty() ? QString() : lfcr + posizione),
                      MsgButtons::Ok, MsgIcon::Critical,
                      QStringLiteral("Aggiornamento Base Dati - Acquisizione Corsi Finanziati"));
 }
@@ -179,16 +181,18 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella)
     if (trovato->isOpen())
         trovato->close();
     int conta = 0;
+    int rigaCorrente = 0;
+    auto posizione = [&] { return rigaCorrente > 0 ? PosizioneNelFile(percorso, rigaCorrente) : QString(); };
     try {
         if (!QFileInfo(percorso).isFile())
             throw RuntimeError(RuntimeError::FileNotFound);
-        QStringList righe;
-        if (!Encoding::readLines(percorso, righe))
-            throw RuntimeError(RuntimeError::PermissionDenied);
+        // A file whose bytes are not the region's Windows-1252 text is refused before a line is stored.
+        const QStringList righe = RigheFileRegione(percorso);
         // All lines or none: a file that fails half-way leaves the table as it was.
         Transaction transazione(CorsiDB);
         ScritturaCorsi scrittura(tabella);
         for (const QString &riga : righe) {
+            rigaCorrente = conta + 1;
             if (conta >= righeMassime)
                 throw RuntimeError(RuntimeError::Overflow);
             ScomponiRecord(TogliSpazi(riga));
@@ -196,12 +200,15 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella)
             ++conta;
         }
         transazione.commit();
+    } catch (const TestoNonValido &e) {
+        mostraErrore(e.number(), e.description(), PosizioneNelFile(percorso, e.riga(), e.motivo()));
+        return false;
     } catch (const RuntimeError &e) {
         const QString standard = RuntimeError::descriptionOf(e.number());
-        mostraErrore(e.number(), standard.isEmpty() ? e.description() : standard);
+        mostraErrore(e.number(), standard.isEmpty() ? e.description() : standard, posizione());
         return false;
     } catch (const DbError &e) {
-        mostraErrore(e.number(), e.description());
+        mostraErrore(e.number(), e.description(), posizione());
         return false;
     }
     if (conta == 0) {

@@ -10,6 +10,7 @@
 #include "shell/ComandiPrincipali.h"
 #include "shell/CopieRotazione.h"
 #include "shell/CorsiDB.h"
+#include "shell/FileRoutines.h"
 #include "shell/General.h"
 #include "shell/Main.h"
 #include "shell/Terminazione.h"
@@ -37,7 +38,7 @@ enum class Scrittura {
 
 // One column of a merge: where its value comes from in the record and when it is written.
 struct Colonna {
-    enum Forma { Testo, Caratteri, Numero };
+    enum Forma { Testo, Caratteri, Numero, Chiave };
     const char *nome;
     int slot;
     Forma forma;
@@ -54,6 +55,8 @@ struct Colonna {
         return {nome, slot, Caratteri, da, a, s};
     }
     static Colonna numero(const char *nome, int slot, Scrittura s) { return {nome, slot, Numero, 0, 0, s}; }
+    // A key column: a whole number only, always written.
+    static Colonna chiave(const char *nome, int slot) { return {nome, slot, Chiave, 0, 0, Scrittura::Sempre}; }
 
     QVariant valore() const
     {
@@ -62,6 +65,8 @@ struct Colonna {
             return TestoCampo(slot, a);
         case Caratteri:
             return CaratteriCampo(slot, da, a);
+        case Chiave:
+            return ChiaveCampo(slot);
         case Numero:
             break;
         }
@@ -70,7 +75,7 @@ struct Colonna {
     // A number counts as empty when its whole slot is blank.
     bool vuotoNelFile() const
     {
-        if (forma == Numero)
+        if (forma == Numero || forma == Chiave)
             return gCampiRecord[slot].trimmed().isEmpty();
         return valore().toString().isEmpty();
     }
@@ -82,7 +87,7 @@ const QList<Colonna> &colonneOperatore()
     using S = Scrittura;
     static const QList<Colonna> c{
         Colonna::testo("GrupOpe", 0, 1, S::Sempre),
-        Colonna::numero("Operatore", 1, S::Sempre),
+        Colonna::chiave("Operatore", 1),
         Colonna::testo("Denominazione", 2, 100, S::Sempre),
         Colonna::testo("TipoOper", 3, 2, S::Sempre),
         Colonna::testo("CodFisc", 4, 16, S::Sempre),
@@ -106,8 +111,8 @@ const QList<Colonna> &colonneComponente()
     using S = Scrittura;
     static const QList<Colonna> c{
         Colonna::testo("GrupOpe", 0, 1, S::Sempre),
-        Colonna::numero("Operatore", 1, S::Sempre),
-        Colonna::numero("Componente", 2, S::Sempre),
+        Colonna::chiave("Operatore", 1),
+        Colonna::chiave("Componente", 2),
         Colonna::testo("TipoCompo", 3, 2, S::Sempre),
         Colonna::testo("Denominazione", 4, 100, S::Sempre),
         Colonna::testo("CodComune", 5, 6, S::Sempre),
@@ -125,7 +130,7 @@ const QList<Colonna> &colonneSedeOcc()
 {
     using S = Scrittura;
     static const QList<Colonna> c{
-        Colonna::numero("SedeOcc", 0, S::Sempre),
+        Colonna::chiave("SedeOcc", 0),
         Colonna::testo("Denominazione", 1, 100, S::Sempre),
         Colonna::testo("Indirizzo", 2, 50, S::SeNonVuoto),
         Colonna::testo("CodComune", 3, 6, S::SeNonVuoto),
@@ -141,9 +146,9 @@ const QList<Colonna> &colonneSedeOccUtil()
     using S = Scrittura;
     static const QList<Colonna> c{
         Colonna::testo("GrupOpe", 0, 1, S::Sempre),
-        Colonna::numero("Operatore", 1, S::Sempre),
-        Colonna::numero("Componente", 2, S::Sempre),
-        Colonna::numero("SedeOcc", 3, S::Sempre),
+        Colonna::chiave("Operatore", 1),
+        Colonna::chiave("Componente", 2),
+        Colonna::chiave("SedeOcc", 3),
     };
     return c;
 }
@@ -225,34 +230,42 @@ void fondiRecord(Recordset &rs, const QString &tabella, const QList<Colonna> &co
     rs.Update();
 }
 
-// "Errore  13 --> ..." + LF CR + the loader's phrase.
-void segnalaErrore(qint32 numero, const QString &descrizione, const QString &frase, const QString &titolo)
+// "Errore  13 --> ..." + LF CR + the loader's phrase, and LF CR + where in the file, when known.
+void segnalaErrore(qint32 numero, const QString &descrizione, const QString &frase, const QString &titolo,
+                   const QString &posizione = QString())
 {
     const QString standard = RuntimeError::descriptionOf(numero);
     MessageBox::show(QStringLiteral("Errore ") + Convert::strNumber(numero) + QStringLiteral(" --> ")
-                         + (standard.isEmpty() ? descrizione : standard) + lfcr + frase,
+                         + (standard.isEmpty() ? descrizione : standard) + lfcr + frase
+                         + (posizione.isEmpty() ? QString() : lfcr + posizione),
                      MsgButtons::Ok, MsgIcon::Critical, titolo);
 }
 
 // Reads the file and hands each trimmed, split line to perRiga; returns the records read. Run-time
-// and database errors are reported with the loader's phrase and title, and give -1.
+// and database errors are reported with the loader's phrase and title, and the file and line where
+// they arose, and give -1.
 int perOgniRecord(const QString &percorso, const QString &frase, const QString &titolo,
                   const std::function<void()> &perRiga)
 {
+    int riga = 0;
+    auto posizione = [&] { return riga > 0 ? PosizioneNelFile(percorso, riga) : QString(); };
     try {
         const QStringList righe = RigheAnagrafica(percorso);
         int conta = 0;
-        for (const QString &riga : righe) {
-            ScomponiRecord(riga.trimmed());
+        for (const QString &testo : righe) {
+            riga = conta + 1;
+            ScomponiRecord(testo.trimmed());
             perRiga();
             if (++conta > righeMassime)
                 throw RuntimeError(RuntimeError::Overflow);
         }
         return conta;
+    } catch (const TestoNonValido &e) {
+        segnalaErrore(e.number(), e.description(), frase, titolo, PosizioneNelFile(percorso, e.riga(), e.motivo()));
     } catch (const RuntimeError &e) {
-        segnalaErrore(e.number(), e.description(), frase, titolo);
+        segnalaErrore(e.number(), e.description(), frase, titolo, posizione());
     } catch (const DbError &e) {
-        segnalaErrore(e.number(), e.description(), frase, titolo);
+        segnalaErrore(e.number(), e.description(), frase, titolo, posizione());
     }
     return -1;
 }
@@ -356,18 +369,26 @@ bool creaCopiaSicurezza(const QString &percorsoDB)
 }
 
 // A copy left by an earlier update whose restore failed may be the only sound database: it is
-// replaced only when the user says so.
+// replaced only when the user says so. Kept, it stops the registry update; the user is told so.
 bool copiaPrecedenteSostituibile(const QString &percorsoDB)
 {
     const QString copia = percorsoDB + QStringLiteral("_BAK");
     if (!QFileInfo::exists(copia))
         return true;
-    return MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati (") + copia
-                                + QStringLiteral("), rimasta da un aggiornamento o da un ripristino non riuscito. "
-                                                 "Prima di sostituirla, verificare quale delle due copie è integra.")
-                                + crlf + crlf + QStringLiteral("Sostituire la copia di sicurezza esistente?"),
-                            MsgButtons::YesNo, MsgIcon::Exclamation, titoloAggiornamento, 2)
-           == MsgResult::Yes;
+    if (MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati (") + copia
+                             + QStringLiteral("), rimasta da un aggiornamento o da un ripristino non riuscito. "
+                                              "Prima di sostituirla, verificare quale delle due copie è integra.")
+                             + crlf + crlf + QStringLiteral("Sostituire la copia di sicurezza esistente?"),
+                         MsgButtons::YesNo, MsgIcon::Exclamation, titoloAggiornamento, 2)
+        == MsgResult::Yes)
+        return true;
+    MessageBox::show(QStringLiteral("Le anagrafiche degli Operatori e le domande non sono state aggiornate, perché è ancora "
+                                    "presente la copia di sicurezza della base dati rimasta da un'operazione precedente: ")
+                         + copia + QLatin1Char('.') + crlf + crlf
+                         + QStringLiteral("I file scaricati restano nella cartella del programma per il prossimo "
+                                          "aggiornamento."),
+                     MsgButtons::Ok, MsgIcon::Exclamation, titoloAggiornamento);
+    return false;
 }
 
 bool caricaTutto(const QString &percorsoLog)
@@ -381,9 +402,13 @@ bool caricaTutto(const QString &percorsoLog)
            && AggDomandeOper(percorsoLog) && AggiornaSediInteressate();
 }
 
+// How the registry update ended: Rinviato when the user kept an earlier safety copy, so that nothing
+// was tried and the downloaded files wait in the program folder for the next run.
+enum class EsitoAnagrafiche { Riuscito, Fallito, Rinviato };
+
 // The registry update proper: checks, safety copy, the loaders and the propagation in one
 // transaction, then the log.
-bool AggiornaAnagrafiche(const QString &percorsoLog)
+EsitoAnagrafiche AggiornaAnagrafiche(const QString &percorsoLog)
 {
     const bool oper = esiste(PercorsoAnagrafica(QStringLiteral("oper.tx1")));
     const bool compo = esiste(PercorsoAnagrafica(QStringLiteral("compo.tx1")));
@@ -391,19 +416,19 @@ bool AggiornaAnagrafiche(const QString &percorsoLog)
         QStringLiteral("ATTENZIONE: la base dati è incompleta. Mancano uno o più files di testo necessari.");
     if (!oper || !compo) {
         MessageBox::show(incompleta, MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
-        return false;
+        return EsitoAnagrafiche::Fallito;
     }
     if (esiste(PercorsoAnagrafica(QStringLiteral("sediocc.tx1"))) != esiste(PercorsoAnagrafica(QStringLiteral("sediutil.tx1")))) {
         MessageBox::show(incompleta, MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Installazione Base Dati"));
-        return false;
+        return EsitoAnagrafiche::Fallito;
     }
     if (!copiaPrecedenteSostituibile(gPathDB))
-        return false;
+        return EsitoAnagrafiche::Rinviato;
     if (!creaCopiaSicurezza(gPathDB)) {
         MessageBox::show(QStringLiteral("Copia di sicurezza della base dati non riuscita. Impossibile continuare "
                                         "l'operazione di aggiornamento."),
                          MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
-        return false;
+        return EsitoAnagrafiche::Fallito;
     }
 
     bool riuscito = false;
@@ -420,15 +445,15 @@ bool AggiornaAnagrafiche(const QString &percorsoLog)
         MessageBox::show(QStringLiteral("Ripristino della base dati riuscito"), MsgButtons::Ok, MsgIcon::Information,
                          titoloAggiornamento);
         QFile::remove(percorsoLog);
-        return false;
+        return EsitoAnagrafiche::Fallito;
     }
 
     QFile::remove(gPathDB + QStringLiteral("_BAK"));
     if (!QFileInfo::exists(percorsoLog))
-        return true;
+        return EsitoAnagrafiche::Riuscito;
     if (!FileConRighe(percorsoLog)) {
         QFile::remove(percorsoLog);
-        return true;
+        return EsitoAnagrafiche::Riuscito;
     }
     if (MessageBox::show(QStringLiteral("E' stato creato un file di log con nome: ") + percorsoLog
                              + QStringLiteral(", contenente alcune note all'aggiornamento. E' possibile leggerlo usando "
@@ -437,7 +462,7 @@ bool AggiornaAnagrafiche(const QString &percorsoLog)
                          MsgButtons::YesNo, MsgIcon::None, titoloAggiornamento)
         == MsgResult::Yes)
         VisLog(percorsoLog);
-    return true;
+    return EsitoAnagrafiche::Riuscito;
 }
 
 void eliminaFileAnagrafiche()
@@ -492,7 +517,7 @@ bool AggCorsiOperCorrisp(const QString &percorso, const QString &tabella, const 
     const int righe = perOgniRecord(
         percorso, fraseOperatori, QStringLiteral("Aggiornamento Base Dati - AggCorsiOperCorrisp"), [&] {
             const QString grupOpe = TestoCampo(0, 1);
-            const qint32 operatore = NumeroCampo(1);
+            const qint32 operatore = ChiaveCampo(1);
             apriPerChiave(rs, tabella, {{QStringLiteral("GrupOpe"), grupOpe}, {QStringLiteral("Operatore"), operatore}});
             const QVariant attuale = rs.Field(QStringLiteral("Corrispondenza"));
             if (!attuale.isValid() || attuale.toLongLong() == 0) {
@@ -580,7 +605,7 @@ bool AggDomandeOper(const QString &percorsoLog)
                          [&] {
                              apriPerChiave(rs, QStringLiteral("Domande"),
                                            {{QStringLiteral("GrupOpe"), TestoCampo(0, 1)},
-                                            {QStringLiteral("Operatore"), NumeroCampo(1)}},
+                                            {QStringLiteral("Operatore"), ChiaveCampo(1)}},
                                            QStringLiteral("NumDoma"));
                              for (; !rs.eof(); rs.MoveNext()) {
                                  if (rs.Field(QStringLiteral("DomandaStampata")).toBool()) {
@@ -670,8 +695,10 @@ bool AggiornaBaseDati(const QString &didascaliaMain)
 
     bool esito = false;
     if (esiste(PercorsoAnagrafica(QStringLiteral("oper.tx1")))) {
-        esito = AggiornaAnagrafiche(percorsoLog);
-        ArchiviaAnagrafiche(esito ? QStringLiteral("CAR") : QStringLiteral("BAD"));
+        const EsitoAnagrafiche anagrafiche = AggiornaAnagrafiche(percorsoLog);
+        esito = anagrafiche == EsitoAnagrafiche::Riuscito;
+        if (anagrafiche != EsitoAnagrafiche::Rinviato)
+            ArchiviaAnagrafiche(esito ? QStringLiteral("CAR") : QStringLiteral("BAD"));
     } else {
         MessageBox::show(QStringLiteral("ATTENZIONE: non è presente il file Oper.TX1 con le anagrafiche degli Operatori "
                                         "scaricate. Le anagrafiche degli Operatori e le domande non sono state "

@@ -33,7 +33,8 @@ bool AggiornaSediInteressate();
 
 // The run. didascaliaMain is the main window's caption, which tells SERVER from CLIENT. True only
 // when the registry and the applications were updated. A failed exclusive reopen deletes the four
-// registry files and ends the program.
+// registry files and ends the program. When the user keeps a safety copy left by an earlier run, the
+// registry is not touched and its files stay in the program folder for the next run.
 bool AggiornaBaseDati(const QString &didascaliaMain);
 
 // The update log of the program folder.

@@ -25,6 +25,7 @@ QString RuntimeError::descriptionOf(int number)
     case PermissionDenied: return QStringLiteral("Autorizzazione negata");
     case PathFileAccessError: return QStringLiteral("Errore di accesso al percorso/file");
     case PathNotFound: return QStringLiteral("Impossibile trovare il percorso");
+    case InvalidFileFormat: return QStringLiteral("Formato di file non valido");
     }
     return QString();
 }

@@ -21,6 +21,7 @@ public:
         PermissionDenied = 70,
         PathFileAccessError = 75,
         PathNotFound = 76,
+        InvalidFileFormat = 321,
     };
     explicit RuntimeError(int number, const QString &description = QString());
     int number() const { return m_number; }

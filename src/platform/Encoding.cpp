@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Encoding {
@@ -151,13 +152,10 @@ void toUtf8(QStringView text, QByteArray &buffer)
     buffer.resize(out - begin);
 }
 
-bool readLines(const QString &path, QStringList &lines)
+QStringList splitLines(const QString &text)
 {
-    QString text;
-    if (!readText(path, text))
-        return false;
     // Lines end with CR LF or a bare LF; any other CR stays in its line.
-    lines.clear();
+    QStringList lines;
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (;;) {
@@ -172,6 +170,15 @@ bool readLines(const QString &path, QStringList &lines)
             break;
         start = lf + 1;
     }
+    return lines;
+}
+
+bool readLines(const QString &path, QStringList &lines)
+{
+    QString text;
+    if (!readText(path, text))
+        return false;
+    lines = splitLines(text);
     return true;
 }
 
@@ -186,6 +193,108 @@ FileWrite::Result writeLines(const QString &path, const QStringList &lines)
     for (const QString &l : lines)
         text += l + QStringLiteral("\r\n");
     return writeText(path, text);
+}
+
+namespace {
+
+// Bytes below 0x20 or equal to 0x7F in a word without high bits (the usual "has less than" trick).
+bool hasControlByte(quint64 word)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const quint64 del = word ^ (ones * 0x7F);
+    return (((word - ones * 0x20) & ~word) | ((del - ones) & ~del)) & highs;
+}
+
+bool undefinedInWin1252(uchar b)
+{
+    return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+}
+
+TextFault findTextFault(QByteArrayView bytes)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    TextFault fault;
+    auto at = [&](TextFault::Kind kind, qsizetype offset) {
+        fault.kind = kind;
+        fault.offset = offset;
+        fault.byte = p[offset];
+        fault.line = 1 + int(std::count(p, p + offset, uchar('\n')));
+        return fault;
+    };
+
+    // UTF-8 is followed alongside: while every sequence so far is valid, a byte the code page leaves
+    // undefined may be part of one, and the file is judged at its end.
+    bool utf8 = true;
+    int pending = 0;      // continuation bytes still expected
+    uchar low = 0x80;     // range of the next continuation byte
+    uchar high = 0xBF;
+    qsizetype firstSequence = -1;
+    qsizetype firstUndefined = -1;
+    for (qsizetype i = 0; i < n;) {
+        if (pending == 0 && n - i >= 8) {
+            quint64 word;
+            std::memcpy(&word, p + i, sizeof word);
+            if (!(word & 0x8080808080808080ULL) && !hasControlByte(word)) {
+                i += 8;
+                continue;
+            }
+        }
+        const qsizetype end = pending == 0 ? qMin(n, i + 8) : i + 1;
+        for (; i < end; ++i) {
+            const uchar b = p[i];
+            if (b < 0x20 || b == 0x7F) {
+                const bool lineEnd = b == '\n' || (b == '\r' && i + 1 < n && p[i + 1] == '\n');
+                if (b == 0)
+                    return at(TextFault::Nul, i);
+                if (b != '\t' && !lineEnd)
+                    return at(TextFault::Control, i);
+            }
+            if (b >= 0x80 && undefinedInWin1252(b)) {
+                if (!utf8)
+                    return at(TextFault::Undefined, i);
+                if (firstUndefined < 0)
+                    firstUndefined = i;
+            }
+            if (!utf8)
+                continue;
+            if (pending > 0) {
+                if (b < low || b > high) {
+                    utf8 = false;
+                } else {
+                    --pending;
+                    low = 0x80;
+                    high = 0xBF;
+                }
+            } else if (b >= 0x80) {
+                if (b >= 0xC2 && b <= 0xDF) {
+                    pending = 1;
+                } else if (b >= 0xE0 && b <= 0xEF) {
+                    pending = 2;
+                    low = b == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+                    high = b == 0xED ? 0x9F : 0xBF;  // no surrogates
+                } else if (b >= 0xF0 && b <= 0xF4) {
+                    pending = 3;
+                    low = b == 0xF0 ? 0x90 : 0x80;
+                    high = b == 0xF4 ? 0x8F : 0xBF;  // nothing beyond U+10FFFF
+                } else {
+                    utf8 = false;
+                }
+                if (utf8 && firstSequence < 0)
+                    firstSequence = i;
+            }
+            if (!utf8 && firstUndefined >= 0)
+                return at(TextFault::Undefined, firstUndefined);
+        }
+    }
+    if (utf8 && pending == 0 && firstSequence >= 0)
+        return at(TextFault::Utf8, firstSequence);
+    if (firstUndefined >= 0)
+        return at(TextFault::Undefined, firstUndefined);
+    return fault;
 }
 
 }

@@ -25,4 +25,20 @@ bool readLines(const QString &path, QStringList &lines);
 FileWrite::Result writeLines(const QString &path, const QStringList &lines);
 bool readText(const QString &path, QString &text);
 FileWrite::Result writeText(const QString &path, const QString &text);
+// The lines of a text (CR LF or bare LF), as readLines gives them.
+QStringList splitLines(const QString &text);
+
+// Where bytes stop being the single-byte text of the code page: a NUL, a control character other than
+// tab (CR only before LF), one of the five bytes the code page leaves undefined, or a text
+// that is plainly UTF-8 (valid UTF-8 holding multi-byte sequences). One pass over the bytes.
+struct TextFault
+{
+    enum Kind { None, Nul, Control, Undefined, Utf8 };
+    Kind kind = None;
+    qsizetype offset = -1; // the offending byte (Utf8: the first multi-byte sequence)
+    int line = 0;          // its line, from 1
+    uchar byte = 0;
+    explicit operator bool() const { return kind != None; }
+};
+TextFault findTextFault(QByteArrayView bytes);
 }

@@ -115,6 +115,49 @@ void ScomponiRecord(const QString &riga)
     keep();
 }
 
+TestoNonValido::TestoNonValido(int riga, const QString &motivo)
+    : RuntimeError(InvalidFileFormat), m_riga(riga), m_motivo(motivo)
+{
+}
+
+void ControllaTestoRegione(QByteArrayView bytes)
+{
+    const Encoding::TextFault f = Encoding::findTextFault(bytes);
+    switch (f.kind) {
+    case Encoding::TextFault::None:
+        return;
+    case Encoding::TextFault::Nul:
+        throw TestoNonValido(f.line, QStringLiteral("carattere nullo (NUL)"));
+    case Encoding::TextFault::Control:
+        throw TestoNonValido(f.line, QStringLiteral("carattere di controllo (codice %1)").arg(f.byte));
+    case Encoding::TextFault::Undefined:
+        throw TestoNonValido(f.line, QStringLiteral("byte 0x%1, che non è un carattere Windows-1252")
+                                         .arg(QString::number(f.byte, 16).toUpper()));
+    case Encoding::TextFault::Utf8:
+        throw TestoNonValido(f.line, QStringLiteral("testo in UTF-8 anziché Windows-1252"));
+    }
+}
+
+QStringList RigheFileRegione(const QString &percorso)
+{
+    QFile f(percorso);
+    if (!f.exists())
+        throw RuntimeError(RuntimeError::FileNotFound);
+    if (!f.open(QIODevice::ReadOnly))
+        throw RuntimeError(RuntimeError::PermissionDenied);
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw RuntimeError(RuntimeError::PermissionDenied);
+    ControllaTestoRegione(bytes);
+    return Encoding::splitLines(Encoding::fromWin1252(bytes));
+}
+
+QString PosizioneNelFile(const QString &percorso, int riga, const QString &motivo)
+{
+    return QStringLiteral("File ") + QFileInfo(percorso).fileName() + QStringLiteral(", riga ") + QString::number(riga)
+           + (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo) + QLatin1Char('.');
+}
+
 bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmessi, QString *errore)
 {
     auto fail = [errore](const QString &why) {

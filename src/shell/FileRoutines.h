@@ -1,6 +1,9 @@
 #pragma once
 // The record splitter, the bundle splitter and the small file and process routines.
 // Failures are RuntimeError exceptions (see General.h).
+#include "platform/Convert.h"
+
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -16,6 +19,28 @@ void ScomponiRecord(const QString &riga);
 // The same split into views of riga, for loaders that split many lines without copying them.
 using CampiRecord = std::array<QStringView, 51>;
 void ScomponiRecord(QStringView riga, CampiRecord &campi);
+
+// A file of the region whose bytes are not Windows-1252 text (a NUL, a control character other than
+// tab, a byte the code page leaves undefined, or plain UTF-8): error 321, with where and why.
+class TestoNonValido : public RuntimeError
+{
+public:
+    TestoNonValido(int riga, const QString &motivo);
+    int riga() const { return m_riga; }        // from 1
+    QString motivo() const { return m_motivo; }
+
+private:
+    int m_riga;
+    QString m_motivo;
+};
+// Throws TestoNonValido when the bytes of a file of the region are not Windows-1252 text.
+void ControllaTestoRegione(QByteArrayView bytes);
+// The lines of a file of the region (CR LF or bare LF), its bytes checked first. Throws FileNotFound
+// (53), PermissionDenied (70) or TestoNonValido.
+QStringList RigheFileRegione(const QString &percorso);
+// Where a loader's failure lies, for its message: "File oper.tx1, riga 3." and, with a reason,
+// "File oper.tx1, riga 3: <reason>.".
+QString PosizioneNelFile(const QString &percorso, int riga, const QString &motivo = QString());
 
 // Splits the bundle file pacchetto (in the program folder) into the files it names, in the program
 // folder: a name line opens a file (closing the previous one), '#' lines are its lines, an empty or

@@ -186,23 +186,42 @@ private slots:
         QVERIFY(DE.rsCorsiApprovati.filter().isEmpty());
     }
 
-    // What ends an import: the message shown, and not a row written.
+    // What ends an import: the message shown, naming the file and the line, and not a row written.
     void importFallito_data()
     {
         QTest::addColumn<QByteArray>("contenuto");
         QTest::addColumn<QString>("testo");
-        const QString errore = "durante il caricamento dei CORSI FINANZIATI SULLA DIRETTIVA";
+        const QString errore = "durante il caricamento dei CORSI FINANZIATI SULLA DIRETTIVA\n\rFile CorsiApprovati.tx1, ";
         const QString vuoto = "ATTENZIONE: il file CorsiApprovati.tx1 risulta vuoto. Impossibile continuare "
                               "l'operazione di aggiornamento.";
+        const QString formato = "Errore  321 --> Formato di file non valido\n\r" + errore;
         QTest::newRow("no bytes") << QByteArray() << vuoto;
-        QTest::newRow("one empty line") << QByteArray("\r\n") << "Errore  13 --> Tipo non corrispondente\n\r" + errore;
+        QTest::newRow("one empty line") << QByteArray("\r\n")
+                                        << "Errore  13 --> Tipo non corrispondente\n\r" + errore + "riga 1.";
         QTest::newRow("empty line after the last record")
             << (riga(campiBase(1)) + "\r\n" + riga(campiBase(2)) + "\r\n\r\n").toLatin1()
-            << "Errore  13 --> Tipo non corrispondente\n\r" + errore;
+            << "Errore  13 --> Tipo non corrispondente\n\r" + errore + "riga 3.";
         QTest::newRow("EOF line") << (riga(campiBase(1)) + "\r\nEOF\r\n").toLatin1()
-                                  << "Errore  6 --> Overflow\n\r" + errore;
+                                  << "Errore  6 --> Overflow\n\r" + errore + "riga 2.";
         QTest::newRow("overflow on the second line")
-            << (riga(campiBase(1)) + "\r\n" + con(7, "256", 2)).toLatin1() << "Errore  6 --> Overflow\n\r" + errore;
+            << (riga(campiBase(1)) + "\r\n" + con(7, "256", 2)).toLatin1()
+            << "Errore  6 --> Overflow\n\r" + errore + "riga 2.";
+
+        // Bytes that are not Windows-1252 text, in the course name of the second line.
+        auto conNome = [](const QByteArray &nome) {
+            return (riga(campiBase(1)) + "\r\n" + con(12, "@", 2) + "\r\n").toLatin1().replace("@", nome);
+        };
+        QTest::newRow("NUL") << conNome(QByteArray("CORSO\0BASE", 10)) << formato + "riga 2: carattere nullo (NUL).";
+        QTest::newRow("control character")
+            << conNome("CORSO\x07" "BASE") << formato + "riga 2: carattere di controllo (codice 7).";
+        for (const char b : {'\x81', '\x8d', '\x8f', '\x90', '\x9d'})
+            QTest::addRow("undefined byte 0x%02X", uchar(b))
+                << conNome(QByteArray("CORSO ") + b)
+                << formato
+                       + QString("riga 2: byte 0x%1, che non è un carattere Windows-1252.")
+                             .arg(QString::number(uchar(b), 16).toUpper());
+        QTest::newRow("UTF-8") << conNome(QString::fromUtf8("CITTÀ DELL'ACQUA – CORSO è").toUtf8())
+                               << formato + QString::fromUtf8("riga 2: testo in UTF-8 anziché Windows-1252.");
     }
     void importFallito()
     {
@@ -216,6 +235,15 @@ private slots:
         QCOMPARE(righeDb(), 0);
         QVERIFY(!DE.rsCorsiApprovati.isOpen());
         QVERIFY(!CorsiDB.inTransaction());
+    }
+
+    // The region's own code page loads as it is: accents, the euro sign and a tab inside a value.
+    void testoWindows1252()
+    {
+        scriviByte((con(12, "@") + "\r\n").toLatin1().replace("@", "citt\xe0 dell'acqua \x96 caff\xe8\t5 \x80"));
+        QVERIFY(AggiornaCorsiApprovati(file(), QStringLiteral("CorsiApprovati")));
+        QVERIFY(UiScript::boxes().isEmpty());
+        QCOMPARE(colonnaDb(50101, "DenCorso").toString(), QString::fromUtf8("città dell'acqua – caffè\t5 €"));
     }
 
     void fileMancante()

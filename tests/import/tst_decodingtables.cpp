@@ -158,6 +158,9 @@ void TestDecodingTables::loadsOneFile_data()
     QTest::newRow("fewer values give empty text, extra values ignored")
         << "Misura" << QStringList{} << true << QStringList{"INSTALLAZIONE", "#1#,#8I#", "#2#,#9I#,#D#,#extra#"}
         << QStringList{"1|8I|", "2|9I|D"} << true;
+    QTest::newRow("Windows-1252 accents and euro sign")
+        << "Asse" << QStringList{} << true << QStringList{"INSTALLAZIONE", QString::fromUtf8("#1#,#Città e caffè – 5 €#")}
+        << QStringList{QString::fromUtf8("1|Città e caffè – 5 €")} << true;
     QTest::newRow("repeated key in update: last line wins")
         << "Asse" << QStringList{} << false << QStringList{"AGGIORNAMENTO", "#1#,#Prima#", "#1#,#Seconda#"}
         << QStringList{"1|Seconda"} << false;
@@ -220,26 +223,41 @@ void TestDecodingTables::badLineLeavesTableUnchanged_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("errorStart");  // "Errore <n> --> "
     QTest::addColumn<int>("record");
+    QTest::addColumn<QByteArray>("raw");      // written instead of the lines when not empty
+    QTest::addColumn<QString>("position");    // the line before "Impossibile continuare." ("" = none)
 
     QTest::newRow("value not closed") << "Asse" << QStringList{"INSTALLAZIONE", "#1#,#A#", "#2#,#B"}
-                                      << "Errore  6 --> " << 2;
+                                      << "Errore  6 --> " << 2 << QByteArray() << QString();
     QStringList many = {"INSTALLAZIONE"};
     QStringList values;
     for (int i = 0; i < 52; ++i)
         values.append(QStringLiteral("#v%1#").arg(i));
     many.append(values.join(QLatin1Char(',')));
-    QTest::newRow("52 values") << "Asse" << many << "Errore  9 --> " << 1;
+    QTest::newRow("52 values") << "Asse" << many << "Errore  9 --> " << 1 << QByteArray() << QString();
     QTest::newRow("word in a numeric column") << "Destin" << QStringList{"INSTALLAZIONE", "#1#,#A#", "#uno#,#B#"}
-                                              << "Errore -2147217913 --> " << 2;
+                                              << "Errore -2147217913 --> " << 2 << QByteArray() << QString();
     QTest::newRow("empty numeric value") << "Destin" << QStringList{"AGGIORNAMENTO", "#1#,#A#", "##,#B#"}
-                                         << "Errore -2147217913 --> " << 2;
+                                         << "Errore -2147217913 --> " << 2 << QByteArray() << QString();
     QTest::newRow("text wider than the column")
         << "TipoCompo" << QStringList{"INSTALLAZIONE", "#SL#,#Sede legale#", "#SLX#,#Troppo#"}
-        << "Errore -2147217833 --> " << 2;
+        << "Errore -2147217833 --> " << 2 << QByteArray() << QString();
     QTest::newRow("repeated key in install mode")
-        << "Asse" << QStringList{"INSTALLAZIONE", "#1#,#A#", "#2#,#B#", "#1#,#C#"} << "Errore -2147467259 --> " << 3;
+        << "Asse" << QStringList{"INSTALLAZIONE", "#1#,#A#", "#2#,#B#", "#1#,#C#"} << "Errore -2147467259 --> " << 3
+        << QByteArray() << QString();
     QTest::newRow("integer out of range") << "Destin" << QStringList{"INSTALLAZIONE", "#3000000000#,#A#"}
-                                          << "Errore -2147217913 --> " << 1;
+                                          << "Errore -2147217913 --> " << 1 << QByteArray() << QString();
+
+    // Bytes that are not Windows-1252 text: the record is the data line that holds them.
+    const QByteArray start("INSTALLAZIONE\r\n#1#,#A#\r\n#2#,#B");
+    const QString where = QStringLiteral("File Asse.txt, riga 3: ");
+    QTest::newRow("NUL") << "Asse" << QStringList() << "Errore  321 --> " << 2 << start + QByteArray("\0#\r\n", 4)
+                         << where + QStringLiteral("carattere nullo (NUL).");
+    QTest::newRow("control character") << "Asse" << QStringList() << "Errore  321 --> " << 2 << start + "\x1b#\r\n"
+                                       << where + QStringLiteral("carattere di controllo (codice 27).");
+    QTest::newRow("undefined byte") << "Asse" << QStringList() << "Errore  321 --> " << 2 << start + "\x8f#\r\n"
+                                    << where + QString::fromUtf8("byte 0x8F, che non è un carattere Windows-1252.");
+    QTest::newRow("UTF-8") << "Asse" << QStringList() << "Errore  321 --> " << 2 << start + "\xc3\xa8#\r\n"
+                           << where + QString::fromUtf8("testo in UTF-8 anziché Windows-1252.");
 }
 
 void TestDecodingTables::badLineLeavesTableUnchanged()
@@ -248,6 +266,8 @@ void TestDecodingTables::badLineLeavesTableUnchanged()
     QFETCH(QStringList, lines);
     QFETCH(QString, errorStart);
     QFETCH(int, record);
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, position);
 
     const QString firstColumn = m_db->columnsOf(table).first();
     const QString insert = table == QLatin1String("Destin") ? "INSERT INTO Destin VALUES (7, 'Tenuto')"
@@ -255,7 +275,10 @@ void TestDecodingTables::badLineLeavesTableUnchanged()
                                                                  : "INSERT INTO Asse VALUES ('7', 'Tenuto')";
     m_db->execute(insert);
     const QStringList before = rows(*m_db, table, firstColumn);
-    m_folder->write(table + ".txt", file(lines));
+    if (raw.isEmpty())
+        m_folder->write(table + ".txt", file(lines));
+    else
+        m_folder->writeBytes(table + ".txt", raw);
     const TabellaDecodifica t = tabella(table, VarianteTabelle::Avvio);
 
     bool ended = false;
@@ -273,8 +296,9 @@ void TestDecodingTables::badLineLeavesTableUnchanged()
     QCOMPARE(box.buttons, MsgButtons::Ok);
     QVERIFY2(box.text.startsWith(errorStart), qPrintable(box.text));
     QVERIFY2(box.text.endsWith(QStringLiteral("\r\ndurante l'aggiornamento della tabella ") + table
-                               + QStringLiteral(", record ") + QString::number(record)
-                               + QStringLiteral(".\n\rImpossibile continuare.")),
+                               + QStringLiteral(", record ") + QString::number(record) + QStringLiteral(".")
+                               + (position.isEmpty() ? QString() : QStringLiteral("\n\r") + position)
+                               + QStringLiteral("\n\rImpossibile continuare.")),
              qPrintable(box.text));
     if (!m_db->isOpen())
         m_db->reopen();

@@ -219,16 +219,39 @@ private slots:
             << QStringList{a1, operatore(QStringLiteral("B"), QStringLiteral("X2"))} << QStringList{sl1} << nessuno
             << nessuno << titolo
             << QStringLiteral("Errore  13 --> Tipo non corrispondente") + lfcr
-                   + QStringLiteral("durante il caricamento dei dati anagrafici dell' OPERATORE/I");
+                   + QStringLiteral("durante il caricamento dei dati anagrafici dell' OPERATORE/I") + lfcr
+                   + QStringLiteral("File oper.tx1, riga 2.");
+        QTest::newRow("fractional operator code")
+            << QStringList{a1, operatore(QStringLiteral("A"), QStringLiteral("1,5"))} << QStringList{sl1} << nessuno
+            << nessuno << titolo
+            << QStringLiteral("Errore  13 --> Tipo non corrispondente") + lfcr
+                   + QStringLiteral("durante il caricamento dei dati anagrafici dell' OPERATORE/I") + lfcr
+                   + QStringLiteral("File oper.tx1, riga 2.");
+        // Ã¨ written in Windows-1252 are the UTF-8 bytes of è.
+        QTest::newRow("UTF-8 oper.tx1")
+            << QStringList{a1, operatore(QStringLiteral("B"), QStringLiteral("2"), QString::fromUtf8("CAFFÃ¨"))}
+            << QStringList{sl1} << nessuno << nessuno << titolo
+            << QStringLiteral("Errore  321 --> Formato di file non valido") + lfcr
+                   + QStringLiteral("durante il caricamento dei dati anagrafici dell' OPERATORE/I") + lfcr
+                   + QString::fromUtf8("File oper.tx1, riga 2: testo in UTF-8 anziché Windows-1252.");
+        QTest::newRow("NUL in compo.tx1")
+            << QStringList{a1} << QStringList{componente(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("1"),
+                                                         QStringLiteral("SL") + QChar(0))}
+            << nessuno << nessuno << titolo
+            << QStringLiteral("Errore  321 --> Formato di file non valido") + lfcr
+                   + QStringLiteral("durante il caricamento dei dati anagrafici dei COMPONENTI") + lfcr
+                   + QStringLiteral("File compo.tx1, riga 1: carattere nullo (NUL).");
         QTest::newRow("empty line in oper.tx1")
             << QStringList{a1, QString()} << QStringList{sl1} << nessuno << nessuno << titolo
             << QStringLiteral("Errore  13 --> Tipo non corrispondente") + lfcr
-                   + QStringLiteral("durante il caricamento dei dati anagrafici dell' OPERATORE/I");
+                   + QStringLiteral("durante il caricamento dei dati anagrafici dell' OPERATORE/I") + lfcr
+                   + QStringLiteral("File oper.tx1, riga 2.");
         QTest::newRow("component without code")
             << QStringList{a1} << QStringList{sl1, avvolgi({QStringLiteral("A"), QStringLiteral("1"), QString()})}
             << nessuno << nessuno << titolo
             << QStringLiteral("Errore  13 --> Tipo non corrispondente") + lfcr
-                   + QStringLiteral("durante il caricamento dei dati anagrafici dei COMPONENTI");
+                   + QStringLiteral("durante il caricamento dei dati anagrafici dei COMPONENTI") + lfcr
+                   + QStringLiteral("File compo.tx1, riga 2.");
         QTest::newRow("operator without legal seat")
             << QStringList{a1, b2}
             << QStringList{sl1, componente(QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("SO"))}
@@ -248,12 +271,19 @@ private slots:
             << QStringList{a1} << QStringList{sl1} << QStringList{avvolgi({QStringLiteral("AULA")})} << QStringList{uso}
             << titolo
             << QStringLiteral("Errore  13 --> Tipo non corrispondente") + lfcr
-                   + QStringLiteral("durante il caricamento dei dati anagrafici delle SEDI OCCASIONALI");
+                   + QStringLiteral("durante il caricamento dei dati anagrafici delle SEDI OCCASIONALI") + lfcr
+                   + QStringLiteral("File sediocc.tx1, riga 1.");
         QTest::newRow("use with empty site")
             << QStringList{a1, b2} << QStringList{sl1, sl2} << QStringList{occ}
             << QStringList{uso, avvolgi({QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("1")})} << titolo
             << QStringLiteral("Errore  13 --> Tipo non corrispondente") + lfcr
-                   + QStringLiteral("durante il caricamento dei dati di utilizzo delle SEDI OCCASIONALI");
+                   + QStringLiteral("durante il caricamento dei dati di utilizzo delle SEDI OCCASIONALI") + lfcr
+                   + QStringLiteral("File sediutil.tx1, riga 2.");
+        QTest::newRow("control character in sediutil.tx1")
+            << QStringList{a1} << QStringList{sl1} << QStringList{occ} << QStringList{uso + QChar(0x1b)} << titolo
+            << QStringLiteral("Errore  321 --> Formato di file non valido") + lfcr
+                   + QStringLiteral("durante il caricamento dei dati di utilizzo delle SEDI OCCASIONALI") + lfcr
+                   + QStringLiteral("File sediutil.tx1, riga 1: carattere di controllo (codice 27).");
     }
 
     void failuresLeaveTablesEmpty()

@@ -215,12 +215,17 @@ private slots:
         const QString uso = QStringLiteral("SELECT %1 FROM CorsiSediOccUtil WHERE SedeOcc=1000");
         auto riga = [](const char *nome, const char *file, int slot, const char *v, const QString &prima,
                        const QString &lettura, const char *atteso) {
-            QTest::newRow(nome) << QString::fromLatin1(file) << slot << QString::fromLatin1(v) << prima << lettura
-                                << QString::fromLatin1(atteso);
+            QTest::newRow(nome) << QString::fromLatin1(file) << slot << QString::fromUtf8(v) << prima << lettura
+                                << QString::fromUtf8(atteso);
         };
         const QString nulla;
         riga("operator name overwritten", "oper.tx1", 2, "ALTRO", nulla, oper.arg("Denominazione"), "ALTRO");
         riga("operator VAT emptied", "oper.tx1", 5, "", nulla, oper.arg("PIva"), "");
+        // Written as Windows-1252 bytes, accents and euro sign included.
+        riga("operator name in Windows-1252", "oper.tx1", 2, "CITTÀ DELL'ACQUA – CAFFÈ 5 €", nulla, oper.arg("Denominazione"),
+             "CITTÀ DELL'ACQUA – CAFFÈ 5 €");
+        riga("operator key with blanks around", "oper.tx1", 1, " 12 ", nulla,
+             QStringLiteral("SELECT COUNT(*) || '|' || Denominazione FROM CorsiOper"), "1|NUOVO NOME");
         riga("operator tax code emptied", "oper.tx1", 4, "", nulla, oper.arg("CodFisc"), "");
         riga("legal representative taken", "oper.tx1", 6, "NERI", nulla, oper.arg("LegNome"), "NERI");
         riga("empty legal representative kept", "oper.tx1", 6, "", nulla, oper.arg("LegNome"), "ROSSI");
@@ -241,6 +246,8 @@ private slots:
         riga("component address emptied", "compo.tx1", 7, "", nulla, compo.arg("Indirizzo"), "");
         riga("component municipality emptied", "compo.tx1", 5, "", nulla, compo.arg("CodComune"), "");
         riga("component type overwritten", "compo.tx1", 3, "SO", nulla, compo.arg("TipoCompo"), "SO");
+        riga("component key with blanks around", "compo.tx1", 2, " 1", nulla,
+             QStringLiteral("SELECT COUNT(*) || '|' || Denominazione FROM CorsiCompo"), "1|NUOVA SEDE");
         riga("component postcode taken", "compo.tx1", 6, "38068", nulla, compo.arg("Cap"), "38068");
         riga("empty component postcode kept", "compo.tx1", 6, "", nulla, compo.arg("Cap"), "38100");
         riga("empty component telephone kept", "compo.tx1", 9, "", nulla, compo.arg("Tel"), "0461000");
@@ -440,31 +447,59 @@ private slots:
                  QStringLiteral("VECCHIA SEDE"));
     }
 
-    // Any failing step takes back everything the run wrote, the propagation included.
+    // Any failing step takes back everything the run wrote, the propagation included; a malformed line
+    // is named by its file and line.
     void failureLeavesTheDatabaseAsItWas_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("record"); // appended after the sample record; empty list: empty file
+        QTest::addColumn<QByteArray>("grezzo");  // or these bytes appended as they are
         QTest::addColumn<QString>("titolo");
+        QTest::addColumn<QString>("posizione");  // the message's last line ("" = none)
+        const QByteArray nessuno;
         QTest::newRow("new operator without economic activity")
-            << "oper.tx1" << QStringList{"C", "1", "ENTE", "EF", "", "", "", "", "", "", "", "", "", ""}
-            << "Aggiornamento Base Dati - AggCorsiOper";
-        QTest::newRow("component with an empty key") << "compo.tx1" << QStringList{"", "", ""}
-                                                     << "Aggiornamento Base Dati - AggCorsiCompo";
-        QTest::newRow("site without code") << "sediocc.tx1" << QStringList{"", "SENZA CODICE"}
-                                           << "Aggiornamento Base Dati - AggCorsiSediOcc";
-        QTest::newRow("use of a site code that is not a number") << "sediutil.tx1" << QStringList{"A", "12", "1", "X"}
-                                                                 << "Aggiornamento Base Dati - AggCorsiSediOccUtil";
-        QTest::newRow("empty uses file") << "sediutil.tx1" << QStringList() << "Aggiornamento Base Dati";
-        QTest::newRow("empty operator file") << "oper.tx1" << QStringList() << "Aggiornamento Base Dati";
+            << "oper.tx1" << QStringList{"C", "1", "ENTE", "EF", "", "", "", "", "", "", "", "", "", ""} << nessuno
+            << "Aggiornamento Base Dati - AggCorsiOper" << "File oper.tx1, riga 2.";
+        QTest::newRow("component with an empty key") << "compo.tx1" << QStringList{"", "", ""} << nessuno
+                                                     << "Aggiornamento Base Dati - AggCorsiCompo"
+                                                     << "File compo.tx1, riga 2.";
+        QTest::newRow("site without code") << "sediocc.tx1" << QStringList{"", "SENZA CODICE"} << nessuno
+                                           << "Aggiornamento Base Dati - AggCorsiSediOcc" << "File sediocc.tx1, riga 2.";
+        QTest::newRow("use of a site code that is not a number")
+            << "sediutil.tx1" << QStringList{"A", "12", "1", "X"} << nessuno
+            << "Aggiornamento Base Dati - AggCorsiSediOccUtil" << "File sediutil.tx1, riga 2.";
+        QTest::newRow("empty uses file") << "sediutil.tx1" << QStringList() << nessuno << "Aggiornamento Base Dati" << "";
+        QTest::newRow("empty operator file") << "oper.tx1" << QStringList() << nessuno << "Aggiornamento Base Dati" << "";
+
+        // Files whose bytes are not Windows-1252 text, one of each kind.
+        QStringList utf8 = recordBase(QStringLiteral("oper.tx1"));
+        utf8[2] = QString::fromUtf8("CITTÀ DELL'ACQUA – CORSO è");
+        QTest::newRow("UTF-8 operator file")
+            << "oper.tx1" << QStringList() << (riga(utf8) + QStringLiteral("\r\n")).toUtf8()
+            << "Aggiornamento Base Dati - AggCorsiOper" << "File oper.tx1, riga 2: testo in UTF-8 anziché Windows-1252.";
+        QTest::newRow("NUL in a component name")
+            << "compo.tx1" << QStringList() << QByteArray("#A#,#12#,#2#,#SO#,#SEDE\0DUE#\r\n", 30)
+            << "Aggiornamento Base Dati - AggCorsiCompo" << "File compo.tx1, riga 2: carattere nullo (NUL).";
+        QTest::newRow("undefined byte in a site name")
+            << "sediocc.tx1" << QStringList() << QByteArray("#1001#,#AULA \x9d#\r\n")
+            << "Aggiornamento Base Dati - AggCorsiSediOcc"
+            << "File sediocc.tx1, riga 2: byte 0x9D, che non è un carattere Windows-1252.";
+        QTest::newRow("control character in a use")
+            << "sediutil.tx1" << QStringList() << QByteArray("#A#,#12#,#1#,#1000#,#\x1b#\r\n")
+            << "Aggiornamento Base Dati - AggCorsiSediOccUtil"
+            << "File sediutil.tx1, riga 2: carattere di controllo (codice 27).";
     }
     void failureLeavesTheDatabaseAsItWas()
     {
         QFETCH(QString, file);
         QFETCH(QStringList, record);
+        QFETCH(QByteArray, grezzo);
         QFETCH(QString, titolo);
+        QFETCH(QString, posizione);
         scriviTutti();
-        if (record.isEmpty())
+        if (!grezzo.isEmpty())
+            m_cartella->writeBytes(file, (riga(recordBase(file)) + QStringLiteral("\r\n")).toLatin1() + grezzo);
+        else if (record.isEmpty())
             m_cartella->write(file, QString());
         else
             scrivi(file, {recordBase(file), record});
@@ -473,12 +508,91 @@ private slots:
         QCOMPARE(contenuto(), prima);
         QCOMPARE(UiScript::boxes().first().title, titolo);
         QCOMPARE(UiScript::boxes().first().icon, MsgIcon::Critical);
+        if (!posizione.isEmpty())
+            QVERIFY2(UiScript::boxes().first().text.endsWith(QStringLiteral("\n\r") + posizione),
+                     qPrintable(UiScript::boxes().first().text));
         QCOMPARE(UiScript::lastBox().text, QStringLiteral("Ripristino della base dati riuscito"));
         QVERIFY(!QFile::exists(m_cartella->file(QStringLiteral("AggiornaDB.LOG"))));
         QVERIFY(!QFile::exists(gPathDB + QStringLiteral("_BAK")));
         for (const char *nome : {"oper.car", "compo.car", "sediocc.car", "sediutil.car"})
             QVERIFY2(QFile::exists(archivio(QStringLiteral("BAD"), QLatin1String(nome))), nome);
         QVERIFY(!QFile::exists(archivio(QStringLiteral("CAR"), QStringLiteral("oper.car"))));
+    }
+
+    // A key that is not a whole number makes its line malformed in every key column of the four
+    // files and in the look-up of the applications; blanks around a whole number are allowed.
+    void keysAreWholeNumbers_data()
+    {
+        QTest::addColumn<QString>("chiave");
+        QTest::addColumn<bool>("valida");
+        QTest::newRow("1,5") << "1,5" << false;
+        QTest::newRow("1.5") << "1.5" << false;
+        QTest::newRow("2,0") << "2,0" << false;
+        QTest::newRow("blank before 2") << " 2" << true;
+        QTest::newRow("blank after 2") << "2 " << true;
+        QTest::newRow("2x") << "2x" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void keysAreWholeNumbers()
+    {
+        QFETCH(QString, chiave);
+        QFETCH(bool, valida);
+        struct Chiave {
+            const char *file;
+            int slot;
+            const char *tabella;
+            const char *colonna;
+            const char *titolo;
+        };
+        const Chiave chiavi[] = {
+            {"oper.tx1", 1, "CorsiOper", "Operatore", "AggCorsiOper"},
+            {"compo.tx1", 1, "CorsiCompo", "Operatore", "AggCorsiCompo"},
+            {"compo.tx1", 2, "CorsiCompo", "Componente", "AggCorsiCompo"},
+            {"sediocc.tx1", 0, "CorsiSediOcc", "SedeOcc", "AggCorsiSediOcc"},
+            {"sediutil.tx1", 1, "CorsiSediOccUtil", "Operatore", "AggCorsiSediOccUtil"},
+            {"sediutil.tx1", 2, "CorsiSediOccUtil", "Componente", "AggCorsiSediOccUtil"},
+            {"sediutil.tx1", 3, "CorsiSediOccUtil", "SedeOcc", "AggCorsiSediOccUtil"},
+        };
+        for (const Chiave &c : chiavi) {
+            const QString file = QLatin1String(c.file);
+            const QString caso = file + QLatin1Char(' ') + QString::number(c.slot);
+            UiScript::clear();
+            QDir(m_cartella->file(QStringLiteral("BAD"))).removeRecursively();
+            scriviTutti();
+            QStringList record = recordBase(file);
+            record[c.slot] = chiave;
+            scrivi(file, {recordBase(file), record});
+            const QStringList prima = contenuto();
+            const bool esito = esegui();
+            QVERIFY2(esito == valida, qPrintable(caso));
+            if (valida) {
+                QVERIFY2(valore(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 2")
+                                    .arg(QLatin1String(c.tabella), QLatin1String(c.colonna)))
+                             == QStringLiteral("1"),
+                         qPrintable(caso));
+                continue;
+            }
+            QCOMPARE(contenuto(), prima);
+            const ShownBox errore = UiScript::boxes().first();
+            QCOMPARE(errore.title, QStringLiteral("Aggiornamento Base Dati - ") + QLatin1String(c.titolo));
+            QVERIFY2(errore.text.endsWith(QStringLiteral("\n\rFile ") + file + QStringLiteral(", riga 2.")),
+                     qPrintable(caso + QStringLiteral(": ") + errore.text));
+            QVERIFY2(QFile::exists(archivio(QStringLiteral("BAD"), file.left(file.size() - 4) + QStringLiteral(".car"))),
+                     qPrintable(caso));
+        }
+
+        // The applications of the operator are looked up by the same key.
+        UiScript::clear();
+        scriviTutti();
+        QStringList operatore = recordBase(QStringLiteral("oper.tx1"));
+        operatore[1] = chiave;
+        scrivi(QStringLiteral("oper.tx1"), {recordBase(QStringLiteral("oper.tx1")), operatore});
+        QCOMPARE(AggDomandeOper(m_cartella->file(QStringLiteral("AggiornaDB.LOG"))), valida);
+        if (!valida) {
+            QCOMPARE(UiScript::lastBox().title, QStringLiteral("Aggiornamento Base Dati - AggCorsiOper"));
+            QVERIFY2(UiScript::lastBox().text.endsWith(QStringLiteral("\n\rFile oper.tx1, riga 2.")),
+                     qPrintable(UiScript::lastBox().text));
+        }
     }
 
     void refusalsBeforeAnyWrite_data()
@@ -536,7 +650,8 @@ private slots:
         }
     }
 
-    // A copy left by a failed restore is replaced only on the user's word.
+    // A copy left by a failed restore is replaced only on the user's word. Kept, it stops the update:
+    // the user is told where it is, and the downloaded files wait in the program folder.
     void survivingSafetyCopyIsAskedAbout()
     {
         scriviTutti();
@@ -546,10 +661,25 @@ private slots:
         const QStringList prima = contenuto();
         UiScript::answerNext(MsgResult::No);
         QVERIFY(!esegui());
-        QCOMPARE(UiScript::boxes().size(), 1);
-        QCOMPARE(UiScript::lastBox().buttons, MsgButtons::YesNo);
-        QVERIFY(UiScript::lastBox().text.contains(copia));
+        QCOMPARE(UiScript::boxes().size(), 2);
+        QCOMPARE(UiScript::boxes().first().buttons, MsgButtons::YesNo);
+        QVERIFY(UiScript::boxes().first().text.contains(copia));
+        const ShownBox avviso = UiScript::lastBox();
+        QCOMPARE(avviso.title, QStringLiteral("Aggiornamento Base Dati"));
+        QCOMPARE(avviso.buttons, MsgButtons::Ok);
+        QCOMPARE(avviso.icon, MsgIcon::Exclamation);
+        QCOMPARE(avviso.text, QStringLiteral("Le anagrafiche degli Operatori e le domande non sono state aggiornate, perché "
+                                             "è ancora presente la copia di sicurezza della base dati rimasta da "
+                                             "un'operazione precedente: ")
+                                  + copia
+                                  + QStringLiteral(".\r\n\r\nI file scaricati restano nella cartella del programma per "
+                                                   "il prossimo aggiornamento."));
         QCOMPARE(contenuto(), prima);
+        for (const QString &f : NomiFileAnagrafiche()) {
+            QVERIFY2(QFile::exists(m_cartella->file(f)), qPrintable(f));
+            QVERIFY2(!QFile::exists(archivio(QStringLiteral("BAD"), f.left(f.size() - 4) + QStringLiteral(".car"))),
+                     qPrintable(f));
+        }
         {
             Connection vecchia;
             vecchia.open(copia, PasswordBaseDati());

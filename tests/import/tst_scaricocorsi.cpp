@@ -228,6 +228,39 @@ private slots:
         QVERIFY(m_server->received().isEmpty());
     }
 
+    // How an answer is judged: a page only by how it starts, never by a "<h" inside a record.
+    void giudizioDellaRisposta_data()
+    {
+        QTest::addColumn<QString>("risposta");
+        QTest::addColumn<int>("statoHttp");
+        QTest::addColumn<bool>("riuscita");
+        QTest::addColumn<int>("esito");
+        const int ok = int(EsitoScarico::Riuscito);
+        const int pagina = int(EsitoScarico::PaginaServer);
+        QTest::newRow("records") << "#1#,#CORSO BASE#\r\n#2#\r\n" << 200 << true << ok;
+        QTest::newRow("course CORSO <HACCP> BASE") << "#50101#,#A#,#CORSO <HACCP> BASE#\r\n" << 200 << true << ok;
+        QTest::newRow("tags inside a record") << "#1#,#<html><head>#" << 200 << true << ok;
+        QTest::newRow("<html>") << "<html><body>Manutenzione</body></html>" << 200 << true << pagina;
+        QTest::newRow("<!DOCTYPE after blank lines") << " \r\n\t<!doctype html><html></html>" << 200 << true << pagina;
+        QTest::newRow("<HEAD> in capitals") << "<HEAD><TITLE>x</TITLE></HEAD>" << 200 << true << pagina;
+        QTest::newRow("<Html> in mixed case") << "\r\n<Html>" << 200 << true << pagina;
+        QTest::newRow("ERRORE") << "#1#\r\nErrore: servizio sospeso" << 200 << true << int(EsitoScarico::ErroreServer);
+        QTest::newRow("error status") << "#1#" << 500 << false << pagina;
+        QTest::newRow("no answer") << "" << 0 << false << int(EsitoScarico::Trasporto);
+    }
+    void giudizioDellaRisposta()
+    {
+        QFETCH(QString, risposta);
+        QFETCH(int, statoHttp);
+        QFETCH(bool, riuscita);
+        QFETCH(int, esito);
+        StatoRichiesta stato;
+        stato.risposta = risposta;
+        stato.statoHttp = statoHttp;
+        stato.successo = riuscita;
+        QCOMPARE(int(GiudicaScarico(stato)), esito);
+    }
+
     // What the bridge may answer instead of courses: nothing is written and the window stays open.
     void rispostaRifiutata_data()
     {
@@ -239,6 +272,7 @@ private slots:
         QTest::newRow("ERRORE") << "#1#\r\nerrore: servizio sospeso" << 200 << "" << "SCARICO DB" << "errore: servizio sospeso";
         QTest::newRow("word inside a course name") << "#1#,#Gestione errore#" << 200 << "" << "SCARICO DB" << "errore#";
         QTest::newRow("HTML page") << "<html><body>Manutenzione</body></html>" << 200 << "text/html" << "ERRORE" << "";
+        QTest::newRow("page sent as plain text") << "\r\n<!DOCTYPE html><html></html>" << 200 << "" << "ERRORE" << "";
         QTest::newRow("error status") << "#1#" << 500 << "" << "Errore restituito dal Server" << "";
     }
     void rispostaRifiutata()

@@ -134,6 +134,57 @@ private slots:
         QCOMPARE(read, lines);
         QVERIFY(!Encoding::readLines(dir.filePath(QStringLiteral("missing.txt")), read));
     }
+
+    // What the region's files may not hold, and where the first fault lies; long runs of plain text
+    // around a fault go through the eight-byte steps.
+    void findTextFault_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("offset");
+        const QByteArray lungo(40, 'x');
+        using F = Encoding::TextFault;
+        QTest::newRow("Windows-1252 with à, è, €") << QByteArray("#CITT\xc0#,#caff\xe8 \x80 5#\r\n") << int(F::None) << 0 << -1;
+        QTest::newRow("tab, CR LF and bare LF") << QByteArray("#a#\t#b#\r\n#c#\n") << int(F::None) << 0 << -1;
+        QTest::newRow("every defined high byte")
+            << [] {
+                   QByteArray b;
+                   for (int c = 0x80; c < 0x100; ++c)
+                       if (c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D)
+                           b.append(char(c));
+                   return b;
+               }()
+            << int(F::None) << 0 << -1;
+        QTest::newRow("empty") << QByteArray() << int(F::None) << 0 << -1;
+        QTest::newRow("Windows-1252 bytes that start a UTF-8 sequence") << QByteArray("\xc3\xa0 \xc3") << int(F::None) << 0 << -1;
+        QTest::newRow("NUL") << (lungo + QByteArray("\r\n#a\0b#", 7)) << int(F::Nul) << 2 << 44;
+        QTest::newRow("escape") << QByteArray("#a#\r\n#b#\r\n\x1b") << int(F::Control) << 3 << 10;
+        QTest::newRow("DEL") << (lungo + "\x7f") << int(F::Control) << 1 << 40;
+        QTest::newRow("CR alone") << QByteArray("#a#\r#b#") << int(F::Control) << 1 << 3;
+        QTest::newRow("CR at the end") << QByteArray("#a#\r") << int(F::Control) << 1 << 3;
+        QTest::newRow("form feed") << QByteArray("\x0c") << int(F::Control) << 1 << 0;
+        for (const char b : {'\x81', '\x8d', '\x8f', '\x90', '\x9d'})
+            QTest::addRow("undefined 0x%02X", uchar(b)) << (QByteArray("#\xe8#\r\n") + lungo + b) << int(F::Undefined) << 2 << 45;
+        QTest::newRow("undefined byte in a UTF-8 sequence of a Windows-1252 file")
+            << QByteArray("#\xc3\x81#\r\n#\xe8#") << int(F::Undefined) << 1 << 2;
+        QTest::newRow("UTF-8") << (lungo + "\r\n#CITT\xc3\x80 \xe2\x80\x93 CORSO \xc3\xa8#\r\n") << int(F::Utf8) << 2 << 47;
+        QTest::newRow("UTF-8 holding the byte 0x81") << QByteArray("#\xc3\x81#") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("UTF-8 with a four-byte sequence") << QByteArray("#\xf0\x9f\x98\x80#") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("overlong form is not UTF-8") << QByteArray("#\xc0\xae#") << int(F::None) << 0 << -1;
+        QTest::newRow("surrogate is not UTF-8") << QByteArray("#\xed\xa0\x80#") << int(F::None) << 0 << -1;
+    }
+    void findTextFault()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        QFETCH(int, line);
+        QFETCH(int, offset);
+        const Encoding::TextFault f = Encoding::findTextFault(bytes);
+        QCOMPARE(int(f.kind), kind);
+        QCOMPARE(f.line, line);
+        QCOMPARE(int(f.offset), offset);
+    }
 };
 
 QTEST_MAIN(TestEncoding)

@@ -29,6 +29,13 @@ void TestProgramFolder::write(const QString &name, const QString &text) const
     QVERIFY2(scritto.ok(), qPrintable(name + QStringLiteral(": ") + scritto.description()));
 }
 
+void TestProgramFolder::writeBytes(const QString &name, const QByteArray &bytes) const
+{
+    QFile f(file(name));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
 QString TestProgramFolder::read(const QString &name) const
 {
     QString text;

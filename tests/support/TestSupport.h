@@ -1,5 +1,6 @@
 #pragma once
 // A fresh program folder per test, the per-user store pointed inside it, and the UI seam scripted.
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -12,6 +13,8 @@ public:
     QString file(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
     // Writes a file (Windows-1252, lines joined with CR LF).
     void write(const QString &name, const QString &text) const;
+    // Writes the bytes as they are.
+    void writeBytes(const QString &name, const QByteArray &bytes) const;
     QString read(const QString &name) const;
     // Copies a file of resources/ into the folder.
     bool copyResource(const QString &resource, const QString &name = QString()) const;
