@@ -263,6 +263,7 @@ void AggiornaQueryMemorizzate()
         MsgDebug(QStringLiteral("AggiornaQueryMemorizzate: ") + QString::number(e.number()) + QStringLiteral(" - ")
                  + e.description());
     }
+}
 
 bool StrutturaPrecedente(Connection &db)
 {
