@@ -64,7 +64,8 @@ void FrmEleSedi::Form_Load()
 
     const QString sql = QStringLiteral(
         "SELECT SedeInteressata, \"CorsiSediInteressate.Denominazione\", TipoCompo, Indirizzo FROM QrySediInteressate "
-        "WHERE GrupOpe = ? AND Operatore = ? AND NumDoma = ? ORDER BY GrupOpe, Operatore, SedeInteressata");
+        "WHERE GrupOpe = ? COLLATE NOCASE AND Operatore = ? AND NumDoma = ? "
+        "ORDER BY GrupOpe, Operatore, SedeInteressata");
     const QVariantList parametri{gGrupOpe, gOperatore.trimmed().toLongLong(), gNumDoma};
 
     PassoProtetto(

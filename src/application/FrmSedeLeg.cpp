@@ -172,7 +172,8 @@ void FrmSedeLeg::Form_Load()
                                    QStringLiteral("SELECT * FROM CorsiSediInteressate WHERE NumDoma = ? AND SedeInteressata = ?"),
                                    {gNumDoma, componente});
     m_rigaCompo = LeggiRigaCompleta(
-        CorsiDB, QStringLiteral("SELECT * FROM CorsiCompo WHERE GrupOpe = ? AND Operatore = ? AND Componente = ?"),
+        CorsiDB, QStringLiteral("SELECT * FROM CorsiCompo WHERE GrupOpe = ? COLLATE NOCASE AND Operatore = ? "
+                        "AND Componente = ?"),
         {gGrupOpe, gOperatore.toLongLong(), componente});
 
     if (gDomandaStampata) {

@@ -149,14 +149,14 @@ void CompilaU_SediInteressate()
         "CodComune, Cap, Indirizzo, Tel, Fax, StatoEstero, CittaEstero, Email, Riferimento) "
         "SELECT ?, Componente, GrupOpe, Operatore, TipoCompo, \"CorsiCompo.Denominazione\", CodComune, Cap, "
         "Indirizzo, Tel, Fax, StatoEstero, CittaEstero, Email, Riferimento "
-        "FROM QryCompo WHERE GrupOpe = ? AND Operatore = ?"));
+        "FROM QryCompo WHERE GrupOpe = ? COLLATE NOCASE AND Operatore = ?"));
     // Occasional sites, once each although several components may use one.
     eseguiInserimentoSedi(QStringLiteral(
         "INSERT INTO CorsiSediInteressate (NumDoma, GrupOpe, Operatore, SedeInteressata, TipoCompo, Denominazione, "
         "CodComune, Cap, Indirizzo, Tel, Fax, StatoEstero, CittaEstero, Email, Riferimento) "
         "SELECT DISTINCT ?, GrupOpe, Operatore, \"CorsiSediOccUtil.SedeOcc\", TipoCompo, "
         "\"CorsiSediOcc.Denominazione\", CodComune, Cap, Indirizzo, Tel, Fax, '', '', '', '' "
-        "FROM QrySediOccUtil WHERE GrupOpe = ? AND Operatore = ?"));
+        "FROM QrySediOccUtil WHERE GrupOpe = ? COLLATE NOCASE AND Operatore = ?"));
 }
 
 void CompletaNuovaDomanda()

@@ -257,8 +257,9 @@ QStringList EseguiSalvataggioSede(Connection &connessione, const QList<Scrittura
 qint32 PrimaUltimaSede(Connection &connessione, const QString &grupOpe, const QString &operatore, qint32 numDoma,
                        bool ultima)
 {
-    const QString sql = QStringLiteral("SELECT SedeInteressata FROM QrySediInteressate WHERE GrupOpe = ? AND "
-                                       "Operatore = ? AND NumDoma = ? AND SIGProv <> 'TO' ORDER BY SedeInteressata ")
+    const QString sql = QStringLiteral("SELECT SedeInteressata FROM QrySediInteressate WHERE GrupOpe = ? "
+                                       "COLLATE NOCASE AND Operatore = ? AND NumDoma = ? "
+                                       "AND SIGProv <> 'TO' COLLATE NOCASE ORDER BY SedeInteressata ")
                         + (ultima ? QStringLiteral("DESC") : QStringLiteral("ASC")) + QStringLiteral(" LIMIT 1");
     try {
         const QVariant v = connessione.scalar(sql, {grupOpe, operatore.trimmed().toLongLong(), numDoma});

@@ -93,8 +93,10 @@ QString Testo(const QVariant &v)
 QString DescrizioneTipologia(const RigaCorso &r)
 {
     try {
-        return Testo(CorsiDB.scalar(QStringLiteral("SELECT DesTipologia FROM AzioneTipologia WHERE CodAsse = ? AND "
-                                                   "CodMisura = ? AND CodAzione = ? AND CodTipologia = ?"),
+        return Testo(CorsiDB.scalar(QStringLiteral("SELECT DesTipologia FROM AzioneTipologia "
+                                                   "WHERE CodAsse = ? COLLATE NOCASE AND CodMisura = ? COLLATE NOCASE "
+                                                   "AND CodAzione = ? COLLATE NOCASE "
+                                                   "AND CodTipologia = ? COLLATE NOCASE"),
                                     {Testo(r.codAsse), Testo(r.codMisura), Testo(r.codAzione), Testo(r.tipologia)}));
     } catch (const DbError &e) {
         if (e.number() != DbErr::NoCurrentRow)

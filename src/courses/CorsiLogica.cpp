@@ -189,15 +189,16 @@ QList<VoceTabella> ElencoAssi(Connection &db)
 
 QList<VoceTabella> ElencoMisure(Connection &db, const QString &asse)
 {
-    return leggiElenco(db, QStringLiteral("SELECT CodMisura, DesMisura FROM Misura WHERE CodAsse = ? ORDER BY rowid"),
+    return leggiElenco(db, QStringLiteral("SELECT CodMisura, DesMisura FROM Misura WHERE CodAsse = ? COLLATE NOCASE "
+                                          "ORDER BY rowid"),
                        {asse});
 }
 
 QList<VoceTabella> ElencoAzioni(Connection &db, const QString &asse, const QString &misura)
 {
     return leggiElenco(db,
-                       QStringLiteral("SELECT CodAzione, DesAzione FROM Azione WHERE CodAsse = ? AND CodMisura = ? "
-                                      "ORDER BY rowid"),
+                       QStringLiteral("SELECT CodAzione, DesAzione FROM Azione WHERE CodAsse = ? COLLATE NOCASE "
+                                      "AND CodMisura = ? COLLATE NOCASE ORDER BY rowid"),
                        {asse, misura});
 }
 
@@ -206,8 +207,9 @@ QList<VoceTabella> ElencoDestinatari(Connection &db, const QString &asse, const 
 {
     return leggiElenco(db,
                        QStringLiteral("SELECT A.CodDest, B.DesDest FROM AzioneDestin A, Destin B "
-                                      "WHERE A.CodAsse = ? AND A.CodMisura = ? AND A.CodAzione = ? "
-                                      "AND A.CodDest = B.CodDest ORDER BY A.CodDest"),
+                                      "WHERE A.CodAsse = ? COLLATE NOCASE AND A.CodMisura = ? COLLATE NOCASE "
+                                      "AND A.CodAzione = ? COLLATE NOCASE AND A.CodDest = B.CodDest "
+                                      "ORDER BY A.CodDest"),
                        {asse, misura, azione});
 }
 
@@ -217,7 +219,8 @@ QList<VoceTabella> ElencoTipologie(Connection &db, const QString &asse, const QS
     QList<VoceTabella> voci = leggiElenco(
         db,
         QStringLiteral("SELECT CodTipologia, DesTipologia FROM AzioneTipologia "
-                       "WHERE CodAsse = ? AND CodMisura = ? AND CodAzione = ? ORDER BY rowid"),
+                       "WHERE CodAsse = ? COLLATE NOCASE AND CodMisura = ? COLLATE NOCASE "
+                       "AND CodAzione = ? COLLATE NOCASE ORDER BY rowid"),
         {asse, misura, azione});
     for (VoceTabella &v : voci) {
         double n = 0;
@@ -240,7 +243,8 @@ QStringList ElencoCompoResp(Connection &db, qint32 numDoma, const QString &sede)
     rs.setReadOnly(true);
     rs.open(db,
             QStringLiteral("SELECT SedeInteressata, \"CorsiSediInteressate.Denominazione\", TipoCompo, Indirizzo "
-                           "FROM QrySediInteressate WHERE NumDoma = ? AND TipoCompo <> 'UO' ORDER BY SedeInteressata"),
+                           "FROM QrySediInteressate WHERE NumDoma = ? AND TipoCompo <> 'UO' COLLATE NOCASE "
+                           "ORDER BY SedeInteressata"),
             {numDoma});
     while (!rs.eof()) {
         const QVariant codice = rs.Field(0);
@@ -270,9 +274,10 @@ Preventivo CalcolaPreventivo(Connection &db, const IngressoPreventivo &in)
     rs.setReadOnly(true);
     // Several rows may cover the same hours: the narrowest range from the lowest bound wins.
     rs.open(db,
-            QStringLiteral("SELECT Parametro, codCentro, codSpesa FROM MassimaliParEuro WHERE CodAsse = ? "
-                           "AND CodMisura = ? AND CodAzione = ? AND ? >= MinOreGior AND ? <= MaxOreGior "
-                           "AND TipoFormazione = ? ORDER BY MinOreGior, MaxOreGior, Parametro LIMIT 1"),
+            QStringLiteral("SELECT Parametro, codCentro, codSpesa FROM MassimaliParEuro "
+                           "WHERE CodAsse = ? COLLATE NOCASE AND CodMisura = ? COLLATE NOCASE "
+                           "AND CodAzione = ? COLLATE NOCASE AND ? >= MinOreGior AND ? <= MaxOreGior "
+                           "AND TipoFormazione = ? COLLATE NOCASE ORDER BY MinOreGior, MaxOreGior, Parametro LIMIT 1"),
             {in.asse, in.misura, in.azione, int(*ore), int(*ore), in.tipoFormazione});
     Preventivo trovato;
     trovato.esito = Preventivo::NonTrovato;
@@ -544,7 +549,8 @@ void AggiornaCorso(Connection &db, const ChiaveCorso &chiave, const ValoriCorso 
     parametri << chiave.numDoma << chiave.sede << chiave.corso;
     Transaction t(db);
     const int righe = db.execute(QStringLiteral("UPDATE CorsiProp SET ") + assegnazioni
-                                     + QStringLiteral(" WHERE NumDoma = ? AND SedeInteressata = ? AND Corso = ?"),
+                                     + QStringLiteral(" WHERE NumDoma = ? AND SedeInteressata = ? "
+                                                     "AND Corso = ? COLLATE NOCASE"),
                                  parametri);
     if (righe == 0)
         throw DbError(DbErr::RowDeleted, QStringLiteral("Impossibile trovare la riga da aggiornare. Alcuni valori "
@@ -563,7 +569,8 @@ void EliminaCorso(Connection &db, const ChiaveCorso &chiave)
 {
     Transaction t(db);
     const int righe =
-        db.execute(QStringLiteral("DELETE FROM CorsiProp WHERE NumDoma = ? AND SedeInteressata = ? AND Corso = ?"),
+        db.execute(QStringLiteral("DELETE FROM CorsiProp WHERE NumDoma = ? AND SedeInteressata = ? "
+                              "AND Corso = ? COLLATE NOCASE"),
                    {chiave.numDoma, chiave.sede, chiave.corso});
     if (righe == 0)
         throw DbError(DbErr::RowDeleted, QStringLiteral("Impossibile trovare la riga da eliminare: è stata "

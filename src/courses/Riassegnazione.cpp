@@ -90,14 +90,16 @@ QString CodiceDaVoceCorso(const QString &voce)
 QStringList VociSediConCorsi()
 {
     QList<QVariant> sedi;
-    PerOgniRiga(QStringLiteral("SELECT SedeInteressata FROM CorsiProp WHERE GrupOpe=? AND Operatore=? AND NumDoma=? "
+    PerOgniRiga(QStringLiteral("SELECT SedeInteressata FROM CorsiProp WHERE GrupOpe=? COLLATE NOCASE AND Operatore=? "
+                               "AND NumDoma=? "
                                "GROUP BY SedeInteressata ORDER BY SedeInteressata"),
                 {gGrupOpe, OperatoreCorrente(), gNumDoma}, [&](Recordset &rs) { sedi << rs.Field(0); });
     QStringList voci;
     for (const QVariant &sede : sedi) {
         // A site that holds courses but is no longer among the sites concerned cannot be described: left out.
         PerOgniRiga(QStringLiteral("SELECT SedeInteressata, Denominazione, TipoCompo, Indirizzo FROM CorsiSediInteressate "
-                                   "WHERE GrupOpe=? AND Operatore=? AND SedeInteressata=? AND NumDoma=?"),
+                                   "WHERE GrupOpe=? COLLATE NOCASE AND Operatore=? AND SedeInteressata=? "
+                                   "AND NumDoma=?"),
                     {gGrupOpe, OperatoreCorrente(), sede, gNumDoma}, [&](Recordset &rs) {
                         voci << VoceSedeRiass(rs.Field(0), rs.Field(1), rs.Field(2), rs.Field(3));
                     });
@@ -109,7 +111,8 @@ QStringList VociCorsiSede(qint32 sede)
 {
     QStringList voci;
     PerOgniRiga(QStringLiteral("SELECT Corso, \"CorsiProp.DenCorso\" FROM QryCorsi "
-                               "WHERE NumDoma=? AND GrupOpe=? AND Operatore=? AND SedeInteressata=? ORDER BY Corso"),
+                               "WHERE NumDoma=? AND GrupOpe=? COLLATE NOCASE AND Operatore=? AND SedeInteressata=? "
+                               "ORDER BY Corso"),
                 {gNumDoma, gGrupOpe, OperatoreCorrente(), sede},
                 [&](Recordset &rs) { voci << VoceCorsoRiass(rs.Field(0), rs.Field(1)); });
     return voci;
@@ -119,7 +122,7 @@ QStringList VociSediDestinazione(qint32 sedeDa)
 {
     QStringList voci;
     PerOgniRiga(QStringLiteral("SELECT SedeInteressata, \"CorsiSediInteressate.Denominazione\", TipoCompo, Indirizzo "
-                               "FROM QrySediInteressate WHERE NumDoma=? AND GrupOpe=? AND Operatore=? "
+                               "FROM QrySediInteressate WHERE NumDoma=? AND GrupOpe=? COLLATE NOCASE AND Operatore=? "
                                "AND NOT (SedeInteressata=?) ORDER BY SedeInteressata"),
                 {gNumDoma, gGrupOpe, OperatoreCorrente(), sedeDa}, [&](Recordset &rs) {
                     voci << VoceSedeRiass(rs.Field(0), rs.Field(1), rs.Field(2), rs.Field(3));
@@ -138,8 +141,8 @@ QStringList VociComponentiResponsabili(const QString &sedeOcc)
 {
     QList<QVariantList> righe;
     PerOgniRiga(QStringLiteral("SELECT SedeInteressata, \"CorsiSediInteressate.Denominazione\", TipoCompo, Indirizzo "
-                               "FROM QrySediInteressate WHERE NumDoma=? AND GrupOpe=? AND Operatore=? "
-                               "AND TipoCompo<>'UO' ORDER BY GrupOpe, Operatore, SedeInteressata"),
+                               "FROM QrySediInteressate WHERE NumDoma=? AND GrupOpe=? COLLATE NOCASE AND Operatore=? "
+                               "AND TipoCompo<>'UO' COLLATE NOCASE ORDER BY GrupOpe, Operatore, SedeInteressata"),
                 {gNumDoma, gGrupOpe, OperatoreCorrente()}, [&](Recordset &rs) {
                     righe << QVariantList{rs.Field(0), rs.Field(1), rs.Field(2), rs.Field(3)};
                 });
@@ -171,7 +174,8 @@ EsitoRiassegnazione SpostaCorsiTraSedi(const SedeRiass &da, const SedeRiass &a, 
     if (!primo || primo->toInt() + codici.size() - 1 > UltimoCodiceCorso)
         return EsitoRiassegnazione::CodiciEsauriti;
 
-    const QString dove = QStringLiteral(" WHERE NumDoma=? AND GrupOpe=? AND Operatore=? AND SedeInteressata=? AND Corso=?");
+    const QString dove = QStringLiteral(" WHERE NumDoma=? AND GrupOpe=? COLLATE NOCASE AND Operatore=? "
+                                        "AND SedeInteressata=? AND Corso=? COLLATE NOCASE");
     for (const QString &codice : codici) {
         const QVariantList chiave{gNumDoma, gGrupOpe, OperatoreCorrente(), da.codice, codice};
         // Each code is computed after the previous course was written, so the moved courses follow on.

@@ -164,8 +164,8 @@ bool EsisteCampo(const QString &tabella, const QString &campo)
 bool SedeOccUtilizzata(qint16 componente, const QString &sedeOcc)
 {
     const QVariant n = CorsiDB.scalar(
-        QStringLiteral("SELECT Count(*) AS NumRec FROM CorsiSediOccUtil WHERE GrupOpe = ? AND Operatore = ? "
-                       "AND SedeOcc = ? AND Componente = ?"),
+        QStringLiteral("SELECT Count(*) AS NumRec FROM CorsiSediOccUtil WHERE GrupOpe = ? COLLATE NOCASE "
+                       "AND Operatore = ? AND SedeOcc = ? AND Componente = ?"),
         {gGrupOpe, numeroSql(gOperatore), numeroSql(sedeOcc), int(componente)});
     return n.toLongLong() > 0;
 }
@@ -176,7 +176,8 @@ void LeggiMassimali(const QString &codiceAzione, const QString &sitIter, qint16 
         gRsMassimali = std::make_unique<Recordset>();
     Recordset &rs = *gRsMassimali;
     const QString dove =
-        QStringLiteral("WHERE CodAsse || '.' || CodMisura || '.' || CodAzione = ? AND SitIter = ?");
+        QStringLiteral("WHERE CodAsse || '.' || CodMisura || '.' || CodAzione = ? COLLATE NOCASE "
+                       "AND SitIter = ? COLLATE NOCASE");
 
     double a = 999999;
     qint16 b = 0, c = 9999;
@@ -361,10 +362,10 @@ void SpostaCorsi()
                     "SELECT DISTINCT CorsiProp.NumDoma AS NumDoma, Domande.GrupOpe AS GrupOpe, "
                     "Domande.Operatore AS Operatore, Domande.PROV AS PROV "
                     "FROM Domande INNER JOIN CorsiProp ON Domande.NumDoma = CorsiProp.NumDoma "
-                    "INNER JOIN CorsiCompo ON CorsiCompo.GrupOpe = CorsiProp.GrupOpe "
+                    "INNER JOIN CorsiCompo ON CorsiCompo.GrupOpe = CorsiProp.GrupOpe COLLATE NOCASE "
                     "AND CorsiCompo.Operatore = CorsiProp.Operatore "
-                    "LEFT JOIN Comuni ON Comuni.CodComune = CorsiCompo.CodComune "
-                    "WHERE Comuni.PROV <> Domande.PROV AND Domande.DomandaStampata = 0"));
+                    "LEFT JOIN Comuni ON Comuni.CodComune = CorsiCompo.CodComune COLLATE NOCASE "
+                    "WHERE Comuni.PROV <> Domande.PROV COLLATE NOCASE AND Domande.DomandaStampata = 0"));
         QString testo =
             QStringLiteral("ATTENZIONE: per le seguenti domande, ancora in fase di compilazione, i corsi inseriti "
                            "risultano assegnati alla sede legale dell'operatore presentatore, che non è ubicata nella "

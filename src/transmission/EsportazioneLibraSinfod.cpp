@@ -99,7 +99,8 @@ void sedeOccasionale(Documento &doc, Connection &db, const QVariant &sede)
     occ.open(db, QStringLiteral("SELECT CorsiSediOcc.SedeOcc, CorsiSediOcc.Denominazione, CorsiSediOcc.Cap, "
                                 "CorsiSediOcc.Indirizzo, CorsiSediOcc.Pref, CorsiSediOcc.Tel, CorsiSediOcc.PrefFax, "
                                 "CorsiSediOcc.Fax, Comuni.CodiceConversione FROM CorsiSediOcc LEFT JOIN Comuni "
-                                "ON Comuni.CodComune = CorsiSediOcc.CodComune WHERE CorsiSediOcc.SedeOcc=?"),
+                                "ON Comuni.CodComune = CorsiSediOcc.CodComune COLLATE NOCASE "
+                                "WHERE CorsiSediOcc.SedeOcc=?"),
              {sede});
     if (!occ.eof()) {
         doc.apri(QStringLiteral("SediOccasionaliLibra"));
@@ -142,7 +143,7 @@ void corsoLibra(Documento &doc, Connection &db, const Recordset &corso)
     if (nonVuoto(f("CodQualif"))) {
         doc.campo(QStringLiteral("CodiceQualifica"), f("CodQualif"), QStringLiteral("CodQualif"));
         Recordset qualifica;
-        qualifica.open(db, QStringLiteral("SELECT * FROM Qualifi WHERE CodQualif=?"), {f("CodQualif")});
+        qualifica.open(db, QStringLiteral("SELECT * FROM Qualifi WHERE CodQualif=? COLLATE NOCASE"), {f("CodQualif")});
         if (qualifica.eof())
             throw RuntimeError(nessunaRiga, QStringLiteral("%1 ha la qualifica %2, che non è presente nella tabella Qualifi.")
                                                 .arg(doc.corso(), Convert::toText(f("CodQualif"))));
@@ -249,7 +250,8 @@ qint32 InviaCorsiSinfod(const QString &proxy, const QString &porta)
             client.ImpostaProxy(proxy, porta);
         Recordset corsi;
         corsi.setReadOnly(true);
-        corsi.open(CorsiDB, QStringLiteral("SELECT * FROM CorsiProp WHERE GrupOpe=? AND Operatore=? AND NumDoma=?"),
+        corsi.open(CorsiDB, QStringLiteral("SELECT * FROM CorsiProp WHERE GrupOpe=? COLLATE NOCASE AND Operatore=? "
+                                           "AND NumDoma=?"),
                    {gGrupOpe, gOperatore.trimmed().toLongLong(), gNumDoma});
         for (; !corsi.eof(); corsi.MoveNext()) {
             const QString guid = Convert::toText(corsi.Field(QStringLiteral("Guid")));

@@ -612,13 +612,17 @@ private slots:
     {
         QTest::addColumn<int>("codiceSede");
         QTest::addColumn<QString>("compo");
-        QTest::newRow("CompoResp Null") << 1 << QString();
-        QTest::newRow("CompoResp 2") << 1001 << QStringLiteral("2   - SEDE OPERATIVA CON UN NOME MOLTO PI - SO - VIA APPIA 5");
+        QTest::addColumn<bool>("minuscoli"); // the stored codes turned to lower case before the course is shown
+        QTest::newRow("CompoResp Null") << 1 << QString() << false;
+        QTest::newRow("CompoResp 2") << 1001 << QStringLiteral("2   - SEDE OPERATIVA CON UN NOME MOLTO PI - SO - VIA APPIA 5")
+                                     << false;
+        QTest::newRow("lower-case codes") << 1 << QString() << true;
     }
     void andataERitorno()
     {
         QFETCH(int, codiceSede);
         QFETCH(QString, compo);
+        QFETCH(bool, minuscoli);
         sede(codiceSede);
         {
             UiScript::answerNext(MsgResult::No);
@@ -640,6 +644,9 @@ private slots:
         QCOMPARE(colonna("Parametro", "0001", codiceSede).toDouble(), 80.0);
         QCOMPARE(colonna("TotaleSpesa", "0001", codiceSede).toDouble(), 1600.0);
         QCOMPARE(colonna("CodGruppo", "0001", codiceSede).toString(), QStringLiteral("1"));
+        if (minuscoli)
+            CorsiDB.execute(QStringLiteral("UPDATE CorsiProp SET CodAsse = lower(CodAsse), CodMisura = lower(CodMisura), "
+                                           "CodAzione = lower(CodAzione)"));
         UiScript::clear();
         Corsi f;
         QCOMPARE(testo(f, "txtOreGiorno"), QStringLiteral("2,5"));

@@ -241,6 +241,11 @@ private slots:
         QCOMPARE(ElencoTipologie(CorsiDB, "X", "Y.Z", "01").first().descrizione.toString(), QStringLiteral("Tipo X"));
         QCOMPARE(ElencoDestinatari(CorsiDB, "X", "Y.Z", "01").size(), 0);
         QCOMPARE(ElencoMisure(CorsiDB, "E").first().codice.toString(), QStringLiteral("1"));
+        // Codes are matched ignoring case.
+        QCOMPARE(ElencoMisure(CorsiDB, "e").size(), ElencoMisure(CorsiDB, "E").size());
+        QCOMPARE(ElencoAzioni(CorsiDB, "x", "y.z").size(), ElencoAzioni(CorsiDB, "X", "Y.Z").size());
+        QCOMPARE(ElencoTipologie(CorsiDB, "x", "y.z", "01").size(), 1);
+        QCOMPARE(ElencoDestinatari(CorsiDB, "e", "1", "01").size(), 2);
         QCOMPARE(ElencoOrari(CorsiDB).size(), 1);
         // Site 1001 is used by components 1 and 2, 1002 by 2 only, a component site by none.
         QCOMPARE(ElencoCompoResp(CorsiDB, 100, QStringLiteral("1001")),
@@ -268,6 +273,7 @@ private slots:
         QTest::newRow("max bound") << "01" << "FF" << "4" << "2" << T << "80" << "160,00" << "1";
         QTest::newRow("min bound") << "01" << "FF" << "5" << "2" << T << "120" << "240,00" << "1";
         QTest::newRow("EL") << "01" << "EL" << "8" << "3" << T << "60" << "180,00" << "2";
+        QTest::newRow("lower-case el") << "01" << "el" << "8" << "3" << T << "60" << "180,00" << "2";
         QTest::newRow("?? finds nothing") << "01" << "??" << "8" << "20" << N << "0" << "0" << "0";
         QTest::newRow("no training type") << "01" << "" << "8" << "20" << I << "0" << "" << "";
         QTest::newRow("hours 0,4") << "01" << "FF" << "0,4" << "20" << I << "0" << "" << "";

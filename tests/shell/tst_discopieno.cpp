@@ -162,7 +162,8 @@ const QList<Scrittore> &scrittori()
              PageDocument pagina;
              pagina.document()->setPlainText(righe(QStringLiteral("DOMANDA DI FINANZIAMENTO"), 3000));
              PdfAssembler::write({&pagina}, ProgramFolder::file(QStringLiteral("Domanda.pdf")),
-                                 {QStringLiteral("Prova"), QStringLiteral("Prova"), QDateTime::currentDateTime()});
+                                 {QStringLiteral("Prova"), QStringLiteral("Prova"), QDateTime::currentDateTime(),
+                                  QStringLiteral("Prova")});
              return true;
          }},
     };
