@@ -7,6 +7,7 @@
 #include "printing/clsCreaPDF.h"
 #include "printing/ViewStam.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -140,7 +141,17 @@ void TestStampa::wholeDraftHasPagesInOrder()
     AmbienteStampa amb;
     // A page file of an earlier run is never taken into this one.
     amb.cartella.write(QStringLiteral("Pagina8.tmp"), QStringLiteral("vecchia"));
+    // When the box names the file, the print window is gone: nothing behind it still reads "in corso".
+    bool finestraSottoIlMessaggio = true;
+    UiScript::setBoxObserver([&finestraSottoIlMessaggio](const ShownBox &) {
+        finestraSottoIlMessaggio = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<ViewStam *>(w) && w->isVisible())
+                finestraSottoIlMessaggio = true;
+    });
     const QString pdf = stampa(QStringLiteral("BOZZA"));
+    UiScript::setBoxObserver({});
+    QVERIFY(!finestraSottoIlMessaggio);
     if (!qEnvironmentVariableIsEmpty("KARVELOS_COPIA_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("KARVELOS_COPIA_PDF"));
     const QString atteso = amb.cartella.file(QStringLiteral("KARVELOS-A12-XX-Domanda45-BOZZA.pdf"));
