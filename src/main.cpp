@@ -1,11 +1,9 @@
+#include "platform/MessageBox.h"
 #include "shell/Avvio.h"
 #include "shell/General.h"
 #include "shell/RegistraFinestre.h"
 #include "shell/Terminazione.h"
 #include "transmission/ContestoServer.h"
-
-#include <QLibraryInfo>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -14,9 +12,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(VersioneProgramma());
 
     // Standard dialog buttons and texts in Italian, whatever the machine's locale.
-    QTranslator traduzioni;
-    if (traduzioni.load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&traduzioni);
+    UiLanguage::useItalian();
 
     // "DEBUG" alone on the command line switches on the diagnostic mode.
     ImpostaRigaComando(QCoreApplication::arguments().mid(1));

@@ -85,7 +85,7 @@ void Componen::CostruisciFinestra()
     cmbTipoCompo = new QComboBox(fra);
     cmbTipoCompo->setObjectName(QStringLiteral("cmbTipoCompo"));
     cmbTipoCompo->setEditable(false);
-    cmbTipoCompo->setEnabled(false);
+    Kit::Spegni(cmbTipoCompo);
     Kit::Riga(g, riga, QStringLiteral("Tipo Componente"), cmbTipoCompo);
     txtDenominazione = new QPlainTextEdit(fra);
     txtDenominazione->setObjectName(QStringLiteral("txtDenominazione"));

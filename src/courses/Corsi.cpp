@@ -54,7 +54,7 @@ void Marca(QComboBox *lista)
 {
     const bool mancante = lista->currentIndex() >= 0 && lista->itemData(lista->currentIndex(), RuoloMancante).toBool();
     QPalette p = QApplication::palette(lista);
-    // Only the enabled look turns red: a disabled list keeps its grey.
+    // Only the enabled look turns red: a disabled list keeps the kit's readable look.
     if (mancante) {
         for (QPalette::ColorGroup gruppo : {QPalette::Active, QPalette::Inactive}) {
             p.setColor(gruppo, QPalette::ButtonText, QColor(0xB0, 0x00, 0x00));
@@ -62,6 +62,7 @@ void Marca(QComboBox *lista)
         }
     }
     lista->setPalette(p);
+    Kit::Leggibile(lista);
     lista->setToolTip(mancante ? AvvisoMancante : QString());
 }
 

@@ -12,7 +12,6 @@
 #include "shell/WindowKit.h"
 
 #include <QFont>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -42,13 +41,7 @@ EleCorsi::EleCorsi(QWidget *parent)
 
     lstAllCorsi = new QListWidget(this);
     lstAllCorsi->setObjectName(QStringLiteral("lstAllCorsi"));
-    // The list's shadow: a dark grey block just below and to the right of it.
-    auto *Shape1 = new QGraphicsDropShadowEffect(lstAllCorsi);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setColor(QColor(0x40, 0x40, 0x40));
-    Shape1->setOffset(5, 5);
-    Shape1->setBlurRadius(0);
-    lstAllCorsi->setGraphicsEffect(Shape1);
+    Kit::Incassa(lstAllCorsi);
     layout->addWidget(lstAllCorsi, 1);
 
     QHBoxLayout *pulsanti = Kit::RigaConferma(this, cmdSele2, "cmdSele2", cmdEsci2, "cmdEsci2");

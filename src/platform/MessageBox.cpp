@@ -7,6 +7,11 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -16,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTranslator>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -258,7 +265,85 @@ void showPlainText(const QString &title, const QString &text)
 
 }
 
+namespace UiLanguage {
+
+bool useItalian()
+{
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    static bool installed = false;
+    if (installed)
+        return true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    installed = translator->load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+                && QCoreApplication::installTranslator(translator);
+    if (!installed)
+        delete translator;
+    return installed;
+}
+
+}
+
 namespace FileDialog {
+
+namespace {
+
+const QLocale italian(QLocale::Italian, QLocale::Italy);
+const QString dateFormat = QStringLiteral("d MMM yyyy HH:mm");
+
+// Qt's file list writes sizes and dates in the machine's locale (QLocale::system(), whatever the default
+// locale): these two columns are written again in Italian.
+class ItalianColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3)) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 3)
+                return italian.toString(files->lastModified(source), dateFormat);
+            if (!files->isDir(source))
+                return italian.formattedDataSize(files->size(source));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+QString chooseFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                   QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
+{
+    // The platform's own dialog would speak the machine's language.
+    QFileDialog dialog(parent, title, dir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly, mode == QFileDialog::Directory);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    dialog.setLocale(italian);
+    dialog.setProxyModel(new ItalianColumns(&dialog));
+    // The columns are sized for English headings and dates: size, type and date get the room of their
+    // Italian heading and of the longest size and date; the names take what is left.
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        const QFontMetrics fm = details->fontMetrics();
+        const QString longest[] = {QString(), italian.formattedDataSize(1023 * 1024 * 1024), QString(),
+                                   italian.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59)), dateFormat)};
+        for (int column = 1; column < qMin(header->count(), 4); ++column) {
+            int width = header->sectionSizeHint(column);
+            if (!longest[column].isEmpty())
+                width = qMax(width, fm.horizontalAdvance(longest[column]) + 2 * fm.averageCharWidth());
+            header->resizeSection(column, width);
+        }
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+}
 
 static QString scripted(bool &used)
 {
@@ -275,7 +360,7 @@ QString getOpenFileName(QWidget *parent, const QString &title, const QString &di
     QString r = scripted(used);
     if (used)
         return r;
-    return QFileDialog::getOpenFileName(parent, title, dir, filter);
+    return chooseFile(parent, title, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
 }
 
 QString getSaveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
@@ -284,7 +369,7 @@ QString getSaveFileName(QWidget *parent, const QString &title, const QString &di
     QString r = scripted(used);
     if (used)
         return r;
-    return QFileDialog::getSaveFileName(parent, title, dir, filter);
+    return chooseFile(parent, title, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
 }
 
 QString getExistingDirectory(QWidget *parent, const QString &title, const QString &dir)
@@ -293,7 +378,7 @@ QString getExistingDirectory(QWidget *parent, const QString &title, const QStrin
     QString r = scripted(used);
     if (used)
         return r;
-    return QFileDialog::getExistingDirectory(parent, title, dir);
+    return chooseFile(parent, title, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
 }

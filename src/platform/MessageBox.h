@@ -45,7 +45,15 @@ void showHtmlPage(const QString &title, const QString &html);
 QString htmlPageText(const QString &html);
 }
 
+namespace UiLanguage {
+// Qt's own texts and formats (standard buttons and dialogs, the file lists of the file dialogs) in Italian
+// whatever the machine's locale: loads Qt's Italian translations and makes Italian the default locale.
+// Call once the application object exists. False when Qt's Italian translations are not installed.
+bool useItalian();
+}
+
 namespace FileDialog {
+// Qt's own file dialog, in Italian whatever the machine's locale (see UiLanguage): dates read "13 dic 2023".
 // An empty result means the user cancelled.
 QString getOpenFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter);
 QString getSaveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter);

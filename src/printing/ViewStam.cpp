@@ -110,10 +110,12 @@ void ViewStam::Attivazione()
     };
     EsecuzioneStampa esecuzione(m_dataStampa, avanzamento);
     m_pdfCreato = esecuzione.Esegui();
+    // The run is over: its window goes before the box, which would otherwise cover a window still saying
+    // "in corso".
+    chiudi();
     if (!m_pdfCreato.isEmpty())
         MessageBox::show(QStringLiteral("E' stato creato il file ") + m_pdfCreato + QStringLiteral("."), MsgButtons::Ok,
                          MsgIcon::Information, QStringLiteral("Compilazione File di stampa"));
-    chiudi();
 }
 
 QString MostraViewStam()

@@ -338,12 +338,16 @@ void Browser::Command2_Click()
             Label1->setText(QStringLiteral("Collegamento effettuato"));
             return;
         }
-        // The box names no address: the page's parameters describe the user's machine.
-        MessageBox::show(QStringLiteral("Errore ") + QString::number(RuntimeError::InvalidArgument) + aCapo
-                             + QStringLiteral("Impossibile aprire la pagina della richiesta: il sistema non ha un "
-                                              "programma per visualizzare gli indirizzi web."),
-                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore durante l'invio della posta"));
-        if (tentativo == TentativiApertura)
+        // The box names no address: the page's parameters describe the user's machine. Until the last try
+        // the user chooses whether to try again.
+        const bool ultimo = tentativo == TentativiApertura;
+        const MsgResult scelta =
+            MessageBox::show(QStringLiteral("Errore ") + QString::number(RuntimeError::InvalidArgument) + aCapo
+                                 + QStringLiteral("Impossibile aprire la pagina della richiesta: il sistema non ha un "
+                                                  "programma per visualizzare gli indirizzi web."),
+                             ultimo ? MsgButtons::Ok : MsgButtons::RetryCancel, MsgIcon::Critical,
+                             QStringLiteral("Errore durante l'invio della posta"));
+        if (ultimo || scelta != MsgResult::Retry)
             break;
     }
     Label1->setText(QStringLiteral("Collegamento non riuscito"));

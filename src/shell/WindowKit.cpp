@@ -4,19 +4,98 @@
 #include "shell/General.h"
 #include "shell/Immagini.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
+
+namespace {
+
+// A disabled box or list takes the text colours of an enabled one (the plain ones, not a warning colour a
+// window gave it); a box's grey background still tells it apart from one the user can type into.
+void TestoLeggibile(QPalette &p, const QWidget *casella)
+{
+    const QPalette normale = QApplication::palette(casella);
+    for (const auto ruolo : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, ruolo, normale.color(QPalette::Active, ruolo));
+}
+
+// An item of an open Lista: cut with "..." to the width of the list, shown whole as a tool tip when cut.
+class VoceLista : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The air of the rows of a menu, as the list had before its items could be cut.
+    QSize sizeHint(const QStyleOptionViewItem &opzione, const QModelIndex &indice) const override
+    {
+        QSize misura = QStyledItemDelegate::sizeHint(opzione, indice);
+        misura.setHeight(qMax(misura.height(), opzione.fontMetrics.height() + 8));
+        return misura;
+    }
+
+    void paint(QPainter *pittore, const QStyleOptionViewItem &opzione, const QModelIndex &indice) const override
+    {
+        QStyledItemDelegate::paint(pittore, Visibile(opzione, opzione.widget), indice);
+    }
+
+    bool helpEvent(QHelpEvent *evento, QAbstractItemView *vista, const QStyleOptionViewItem &opzione,
+                   const QModelIndex &indice) override
+    {
+        if (evento->type() != QEvent::ToolTip || !indice.isValid())
+            return QStyledItemDelegate::helpEvent(evento, vista, opzione, indice);
+        const QStyleOptionViewItem visibile = Visibile(opzione, vista);
+        if (sizeHint(visibile, indice).width() > visibile.rect.width())
+            QToolTip::showText(evento->globalPos(), indice.data(Qt::DisplayRole).toString(), vista->viewport(),
+                               visibile.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
+private:
+    // The list may lay its items out as wide as the longest one: each is drawn, and cut, to the width
+    // that shows.
+    static QStyleOptionViewItem Visibile(const QStyleOptionViewItem &opzione, const QWidget *vista)
+    {
+        QStyleOptionViewItem visibile(opzione);
+        if (const auto *elenco = qobject_cast<const QAbstractItemView *>(vista))
+            visibile.rect.setRight(qMin(visibile.rect.right(), elenco->viewport()->rect().right()));
+        return visibile;
+    }
+};
+
+// The drop-down list of Lista, its open list kept within its window.
+class ListaKit : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override
+    {
+        // Qt widens the open list to its longest item, past the window to the screen's edge: it may take
+        // the room from the list's left edge to its window's right edge, no more.
+        const int destra = window()->mapToGlobal(QPoint(window()->width(), 0)).x();
+        const int spazio = destra - mapToGlobal(QPoint(0, 0)).x();
+        view()->parentWidget()->setMaximumWidth(qMax(width(), spazio));
+        QComboBox::showPopup();
+    }
+};
+
+}
 
 namespace Kit {
 
@@ -32,8 +111,7 @@ QLabel *Etichetta(QWidget *padre, const char *nome, Cornice cornice)
     if (cornice == Cornice::Riquadro) {
         l->setFrameShape(QFrame::Box);
     } else if (cornice == Cornice::Incasso) {
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
+        Incassa(l);
         l->setAutoFillBackground(true);
         l->setBackgroundRole(QPalette::Base);
         l->setMargin(3);
@@ -55,16 +133,27 @@ QLineEdit *Casella(QWidget *padre, const char *nome, int massimo, Qt::Alignment 
     if (massimo > 0)
         c->setMaxLength(massimo);
     c->setAlignment(allineamento | Qt::AlignVCenter);
+    // setText leaves the cursor after the value, so a long one would show its end. Typing marks the box
+    // modified and leaves the cursor where it is.
+    QObject::connect(c, &QLineEdit::textChanged, c, [c] {
+        if (!c->isModified())
+            c->setCursorPosition(0);
+    });
+    Leggibile(c);
     return c;
 }
 
 QComboBox *Lista(QWidget *padre, const char *nome, int caratteri)
 {
-    auto *c = new QComboBox(padre);
+    auto *c = new ListaKit(padre);
     c->setObjectName(QLatin1String(nome));
     c->setEditable(false);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(caratteri);
+    c->setItemDelegate(new VoceLista(c));
+    c->view()->setTextElideMode(Qt::ElideRight);
+    c->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Leggibile(c);
     return c;
 }
 
@@ -81,6 +170,7 @@ void Blocca(QLineEdit *casella, bool bloccata)
             p.setColor(gruppo, QPalette::Base, fondo.style() == Qt::SolidPattern ? fondo.color() : grigio);
         }
     }
+    TestoLeggibile(p, casella);
     casella->setPalette(p);
 }
 
@@ -108,7 +198,21 @@ void Spegni(QWidget *casella)
     casella->setEnabled(false);
     QPalette p = casella->palette();
     p.setColor(QPalette::Base, QColor(0xE0, 0xE0, 0xE0));
+    TestoLeggibile(p, casella);
     casella->setPalette(p);
+}
+
+void Leggibile(QWidget *casella)
+{
+    QPalette p = casella->palette();
+    TestoLeggibile(p, casella);
+    casella->setPalette(p);
+}
+
+void Incassa(QFrame *cornice)
+{
+    cornice->setFrameShape(QFrame::Panel);
+    cornice->setFrameShadow(QFrame::Sunken);
 }
 
 QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerimento, const QString &immagine)

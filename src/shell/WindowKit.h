@@ -12,6 +12,7 @@
 #include <Qt>
 
 class QComboBox;
+class QFrame;
 class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
@@ -35,10 +36,12 @@ QLabel *Etichetta(QWidget *padre, const char *nome, Cornice cornice);
 QLabel *Didascalia(QWidget *padre, const char *nome, const QString &testo);
 
 // A one-line text box for a field of a record: the most characters it takes (the column's width; 0 leaves
-// it unbounded) and the alignment of its text (numbers to the right, day and month centred).
+// it unbounded) and the alignment of its text (numbers to the right, day and month centred). A value the
+// window puts in it shows from its start; a disabled box keeps its value readable (Leggibile).
 QLineEdit *Casella(QWidget *padre, const char *nome, int massimo = 0, Qt::Alignment allineamento = Qt::AlignLeft);
 
-// A drop-down list the user picks from, never types into, at least caratteri characters wide.
+// A drop-down list the user picks from, never types into, at least caratteri characters wide. Its open
+// list stays within the list's window: a longer item is cut with "..." and shows whole as a tool tip.
 QComboBox *Lista(QWidget *padre, const char *nome, int caratteri);
 
 // The locked look of a box the user may not change now but that keeps its value and its focus (a value
@@ -51,8 +54,16 @@ void Blocca(QLineEdit *casella, bool bloccata = true);
 void Allarga(QLineEdit *casella, const QString &piuLungo);
 
 // A box (one line or several) that only ever shows what the window fills: read-only, disabled, on a
-// light grey background.
+// light grey background, its text readable.
 void Spegni(QWidget *casella);
+
+// The look of a box or list while it is disabled (a value the user cannot change now: a printed
+// application, a registry value): dark text on grey instead of the faint grey text of a disabled control,
+// so it reads as well as an editable one. Disabled, it still takes no input and no focus.
+void Leggibile(QWidget *casella);
+
+// The sunk frame of the kit, around a list or a value shown in the window.
+void Incassa(QFrame *cornice);
 
 // A picture button of a command row: square 32-pixel picture, the tool tip that names the command. Its
 // disabled look is the picture's disabled mode (the "...D" picture where one exists). Without a picture

@@ -585,6 +585,9 @@ void TestComponen::nienteScrittoSenzaModificheOStampata()
     const QByteArray prima = a.impronta();
     Componen f;
     f.show();
+    // The registry data, and everything of a printed application, read as well as editable values.
+    QVERIFY(!figlio<QLineEdit>(f, "txtIndirizzo")->isEnabled());
+    QCOMPARE(ValoriIlleggibili(&f), QStringList());
     if (stampata) {
         QCOMPARE(UiScript::boxes().size(), 1);
         QCOMPARE(UiScript::lastBox().text, QStringLiteral("Domanda già inviata alla Provincia\r\nNon sarà possibile "

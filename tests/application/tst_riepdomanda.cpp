@@ -124,6 +124,9 @@ void TestRiepDomanda::printedApplicationWarnsEveryTime()
                  QStringLiteral("Domanda già inviata alla Provincia\r\nNon sarà possibile effettuare modifiche"));
         QCOMPARE(UiScript::lastBox().icon, MsgIcon::Exclamation);
         QCOMPARE(finestra.txtTotCOMPL->text(), QStringLiteral("99,90"));
+        // The counts and the total, shown only, read as well as editable values.
+        QVERIFY(!finestra.txtTotCOMPL->isEnabled());
+        QCOMPARE(ValoriIlleggibili(&finestra), QStringList());
         finestra.cmdEsci->click();
     }
 }

@@ -259,6 +259,8 @@ private slots:
         else if (azione == QLatin1String("Duplica"))
             f.cmdDuplica_Click();
         QCOMPARE(pulsanti(f), attesi);
+        // Values the user cannot change now read as well as editable ones.
+        QCOMPARE(ValoriIlleggibili(&f), QStringList());
         QCOMPARE(figlio<QLineEdit>(f, "txtQuali")->isEnabled(), campi);
         QCOMPARE(figlio<QComboBox>(f, "cmbAsse")->isEnabled(), campi);
         QCOMPARE(figlio<QLineEdit>(f, "txtNumAll")->isEnabled(), campi);
@@ -292,6 +294,26 @@ private slots:
         f.NavigaCorsi(QStringLiteral("Primo"));
         QCOMPARE(navigazione(f), QStringLiteral("00111"));
         QVERIFY(UiScript::boxes().isEmpty());
+        f.cmdEsci_Click();
+    }
+
+    // A course name longer than its box shows its start, on opening and after each move.
+    void nomeLungoDallInizio()
+    {
+        const QString lungo = QStringLiteral("TECNICO SUPERIORE PER L'AMMINISTRAZIONE E LA GESTIONE DELLE IMPRESE CON "
+                                             "ESTRAZIONE CON MODULI DI LINGUA INGLESE E INFORMATICA AVANZATA");
+        corso(1, QStringLiteral("0001"), lungo);
+        corso(1, QStringLiteral("0002"), QStringLiteral("AGGIORNAMENTO ") + lungo);
+        Corsi f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto *nome = figlio<QLineEdit>(f, "txtQuali");
+        QVERIFY(!TestoIntero(nome));
+        QCOMPARE(nome->cursorPosition(), 0);
+        nome->setFocus();
+        f.NavigaCorsi(QStringLiteral("Successivo"));
+        QCOMPARE(nome->text(), QStringLiteral("AGGIORNAMENTO ") + lungo);
+        QCOMPARE(nome->cursorPosition(), 0);
         f.cmdEsci_Click();
     }
 

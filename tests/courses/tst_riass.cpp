@@ -10,9 +10,12 @@
 #include "shell/CorsiDB.h"
 #include "shell/Terminazione.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -317,6 +320,46 @@ private slots:
         QCOMPARE(UiScript::lastBox().title, QStringLiteral("Riassegnazione Corsi"));
         QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
         QCOMPARE(tuttiICorsi(), prima);
+    }
+
+    // A long course name neither widens the open list past the window nor hides: it is cut, and its tool
+    // tip gives it whole.
+    void elencoApertoNellaFinestra()
+    {
+        const QString lungo = QStringLiteral("TECNICO SUPERIORE PER L'AMMINISTRAZIONE E LA GESTIONE DELLE IMPRESE "
+                                             "CON ESTRAZIONE CON MODULI DI LINGUA INGLESE E INFORMATICA AVANZATA");
+        CorsiDB.execute(QStringLiteral("UPDATE CorsiProp SET DenCorso = ? WHERE NumDoma = 100 AND SedeInteressata = 7 "
+                                       "AND Corso = '0003'"),
+                        {lungo});
+        Riass f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        scegli(&f, "cmbSedeDa", QStringLiteral("7 "));
+        figlio<QRadioButton>(&f, "OpzCorso")->click();
+        auto *corso = figlio<QComboBox>(&f, "cmbCorso");
+        QCOMPARE(corso->itemText(3), QStringLiteral("0003   ") + lungo);
+        corso->showPopup();
+        QAbstractItemView *vista = corso->view();
+        QTRY_VERIFY(vista->isVisible());
+        const QRect elenco = vista->window()->geometry();
+        QVERIFY2(elenco.left() >= f.geometry().left() && elenco.right() <= f.geometry().right(),
+                 qPrintable(QStringLiteral("list %1-%2, window %3-%4")
+                                .arg(elenco.left())
+                                .arg(elenco.right())
+                                .arg(f.geometry().left())
+                                .arg(f.geometry().right())));
+
+        const auto suggerimento = [vista](int riga) {
+            const QPoint punto = vista->visualRect(vista->model()->index(riga, 0)).center();
+            QHelpEvent evento(QEvent::ToolTip, punto, vista->viewport()->mapToGlobal(punto));
+            QApplication::sendEvent(vista->viewport(), &evento);
+        };
+        suggerimento(3);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("0003   ") + lungo);
+        // A name that fits needs no tool tip.
+        suggerimento(2);
+        QTRY_COMPARE(QToolTip::text(), QString());
+        corso->hidePopup();
     }
 
     void unCorsoSenzaScelta()

@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <QWindow>
 #include <QtTest>
 
@@ -68,6 +71,52 @@ private slots:
         std::sort(seen.begin(), seen.end());
         std::sort(captions.begin(), captions.end());
         QCOMPARE(seen, captions);
+    }
+
+    // Qt's file dialog on a machine whose locale is not Italian (the tests run under C): Italian headings,
+    // sizes and dates, each heading whole.
+    void fileDialogSpeaksItalian()
+    {
+        QVERIFY(UiLanguage::useItalian());
+        TestProgramFolder folder;
+        QFile file(folder.file(QStringLiteral("backup.001")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(123456, 'x'));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2023, 12, 13), QTime(10, 15)), QFileDevice::FileModificationTime));
+        file.close();
+        UiScript::enable(false);
+        QStringList headings, row;
+        bool headingsWhole = true;
+        bool listed = false;
+        allApertura<QFileDialog>([&](QFileDialog *dialog) {
+            auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QAbstractItemModel *model = details->model();
+            // The list is filled in the background.
+            QModelIndex found;
+            listed = QTest::qWaitFor([&] {
+                for (int r = 0; r < model->rowCount(details->rootIndex()); ++r) {
+                    const QModelIndex i = model->index(r, 0, details->rootIndex());
+                    if (i.data().toString() == QLatin1String("backup.001"))
+                        found = i;
+                }
+                return found.isValid() && !found.siblingAtColumn(3).data().toString().isEmpty();
+            });
+            for (int c = 0; c < model->columnCount(details->rootIndex()); ++c) {
+                headings << model->headerData(c, Qt::Horizontal).toString();
+                row << found.siblingAtColumn(c).data().toString();
+                headingsWhole = headingsWhole && details->header()->sectionSize(c) >= details->header()->sectionSizeHint(c);
+            }
+            dialog->reject();
+        });
+        const QString chosen = FileDialog::getOpenFileName(nullptr, QStringLiteral("Ripristino"), folder.path(),
+                                                           QStringLiteral("Tutti i file (*.*)"));
+        UiScript::enable(true);
+        QVERIFY(chosen.isEmpty());
+        QVERIFY(listed);
+        QCOMPARE(headings.value(1), QStringLiteral("Dimensione"));
+        QCOMPARE(row.value(1), QStringLiteral("120,56 KiB"));
+        QCOMPARE(row.value(3), QStringLiteral("13 dic 2023 10:15"));
+        QVERIFY2(headingsWhole, qPrintable(headings.join(QLatin1Char('|'))));
     }
 
     // A machine without a browser: the system's opener ends with an error, and the caller must hear of it.

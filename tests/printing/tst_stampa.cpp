@@ -8,6 +8,7 @@
 #include "printing/clsCreaPDF.h"
 #include "printing/ViewStam.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -174,7 +175,17 @@ void TestStampa::wholeDraftHasPagesInOrder()
     for (int n = 1; n <= 200; ++n)
         amb.cartella.write(QStringLiteral("Pagina%1.tmp").arg(n), QStringLiteral("vecchia"));
     amb.cartella.write(QStringLiteral("Pagina.tmp"), QStringLiteral("non una pagina"));
+    // When the box names the file, the print window is gone: nothing behind it still reads "in corso".
+    bool finestraSottoIlMessaggio = true;
+    UiScript::setBoxObserver([&finestraSottoIlMessaggio](const ShownBox &) {
+        finestraSottoIlMessaggio = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<ViewStam *>(w) && w->isVisible())
+                finestraSottoIlMessaggio = true;
+    });
     const QString pdf = stampa(QStringLiteral("BOZZA"));
+    UiScript::setBoxObserver({});
+    QVERIFY(!finestraSottoIlMessaggio);
     if (!qEnvironmentVariableIsEmpty("KARVELOS_COPIA_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("KARVELOS_COPIA_PDF"));
     const QString atteso = amb.cartella.file(QStringLiteral("KARVELOS-A12-XX-Domanda45-BOZZA.pdf"));

@@ -88,6 +88,7 @@ private slots:
     void parametri();
     void indirizzoSenzaCredenziali();
     void richiesta();
+    void paginaNonApribile_data();
     void paginaNonApribile();
     void esciSenzaRichiesta();
     void archivioNonCreabile();
@@ -288,21 +289,37 @@ void tst_Assistenza::richiesta()
     QVERIFY(QFileInfo::exists(inst.archivioDiOggi()));
 }
 
+void tst_Assistenza::paginaNonApribile_data()
+{
+    QTest::addColumn<QList<int>>("risposte");
+    QTest::addColumn<int>("tentativi");
+    QTest::newRow("Riprova each time: three tries") << QList<int>{} << 3;
+    QTest::newRow("Annulla at once") << QList<int>{int(MsgResult::Cancel)} << 1;
+    QTest::newRow("Riprova, then Annulla") << QList<int>{int(MsgResult::Retry), int(MsgResult::Cancel)} << 2;
+}
+
 void tst_Assistenza::paginaNonApribile()
 {
-    // No program opens web pages: the user is told each time, and the tries end.
+    // No program opens web pages: the user is told each time and chooses to try again, up to three tries.
+    QFETCH(QList<int>, risposte);
+    QFETCH(int, tentativi);
     Installazione inst;
     UiScript::failOpeningUrls();
+    for (int r : risposte)
+        UiScript::answerNext(MsgResult(r));
     QPointer<Browser> b = new Browser;
     b->show();
     premi(b, "Command2");
-    QCOMPARE(UiScript::openedUrls().size(), 3);
-    QCOMPARE(UiScript::boxes().size(), 3);
-    for (const ShownBox &box : UiScript::boxes()) {
+    QCOMPARE(UiScript::openedUrls().size(), tentativi);
+    QCOMPARE(UiScript::boxes().size(), tentativi);
+    for (int i = 0; i < tentativi; ++i) {
+        const ShownBox box = UiScript::boxes().at(i);
         QCOMPARE(box.title, QStringLiteral("Errore durante l'invio della posta"));
         QVERIFY(box.text.startsWith(QStringLiteral("Errore 5\r\n")));
         QCOMPARE(box.icon, MsgIcon::Critical);
         QVERIFY(!box.text.contains(QStringLiteral("Prova2018")));
+        // The last try offers nothing more to choose.
+        QCOMPARE(box.buttons, i < 2 ? MsgButtons::RetryCancel : MsgButtons::Ok);
     }
     QCOMPARE(etichetta(b), QStringLiteral("Collegamento non riuscito"));
     QVERIFY(CorsiDB.isOpen());

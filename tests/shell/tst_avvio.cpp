@@ -355,8 +355,15 @@ private slots:
                     b->click();
         });
         annulla.start(20);
+        // The installation's window is gone when the box says the database is incomplete.
+        bool avvioSottoIlMessaggio = true;
+        UiScript::setBoxObserver([&avvioSottoIlMessaggio](const ShownBox &) {
+            avvioSottoIlMessaggio = Avvio::istanza() && Avvio::istanza()->isVisible();
+        });
         QVERIFY(!Avvio::Carica());
         annulla.stop();
+        UiScript::setBoxObserver({});
+        QVERIFY(!avvioSottoIlMessaggio);
         QCOMPARE(UiScript::lastBox().title, QStringLiteral("Installazione Base Dati"));
         QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
         QVERIFY(gInstallazioneInCorso);

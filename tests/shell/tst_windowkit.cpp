@@ -5,10 +5,12 @@
 #include "shell/General.h"
 #include "shell/WindowKit.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 class TestWindowKit : public QObject
@@ -19,6 +21,9 @@ private slots:
     void testataMostraLaDomandaCorrente();
     void testataDellOperatoreSenzaNumero();
     void bloccaESblocca();
+    void valoriBloccatiLeggibili_data();
+    void valoriBloccatiLeggibili();
+    void valoreCaricatoDallInizio();
     void tastiSenzaChiusura_data();
     void tastiSenzaChiusura();
 };
@@ -68,6 +73,76 @@ void TestWindowKit::bloccaESblocca()
     QVERIFY(!c->isReadOnly());
     QCOMPARE(c->palette().color(QPalette::Base), base);
     QCOMPARE(Kit::Casella(&finestra, "TxtBacino")->maxLength(), QLineEdit().maxLength());
+}
+
+// A value the user cannot change now (disabled, or shown only) reads as well as an editable one, and the
+// box takes no input.
+void TestWindowKit::valoriBloccatiLeggibili_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::newRow("box disabled") << "casella";
+    QTest::newRow("box shown only") << "casella spenta";
+    QTest::newRow("box of several lines shown only") << "testo spento";
+    QTest::newRow("list disabled") << "lista";
+    QTest::newRow("list shown only") << "lista spenta";
+    QTest::newRow("locked box disabled") << "casella bloccata";
+    QTest::newRow("box locked and unlocked, disabled") << "casella sbloccata";
+}
+
+void TestWindowKit::valoriBloccatiLeggibili()
+{
+    QFETCH(QString, tipo);
+    QWidget finestra;
+    QWidget *casella = nullptr;
+    if (tipo.startsWith(QLatin1String("casella"))) {
+        auto *riga = Kit::Casella(&finestra, "txtValore");
+        riga->setText(QStringLiteral("VIA ROMA 1"));
+        if (tipo == QLatin1String("casella bloccata"))
+            Kit::Blocca(riga);
+        if (tipo == QLatin1String("casella sbloccata")) {
+            Kit::Blocca(riga);
+            Kit::Blocca(riga, false);
+        }
+        casella = riga;
+    } else if (tipo == QLatin1String("testo spento")) {
+        auto *testo = new QPlainTextEdit(QStringLiteral("SEDE LEGALE ROSSI"), &finestra);
+        casella = testo;
+    } else if (tipo == QLatin1String("lista spenta")) {
+        casella = new QComboBox(&finestra);
+    } else {
+        casella = Kit::Lista(&finestra, "cmbValore", 10);
+    }
+    if (auto *lista = qobject_cast<QComboBox *>(casella))
+        lista->addItem(QStringLiteral("SO  SEDE OPERATIVA"));
+    if (tipo.endsWith(QLatin1String("spenta")) || tipo.endsWith(QLatin1String("spento")))
+        Kit::Spegni(casella);
+    else
+        casella->setEnabled(false);
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+    casella->setFocus();
+    QVERIFY(!casella->hasFocus());
+    QVERIFY2(ContrastoTesto(casella) >= 4.5, qPrintable(QString::number(ContrastoTesto(casella))));
+}
+
+// A value put in a box shows its start however long it is; typing leaves the cursor where the user is.
+void TestWindowKit::valoreCaricatoDallInizio()
+{
+    QWidget finestra;
+    QLineEdit *c = Kit::Casella(&finestra, "txtQuali", 200);
+    c->setFixedWidth(120);
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+    c->setFocus();
+    const QString lungo = QStringLiteral("TECNICO SUPERIORE PER L'AMMINISTRAZIONE CON MODULI DI LINGUA");
+    c->setText(lungo);
+    QCOMPARE(c->cursorPosition(), 0);
+    c->setText(QStringLiteral("AGGIORNAMENTO ") + lungo);
+    QCOMPARE(c->cursorPosition(), 0);
+    c->end(false);
+    QTest::keyClicks(c, QStringLiteral(" X"));
+    QCOMPARE(c->text(), QStringLiteral("AGGIORNAMENTO ") + lungo + QStringLiteral(" X"));
+    QCOMPARE(c->cursorPosition(), c->text().size());
 }
 
 void TestWindowKit::tastiSenzaChiusura_data()

@@ -7,10 +7,14 @@
 #include "shell/General.h"
 #include "shell/Schema.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
+
+#include <cmath>
 
 namespace TestDatabase {
 
@@ -116,4 +120,35 @@ bool TestoIntero(const QLineEdit *casella)
     const QMargins margini = casella->textMargins();
     return casella->fontMetrics().horizontalAdvance(casella->text())
            <= interno.width() - margini.left() - margini.right() - 2 * 2;
+}
+
+namespace {
+double luminanza(const QColor &colore)
+{
+    const auto lineare = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lineare(colore.redF()) + 0.7152 * lineare(colore.greenF()) + 0.0722 * lineare(colore.blueF());
+}
+}
+
+double ContrastoTesto(const QWidget *casella)
+{
+    // A closed list draws its text on the button colour; a box on the base colour.
+    const auto *lista = qobject_cast<const QComboBox *>(casella);
+    const bool pulsante = lista && !lista->isEditable();
+    const QPalette::ColorGroup gruppo = casella->isEnabled() ? QPalette::Active : QPalette::Disabled;
+    const double testo = luminanza(casella->palette().color(gruppo, pulsante ? QPalette::ButtonText : QPalette::Text));
+    const double fondo = luminanza(casella->palette().color(gruppo, pulsante ? QPalette::Button : QPalette::Base));
+    return (qMax(testo, fondo) + 0.05) / (qMin(testo, fondo) + 0.05);
+}
+
+QStringList ValoriIlleggibili(const QWidget *finestra)
+{
+    QStringList nomi;
+    for (const QWidget *w : finestra->findChildren<QWidget *>()) {
+        const bool casella = qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w)
+                             || qobject_cast<const QPlainTextEdit *>(w);
+        if (casella && !w->isEnabled() && ContrastoTesto(w) < 4.5)
+            nomi << w->objectName();
+    }
+    return nomi;
 }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -53,6 +54,12 @@ QString componentTypes();
 class QLineEdit;
 // Whether a one-line box shows its whole text: the text fits the area inside its frame and margins.
 bool TestoIntero(const QLineEdit *casella);
+
+// The contrast of a box's or list's text against its background as its palette draws them in its present
+// state, enabled or not: 21 is black on white, 1 text that cannot be seen. 4.5 is the least that reads well.
+double ContrastoTesto(const QWidget *casella);
+// The disabled boxes and lists of a window whose text reads below 4.5:1, by name.
+QStringList ValoriIlleggibili(const QWidget *finestra);
 
 // Runs action on the next modal window of kind T once it is shown. After 20 s it gives up and closes the
 // modal windows that are up, so the caller's modal loop ends and the test fails instead of hanging.
