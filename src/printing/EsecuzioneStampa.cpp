@@ -9,7 +9,6 @@
 #include "printing/PagineStampa.h"
 #include "printing/StatoStampa.h"
 #include "printing/mdStampa_Word.h"
-#include "shell/Avvio.h"
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"

@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "ground/ShellWindows.h"
 #include "import/InstallaBaseDati.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -33,11 +34,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-QString gTipoInstallazione;
 bool gOptSottolinea = false;
 bool gOptAumenta = false;
 bool gOptCambia = true;
-QString gRichiestaStampa;
 
 namespace {
 
@@ -187,6 +186,7 @@ Main *Main::Carica()
     Hourglass::set(true);
     auto *w = new Main();
     istanza = w;
+    ShellWindows::setMain(w);
     try {
         w->caricamento();
     } catch (const FineProgramma &) {

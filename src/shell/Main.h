@@ -16,14 +16,10 @@ class QStatusBar;
 class QTimer;
 class QToolButton;
 
-// Installation kind read at load ("SERVER" or "CLIENT"), kept for the whole run.
-extern QString gTipoInstallazione;
 // Display options of the menu highlight (per-user store OptSottolinea, OptAumenta, OptCambia).
 extern bool gOptSottolinea;
 extern bool gOptAumenta;
 extern bool gOptCambia;
-// Kind of print requested: "Stampa Bozza" or "Stampa Definitivo".
-extern QString gRichiestaStampa;
 
 // Texts of the header: "-  " and the operator name, cut at 24 characters with "..."; the tooltip
 // holds the whole name when it was cut.
