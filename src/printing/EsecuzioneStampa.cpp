@@ -1,7 +1,6 @@
 #include "printing/EsecuzioneStampa.h"
 
 #include "application/ModDomande.h"
-#include "application/frmRiepDomanda.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/PageDocument.h"
