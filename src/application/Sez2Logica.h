@@ -1,7 +1,9 @@
 #pragma once
 // Rules of the Sez. 2 windows (sites concerned and the site list) that need no widget: what a site row
-// shows, the unchanged-check, the validation, the navigation steps and button sets, the save plan and
+// shows, the unchanged-check, the validation, the button sets of the site navigation, the save plan and
 // its one-transaction write, the first/last site and the lines of the site list.
+#include "ground/Navigazione.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,24 +63,11 @@ struct EsitoControlloSede
 };
 EsitoControlloSede ControllaDatiSede(const CampiSede &campi);
 
-// Button sets of the navigation.
-enum class InsiemePulsanti { Primo, Ultimo, Unico, Tutti };
-// Enabled state of cmdFirst, cmdPrevious, cmdNext, cmdLast, cmdVai.
-std::array<bool, 5> StatoPulsanti(InsiemePulsanti insieme);
 // The set for the number of rows of the set at load: one row Unico, more Primo.
 InsiemePulsanti PulsantiIniziali(int righe);
 // The set that ControllaPuls chooses: Tutti, then Primo when the code is the first site, then Ultimo
 // when it is the last (Ultimo wins when both).
 InsiemePulsanti PulsantiPerSede(qint32 codice, qint32 primaSede, qint32 ultimaSede);
-
-// One navigation step from a 1-based position among `righe` rows.
-struct PassoNavigazione
-{
-    int posizione = 1;
-    InsiemePulsanti insieme = InsiemePulsanti::Tutti;
-};
-// direzione: "Primo", "Precedente", "Successivo", "Ultimo".
-PassoNavigazione CalcolaNavigazione(const QString &direzione, int posizione, int righe);
 
 // One write of a save: an update (or the insert that puts a deleted site row back).
 struct ScritturaSede

@@ -19,13 +19,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-double TotaleSpesaRiepilogo()
-{
-    // TOTAL() skips Null and gives 0 for no course.
-    return CorsiDB.scalar(QStringLiteral("SELECT TOTAL(TotaleSpesa) FROM QryCorsi WHERE NumDoma = ?"), {gNumDoma})
-        .toDouble();
-}
-
 QString ImportoRiepilogo(double importo)
 {
     return Convert::formatNumber(importo, 2);

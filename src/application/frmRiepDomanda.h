@@ -10,8 +10,6 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
-// The total of the course costs of the current application; a course without a total counts as 0.
-double TotaleSpesaRiepilogo();
 // An amount as the summary shows it: "." grouping, "," decimals, two decimals, whatever the locale.
 QString ImportoRiepilogo(double importo);
 

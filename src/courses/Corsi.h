@@ -2,9 +2,8 @@
 // Sez. 3 - Corsi Proposti: the proposed courses of the current site, one at a time, with the
 // classification cascade, the cost estimate, validation, save, insert, duplicate, delete and the moves
 // among courses. A printed application is shown read-only and nothing is ever written for it.
-#include "application/Sez2Logica.h"
 #include "courses/CorsiLogica.h"
-
+#include "ground/Navigazione.h"
 #include "shell/WindowKit.h"
 
 #include <functional>

@@ -1,21 +1,18 @@
 #include "import/InstallaBaseDati.h"
 
+#include "ground/ShellWindows.h"
 #include "import/Anagrafiche.h"
 #include "import/DecodingTables.h"
 #include "import/frmInstOper.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/Avvio.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
 #include "shell/Terminazione.h"
 
 #include <QDir>
 #include <QLabel>
-
-bool gInstallazioneInCorso = false;
-bool gPrimaInstallazione = false;
 
 namespace {
 [[noreturn]] void erroreInstallazione(qint32 numero, const QString &descrizione)
@@ -47,12 +44,14 @@ namespace {
 
 void mostraAvvio()
 {
-    Avvio *avvio = Avvio::istanza();
+    QWidget *avvio = ShellWindows::start();
     if (!avvio)
         return;
     avvio->show();
-    avvio->lblTitolo->setText(QStringLiteral("INSTALLAZIONE"));
-    avvio->Label4->setText(QStringLiteral("Attendere..."));
+    avvio->findChild<QLabel *>(QStringLiteral("lblTitolo"), Qt::FindDirectChildrenOnly)
+        ->setText(QStringLiteral("INSTALLAZIONE"));
+    avvio->findChild<QLabel *>(QStringLiteral("Label4"), Qt::FindDirectChildrenOnly)
+        ->setText(QStringLiteral("Attendere..."));
     avvio->repaint();
 }
 
@@ -77,7 +76,7 @@ void installa()
     }
 
     Hourglass::set(true);
-    StartWindowProgress progresso(Avvio::istanza());
+    StartWindowProgress progresso(ShellWindows::start());
     InstallaAggiornaTabelle(CorsiDB, VarianteTabelle::Avvio, &progresso);
     CaricaAnagrafiche(&progresso);
     ArchiviaAnagrafiche();

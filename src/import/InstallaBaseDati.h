@@ -1,11 +1,6 @@
 #pragma once
 // First installation of the operator registry at start-up, when table CorsiOper is empty.
 
-// Set while the first installation runs (help topic 15000 of its windows); the main window clears it.
-extern bool gInstallazioneInCorso;
-// Set when a first installation was completed in this run: the main window then opens help topic 20000.
-extern bool gPrimaInstallazione;
-
 // With operators in CorsiOper: clears both flags and returns. Without: shows the start window
 // ("INSTALLAZIONE"), the operator selection frmInstOper, checks the registry files of the program
 // folder (missing ones end the program with their message), runs the decoding-table import again,

@@ -2,10 +2,8 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/Frm_Impostazioni.h"
 #include "shell/General.h"
 #include "shell/Immagini.h"
-#include "shell/Main.h"
 #include "shell/Terminazione.h"
 #include "shell/WindowKit.h"
 

@@ -1,5 +1,6 @@
 #include "import/mdAggiornaDB.h"
 
+#include "ground/ShellWindows.h"
 #include "import/Anagrafiche.h"
 #include "import/DecodingTables.h"
 #include "platform/Convert.h"
@@ -12,13 +13,13 @@
 #include "shell/CorsiDB.h"
 #include "shell/FileRoutines.h"
 #include "shell/General.h"
-#include "shell/Main.h"
 #include "shell/Terminazione.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
+#include <QWidget>
 
 namespace {
 
@@ -690,7 +691,7 @@ bool AggiornaBaseDati(const QString &didascaliaMain)
         QFile::remove(percorsoLog);
     Hourglass::set(true);
 
-    LblContProgress progresso(Main::Istanza());
+    LblContProgress progresso(ShellWindows::main());
     InstallaAggiornaTabelle(CorsiDB, VarianteTabelle::Aggiornamento, &progresso);
 
     bool esito = false;
@@ -712,7 +713,7 @@ bool AggiornaBaseDati(const QString &didascaliaMain)
 void RegistraAggiornaBaseDati()
 {
     FinestreComandi().AggiornaBaseDati = [] {
-        Main *main = Main::Istanza();
+        QWidget *main = ShellWindows::main();
         return AggiornaBaseDati(main ? main->windowTitle() : QString());
     };
 }

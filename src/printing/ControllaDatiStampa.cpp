@@ -1,13 +1,13 @@
 #include "printing/ControllaDatiStampa.h"
 
 #include "application/ModDomande.h"
+#include "ground/ShellWindows.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
-#include "shell/Main.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -216,9 +216,11 @@ bool ControllaDatiStampa()
 {
     if (gDomandaStampata)
         return true;
-    Main *main = Main::Istanza();
-    QFrame *pannello = main ? main->panel_Attesa() : nullptr;
-    QProgressBar *barra = main ? main->PB1() : nullptr;
+    QWidget *main = ShellWindows::main();
+    QFrame *pannello = main ? main->findChild<QFrame *>(QStringLiteral("panel_Attesa"), Qt::FindDirectChildrenOnly)
+                            : nullptr;
+    QProgressBar *barra =
+        pannello ? pannello->findChild<QProgressBar *>(QStringLiteral("PB1"), Qt::FindDirectChildrenOnly) : nullptr;
     const QVariantList n = {gNumDoma};
     const QString filtro = QStringLiteral("NumDoma=") + QString::number(gNumDoma);
     const QString titoloErrore = QStringLiteral("IniMisura");

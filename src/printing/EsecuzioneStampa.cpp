@@ -1,7 +1,6 @@
 #include "printing/EsecuzioneStampa.h"
 
 #include "application/ModDomande.h"
-#include "application/frmRiepDomanda.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/PageDocument.h"
@@ -9,7 +8,6 @@
 #include "printing/PagineStampa.h"
 #include "printing/StatoStampa.h"
 #include "printing/mdStampa_Word.h"
-#include "shell/Avvio.h"
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"

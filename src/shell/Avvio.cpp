@@ -1,5 +1,6 @@
 #include "shell/Avvio.h"
 
+#include "ground/ShellWindows.h"
 #include "import/DecodingTables.h"
 #include "import/InstallaBaseDati.h"
 #include "platform/MessageBox.h"
@@ -51,15 +52,6 @@ bool esisteFile(const QString &percorso)
 {
     return QFileInfo(percorso).isFile();
 }
-}
-
-QString VersioneProgramma()
-{
-#ifdef KARVELOS_VERSION
-    return QStringLiteral(KARVELOS_VERSION);
-#else
-    return QStringLiteral("1.0.0");
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -119,8 +111,10 @@ void Avvio::closeEvent(QCloseEvent *event)
 bool Avvio::Carica()
 {
     try {
-        if (!finestraAvvio)
+        if (!finestraAvvio) {
             finestraAvvio = new Avvio();
+            ShellWindows::setStart(finestraAvvio);
+        }
         finestraAvvio->caricamento();
         // The start window's work is done: unload it.
         delete finestraAvvio.data();

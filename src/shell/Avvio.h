@@ -13,12 +13,6 @@ extern QString gModalitaFunzionamento; // [Installazione]Tipo: "StandAlone" or "
 extern QString gFileHelp;              // gPathApp followed by [Help]FILEHELP
 extern QString gNFileDB;               // name of the database file chosen on the first run
 
-// Program version, major.minor.revision.
-QString VersioneProgramma();
-
-// The one fixed key byte of the scrambled settings ([CONNESSIONE]PWD, [BaseDati]PWDDB).
-constexpr quint8 ChiaveIni = 128;
-
 class Avvio : public QWidget
 {
     Q_OBJECT

@@ -47,24 +47,3 @@ struct ComandiPrincipali
 
 // The one table of the program.
 ComandiPrincipali &FinestreComandi();
-
-// One command of the main window: its picture button, its caption label, the hint of panel 2.
-struct VoceMenu
-{
-    QString pulsante;   // cmdSelDoma
-    QString etichetta;  // Label8
-    QString didascalia; // caption of the label
-    QString suggerimento;
-    int colonna;        // 0 left, 1 middle, 2 right
-    int riga;           // 0 .. 4
-};
-// The fifteen commands in the window's order (left column top to bottom, then middle, then right).
-const QList<VoceMenu> &VociMenu();
-
-// The commands that refuse while no application is current (by button name).
-bool RichiedeDomandaCorrente(const QString &comando);
-
-// Hint of a command in panel 2 of the status bar, by the name of its button or of its label ("" if none).
-QString SuggerimentoComando(const QString &nome);
-// A caption as the menu label shows it: a run of blanks stood for a line break in a fixed-width label.
-QString DidascaliaSuRighe(const QString &didascalia);

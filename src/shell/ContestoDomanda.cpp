@@ -22,6 +22,8 @@ QString gSedeInteressata;
 QString gDenSedeInteressata;
 QString gWhereSede;
 
+QString gRichiestaStampa;
+
 namespace {
 
 // A reopened connection is met at most this many times in a row before it counts as an error.

@@ -18,6 +18,9 @@ extern QString gSedeInteressata;    // site code as text; "" = all sites (print 
 extern QString gDenSedeInteressata; // name - type - address of the site
 extern QString gWhereSede;          // "NumDoma=345 AND SedeInteressata=2"
 
+// Kind of print requested: "Stampa Bozza" or "Stampa Definitivo".
+extern QString gRichiestaStampa;
+
 // Start-up: takes the number kept in [BaseDati]NumDoma; when that application no longer exists and the
 // database holds exactly one, that one becomes current, otherwise none (0). Then SalvaVarIni.
 // Database errors go to the caller.

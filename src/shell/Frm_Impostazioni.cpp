@@ -178,14 +178,6 @@ void Frm_Impostazioni::cmdHelp_Click()
     MostraAiuto(ContestoAiuto);
 }
 
-void ChiediInterruzioneInstallazione()
-{
-    if (MessageBox::show(QStringLiteral("Si è sicuri di voler interrompere l'installazione?"), MsgButtons::YesNo,
-                         MsgIcon::Information, QStringLiteral("Installazione"))
-        == MsgResult::Yes)
-        TerminaProgramma();
-}
-
 void Frm_Impostazioni::cmdEsci_Click()
 {
     ChiediInterruzioneInstallazione();

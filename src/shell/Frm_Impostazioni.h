@@ -12,9 +12,6 @@ class QToolButton;
 // How the chosen path shows in the box: whole below 56 characters, otherwise its first 55 and "...".
 QString TestoPercorsoBreve(const QString &percorso);
 
-// Both first-run windows ask this before leaving; Yes ends the program.
-void ChiediInterruzioneInstallazione();
-
 class Frm_Impostazioni : public QDialog
 {
     Q_OBJECT

@@ -194,6 +194,10 @@ void nonNumericBox()
 
 }
 
+QString gTipoInstallazione;
+bool gInstallazioneInCorso = false;
+bool gPrimaInstallazione = false;
+
 void ImpostaRigaComando(const QStringList &argomenti)
 {
     commandLine() = argomenti.join(QLatin1Char(' '));
@@ -211,6 +215,15 @@ QString RigaComando()
 bool ModoDebug()
 {
     return RigaComando() == QLatin1String("DEBUG");
+}
+
+QString VersioneProgramma()
+{
+#ifdef KARVELOS_VERSION
+    return QStringLiteral(KARVELOS_VERSION);
+#else
+    return QStringLiteral("1.0.0");
+#endif
 }
 
 QString TestoControllo(const QWidget *controllo)

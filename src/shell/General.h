@@ -27,6 +27,15 @@ QString RigaComando();
 // True when the command line is exactly "DEBUG" (case-sensitive), asked at each call.
 bool ModoDebug();
 
+// Program version, major.minor.revision.
+QString VersioneProgramma();
+// Installation kind read by the main window at load ("SERVER" or "CLIENT"), kept for the whole run.
+extern QString gTipoInstallazione;
+// Set while the first installation runs (help topic 15000 of its windows); the main window clears it.
+extern bool gInstallazioneInCorso;
+// Set when a first installation was completed in this run: the main window then opens help topic 20000.
+extern bool gPrimaInstallazione;
+
 // The text of a control that has one (line edit, combo box, text edits, spin box, label...).
 QString TestoControllo(const QWidget *controllo);
 // False, after the box with prompt (title "Verifica dati") and the focus on the control when it is

@@ -16,14 +16,10 @@ class QStatusBar;
 class QTimer;
 class QToolButton;
 
-// Installation kind read at load ("SERVER" or "CLIENT"), kept for the whole run.
-extern QString gTipoInstallazione;
 // Display options of the menu highlight (per-user store OptSottolinea, OptAumenta, OptCambia).
 extern bool gOptSottolinea;
 extern bool gOptAumenta;
 extern bool gOptCambia;
-// Kind of print requested: "Stampa Bozza" or "Stampa Definitivo".
-extern QString gRichiestaStampa;
 
 // Texts of the header: "-  " and the operator name, cut at 24 characters with "..."; the tooltip
 // holds the whole name when it was cut.
@@ -45,6 +41,27 @@ struct Collegamento
 const QList<Collegamento> &Collegamenti();
 // The stored form "http:\\host/path" as an address the system viewer opens.
 QString IndirizzoWeb(const QString &indirizzo);
+
+// One command of the main window: its picture button, its caption label, the hint of panel 2.
+struct VoceMenu
+{
+    QString pulsante;   // cmdSelDoma
+    QString etichetta;  // Label8
+    QString didascalia; // caption of the label
+    QString suggerimento;
+    int colonna;        // 0 left, 1 middle, 2 right
+    int riga;           // 0 .. 4
+};
+// The fifteen commands in the window's order (left column top to bottom, then middle, then right).
+const QList<VoceMenu> &VociMenu();
+
+// The commands that refuse while no application is current (by button name).
+bool RichiedeDomandaCorrente(const QString &comando);
+
+// Hint of a command in panel 2 of the status bar, by the name of its button or of its label ("" if none).
+QString SuggerimentoComando(const QString &nome);
+// A caption as the menu label shows it: a run of blanks stood for a line break in a fixed-width label.
+QString DidascaliaSuRighe(const QString &didascalia);
 
 class Main : public QWidget
 {

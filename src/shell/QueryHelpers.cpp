@@ -2,7 +2,6 @@
 
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
-#include "shell/Avvio.h"
 #include "shell/ContestoDomanda.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"

@@ -43,6 +43,14 @@ int CodiceTerminazione()
     return codiceUscita;
 }
 
+void ChiediInterruzioneInstallazione()
+{
+    if (MessageBox::show(QStringLiteral("Si è sicuri di voler interrompere l'installazione?"), MsgButtons::YesNo,
+                         MsgIcon::Information, QStringLiteral("Installazione"))
+        == MsgResult::Yes)
+        TerminaProgramma();
+}
+
 void ControllaTerminazione()
 {
     if (terminata)

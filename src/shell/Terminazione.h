@@ -21,6 +21,8 @@ struct FineProgramma
 
 // Ends the program: never returns.
 [[noreturn]] void TerminaProgramma(int codice = 0);
+// Both first-run windows ask this before leaving; Yes ends the program.
+void ChiediInterruzioneInstallazione();
 
 // True once TerminaProgramma() has run (until AzzeraTerminazione()).
 bool TerminazioneRichiesta();

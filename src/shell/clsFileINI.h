@@ -32,6 +32,9 @@ clsFileINI &gFileIni();
 // Releases the shared object; the next gFileIni() creates a fresh one with no file.
 void RilasciaFileIni();
 
+// The one fixed key byte of the scrambled settings ([CONNESSIONE]PWD, [BaseDati]PWDDB).
+constexpr quint8 ChiaveIni = 128;
+
 // Scrambles text with the key byte, character by character, on the Windows-1252 codes. Applying it
 // twice with the same key gives the text back. The caller's text is consumed (empty on return).
 QString XorStringa(QString &testo, quint8 chiave);

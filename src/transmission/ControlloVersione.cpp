@@ -2,7 +2,7 @@
 
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
-#include "shell/Avvio.h"
+#include "shell/General.h"
 #include "transmission/EseguiPost.h"
 
 #include <QRegularExpression>

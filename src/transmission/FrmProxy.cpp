@@ -1,6 +1,5 @@
 #include "transmission/FrmProxy.h"
 
-#include "import/InstallaBaseDati.h"
 #include "platform/MessageBox.h"
 #include "shell/General.h"
 #include "shell/Immagini.h"

@@ -1,5 +1,6 @@
 #include "transmission/Trasmis.h"
 
+#include "ground/ShellWindows.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/FileWrite.h"
@@ -11,7 +12,6 @@
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
 #include "shell/Immagini.h"
-#include "shell/Main.h"
 #include "shell/ModEmail.h"
 #include "shell/Terminazione.h"
 #include "shell/UserSettings.h"
@@ -396,7 +396,7 @@ void Invia::cmdAnnul_Click()
 void RegistraInvia()
 {
     FinestreComandi().Invia = [] {
-        Invia finestra(Main::Istanza());
+        Invia finestra(ShellWindows::main());
         EseguiModale(finestra);
     };
 }

@@ -5,7 +5,6 @@
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/Avvio.h"
 #include "shell/CorsiDB.h"
 #include "shell/General.h"
 
