@@ -30,7 +30,7 @@ namespace {
 {
     // Nothing is being installed any more: the start window's progress would stand behind the box until
     // the program ends.
-    if (Avvio *avvio = Avvio::istanza())
+    if (QWidget *avvio = ShellWindows::start())
         avvio->hide();
     MessageBox::show(QStringLiteral("ATTENZIONE: la base dati è incompleta. Mancano uno o più files di testo necessari (è "
                                     "possibile che si trovino ancora nella cartella temporanea dove è stato scaricato il "
