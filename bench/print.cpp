@@ -7,16 +7,16 @@
 #include "BenchSupport.h"
 #include "BuildPaths.h"
 
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/Schema.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
 #include "platform/PageDocument.h"
 #include "platform/ProgramFolder.h"
 #include "printing/EsecuzioneStampa.h"
 #include "printing/StatoStampa.h"
 #include "printing/clsCreaPDF.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/Schema.h"
-#include "shell/Terminazione.h"
 
 #include <QApplication>
 #include <QDate>

@@ -5,14 +5,14 @@
 // in ten printed in final form).
 #include "BenchSupport.h"
 
+#include "ground/CorsiDB.h"
+#include "ground/Schema.h"
+#include "ground/Terminazione.h"
 #include "import/Anagrafiche.h"
 #include "import/mdAggiornaDB.h"
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
-#include "shell/CorsiDB.h"
-#include "shell/Schema.h"
-#include "shell/Terminazione.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

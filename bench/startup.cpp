@@ -3,12 +3,12 @@
 // left as the first-run windows leave it (settings written, the stand-in server's registry installed);
 // the first start finishes the installation and is not counted, the median of the next five is printed
 // beside the 0.3 s target.
-#include "import/Anagrafiche.h"
 #include "BuildPaths.h"
+#include "ground/CorsiDB.h"
+#include "ground/Terminazione.h"
+#include "ground/clsFileINI.h"
+#include "import/Anagrafiche.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
-#include "shell/Terminazione.h"
-#include "shell/clsFileINI.h"
 
 #include <QCoreApplication>
 #include <QFile>

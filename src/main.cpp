@@ -1,9 +1,9 @@
+#include "ground/ContestoServer.h"
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
 #include "shell/Avvio.h"
-#include "shell/General.h"
 #include "shell/RegistraFinestre.h"
-#include "shell/Terminazione.h"
-#include "transmission/ContestoServer.h"
 
 int main(int argc, char *argv[])
 {

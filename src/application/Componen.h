@@ -3,7 +3,7 @@
 // data read-only; CAP, telephone, fax, reference person and e-mail saved into the site row and into
 // the operator registry. Every move to another site saves the shown one first, without validation.
 #include "application/Sez2Logica.h"
-#include "shell/WindowKit.h"
+#include "ground/WindowKit.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,16 +1,16 @@
 #include "application/FrmEleSedi.h"
 
-#include "application/ModDomande.h"
 #include "application/Sez2Logica.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/ModDomande.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
 
 #include <QFont>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // Elenco Sedi Interessate: the sites of the current application, one fixed-pitch line each, from which
 // the Sez. 2 window jumps to another site.
-#include "shell/WindowKit.h"
+#include "ground/WindowKit.h"
 #include <QString>
 
 class QListWidget;

@@ -2,13 +2,13 @@
 
 #include "application/Sez1Campi.h"
 #include "application/Sez1Salvataggio.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // postcode, telephone, fax, contact persons and e-mail editable, saved into the application's site row
 // and into the operator's component row.
 #include "application/Sez1Logica.h"
-#include "shell/WindowKit.h"
+#include "ground/WindowKit.h"
 
 #include <QDialog>
 

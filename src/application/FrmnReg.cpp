@@ -1,17 +1,17 @@
-#include "transmission/FrmnReg.h"
+#include "application/FrmnReg.h"
 
-#include "application/ModDomande.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/ContestoServer.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/ModDomande.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
+#include "ground/frmMailAggInst.h"
 #include "platform/Convert.h"
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
-#include "transmission/ContestoServer.h"
-#include "transmission/frmMailAggInst.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 // "Installazione Applicativo": asks the region's server for the number of a new application and stores
 // its row in Domande.
-#include "shell/WindowKit.h"
-#include "transmission/EseguiPost.h"
+#include "ground/EseguiPost.h"
+#include "ground/WindowKit.h"
 
 #include <QString>
 #include <functional>

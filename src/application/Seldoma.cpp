@@ -1,17 +1,17 @@
 #include "application/Seldoma.h"
 
-#include "application/ModDomande.h"
+#include "application/FrmnReg.h"
 #include "application/frmRiepDomanda.h"
+#include "ground/ComandiPrincipali.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/ContestoServer.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/ModDomande.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
-#include "transmission/ContestoServer.h"
-#include "transmission/FrmnReg.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 // "Selezione Domanda": the user picks the presenting operator, sees its applications of province "888"
 // and makes one current; the same window inserts a new application and deletes one.
-#include "shell/WindowKit.h"
+#include "ground/WindowKit.h"
 
 #include <QString>
 

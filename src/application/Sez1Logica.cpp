@@ -1,7 +1,7 @@
 #include "application/Sez1Logica.h"
 
+#include "ground/General.h"
 #include "platform/Convert.h"
-#include "shell/General.h"
 
 #include <QDate>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "application/Sez1Salvataggio.h"
 
+#include "ground/General.h"
 #include "platform/Connection.h"
 #include "platform/Recordset.h"
-#include "shell/General.h"
 
 RigaSez1 RigaDaRecordset(const Recordset &rs, const QStringList &colonne)
 {

@@ -1,10 +1,10 @@
 #include "application/Sez2Logica.h"
 
+#include "ground/General.h"
+#include "ground/ModEmail.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/Recordset.h"
-#include "shell/General.h"
-#include "shell/ModEmail.h"
 
 namespace {
 

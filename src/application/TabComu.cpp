@@ -1,13 +1,13 @@
 #include "application/TabComu.h"
 
-#include "application/ModDomande.h"
-#include "application/Sez1Griglia.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/ModDomande.h"
+#include "ground/Sez1Griglia.h"
+#include "ground/WindowKit.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "application/TabIsti.h"
 
-#include "application/Sez1Griglia.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/Sez1Griglia.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

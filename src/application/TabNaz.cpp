@@ -1,10 +1,10 @@
 #include "application/TabNaz.h"
 
-#include "application/Sez1Griglia.h"
+#include "ground/CorsiDB.h"
+#include "ground/Immagini.h"
+#include "ground/KeystrokeFilters.h"
+#include "ground/Sez1Griglia.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
-#include "shell/Immagini.h"
-#include "shell/KeystrokeFilters.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // The summary of the current application: how many site sheets and course sheets its print will hold
 // and the total contribution it asks for. Display only.
-#include "shell/WindowKit.h"
+#include "ground/WindowKit.h"
 
 #include <QDialog>
 

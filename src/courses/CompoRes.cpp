@@ -2,10 +2,10 @@
 
 #include "courses/ContestoCorso.h"
 #include "courses/Riassegnazione.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/WindowKit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

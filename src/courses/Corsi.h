@@ -4,7 +4,7 @@
 // among courses. A printed application is shown read-only and nothing is ever written for it.
 #include "courses/CorsiLogica.h"
 #include "ground/Navigazione.h"
-#include "shell/WindowKit.h"
+#include "ground/WindowKit.h"
 
 #include <functional>
 

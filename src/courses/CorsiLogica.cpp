@@ -1,10 +1,10 @@
 #include "courses/CorsiLogica.h"
 
+#include "ground/General.h"
+#include "ground/QueryHelpers.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/Recordset.h"
-#include "shell/General.h"
-#include "shell/QueryHelpers.h"
 
 #include <cmath>
 

@@ -1,15 +1,15 @@
 #include "courses/EleCorsi.h"
 
-#include "application/ModDomande.h"
 #include "courses/ContestoCorso.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/ModDomande.h"
+#include "ground/WindowKit.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/WindowKit.h"
 
 #include <QFont>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // Elenco Corsi inseriti: the courses of the current site, from which the course editor goes to one.
 // The caller puts the code of the course it shows into gCorsoScelto; "Conferma" (or a double click)
 // puts the chosen course's code there, "Annulla" leaves it as it was.
-#include "shell/WindowKit.h"
+#include "ground/WindowKit.h"
 
 class QListWidget;
 class QToolButton;

@@ -1,17 +1,17 @@
 #include "courses/Riass.h"
 
-#include "application/ModDomande.h"
 #include "courses/CompoRes.h"
 #include "courses/ContestoCorso.h"
 #include "courses/Riassegnazione.h"
+#include "ground/ComandiPrincipali.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/ModDomande.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
 
 #include <QApplication>
 #include <QComboBox>

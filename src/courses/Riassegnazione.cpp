@@ -1,13 +1,13 @@
 #include "courses/Riassegnazione.h"
 
 #include "courses/CorsiLogica.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/QueryHelpers.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/Recordset.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/QueryHelpers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Selezione Sede Interessata: the user chooses the site of the current application whose courses the
 // course editor then shows; the window stays open when the editor closes, so that another site can
 // be chosen.
-#include "shell/WindowKit.h"
+#include "ground/WindowKit.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "shell/ComandiPrincipali.h"
+#include "ground/ComandiPrincipali.h"
 
 ComandiPrincipali &FinestreComandi()
 {

@@ -1,9 +1,9 @@
-#include "shell/ContestoDomanda.h"
+#include "ground/ContestoDomanda.h"
 
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
 
 #include <cmath>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "transmission/ContestoServer.h"
+#include "ground/ContestoServer.h"
 
+#include "ground/clsFileINI.h"
 #include "platform/ProgramFolder.h"
-#include "shell/clsFileINI.h"
 
 #include <QUrl>
 

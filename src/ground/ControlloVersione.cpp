@@ -1,9 +1,9 @@
-#include "transmission/ControlloVersione.h"
+#include "ground/ControlloVersione.h"
 
+#include "ground/EseguiPost.h"
+#include "ground/General.h"
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
-#include "shell/General.h"
-#include "transmission/EseguiPost.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "shell/CopieRotazione.h"
+#include "ground/CopieRotazione.h"
 
 #include "platform/FileWrite.h"
 #include "platform/MessageBox.h"

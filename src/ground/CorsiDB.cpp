@@ -1,9 +1,9 @@
-#include "shell/CorsiDB.h"
+#include "ground/CorsiDB.h"
 
+#include "ground/CopieRotazione.h"
+#include "ground/Terminazione.h"
+#include "ground/clsFileINI.h"
 #include "platform/MessageBox.h"
-#include "shell/CopieRotazione.h"
-#include "shell/Terminazione.h"
-#include "shell/clsFileINI.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "transmission/EseguiPost.h"
+#include "ground/EseguiPost.h"
 
+#include "ground/ContestoServer.h"
+#include "ground/clsFileINI.h"
 #include "platform/Encoding.h"
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/clsFileINI.h"
-#include "transmission/ContestoServer.h"
 
 #include <QCoreApplication>
 #include <QEvent>

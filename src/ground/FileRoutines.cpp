@@ -1,4 +1,4 @@
-#include "shell/FileRoutines.h"
+#include "ground/FileRoutines.h"
 
 #include "platform/Convert.h"
 #include "platform/Encoding.h"

@@ -1,4 +1,4 @@
-#include "shell/General.h"
+#include "ground/General.h"
 
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"

@@ -7,12 +7,12 @@
 // filters, NonNull_Num, NonNull_Dbl, ControllaDataS) never throw.
 //
 // Database values are QVariant; Null is an invalid QVariant().
+#include "ground/FileRoutines.h"
+#include "ground/KeystrokeFilters.h"
+#include "ground/ModEmail.h"
+#include "ground/UserSettings.h"
+#include "ground/clsFileINI.h"
 #include "platform/Convert.h"
-#include "shell/FileRoutines.h"
-#include "shell/KeystrokeFilters.h"
-#include "shell/ModEmail.h"
-#include "shell/UserSettings.h"
-#include "shell/clsFileINI.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "shell/Immagini.h"
+#include "ground/Immagini.h"
 
 #include "platform/ProgramFolder.h"
 

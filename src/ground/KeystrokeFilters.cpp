@@ -1,4 +1,4 @@
-#include "shell/KeystrokeFilters.h"
+#include "ground/KeystrokeFilters.h"
 
 #include "platform/MessageBox.h"
 

@@ -1,10 +1,10 @@
-#include "application/ModDomande.h"
+#include "ground/ModDomande.h"
 
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/Terminazione.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/Terminazione.h"
 
 QString ElementoOperatore(const QString &grupOpe, qint32 operatore, const QString &denominazione)
 {

@@ -1,7 +1,7 @@
-#include "shell/ModEmail.h"
+#include "ground/ModEmail.h"
 
+#include "ground/General.h"
 #include "platform/MessageBox.h"
-#include "shell/General.h"
 
 #include <QWidget>
 

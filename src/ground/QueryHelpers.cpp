@@ -1,12 +1,12 @@
-#include "shell/QueryHelpers.h"
+#include "ground/QueryHelpers.h"
 
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Schema.h"
+#include "ground/Terminazione.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Schema.h"
-#include "shell/Terminazione.h"
 
 #include <QRegularExpression>
 

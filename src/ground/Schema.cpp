@@ -1,4 +1,4 @@
-#include "shell/Schema.h"
+#include "ground/Schema.h"
 #include "BuildPaths.h"
 
 #include "platform/Connection.h"

@@ -1,14 +1,14 @@
-#include "application/Sez1Griglia.h"
+#include "ground/Sez1Griglia.h"
 
-#include "application/ModDomande.h"
+#include "ground/Immagini.h"
+#include "ground/ModDomande.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/Filter.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "shell/Terminazione.h"
+#include "ground/Terminazione.h"
 
 #include "platform/MessageBox.h"
 

@@ -1,4 +1,4 @@
-#include "shell/UserSettings.h"
+#include "ground/UserSettings.h"
 
 #include <QSettings>
 

@@ -1,8 +1,8 @@
-#include "shell/WindowKit.h"
+#include "ground/WindowKit.h"
 
-#include "shell/ContestoDomanda.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/clsFileINI.h"
+#include "ground/clsFileINI.h"
 
 #include "platform/FileWrite.h"
 #include "platform/ProgramFolder.h"

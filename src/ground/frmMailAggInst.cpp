@@ -1,10 +1,10 @@
-#include "transmission/frmMailAggInst.h"
+#include "ground/frmMailAggInst.h"
 
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/ModEmail.h"
-#include "shell/UserSettings.h"
-#include "shell/WindowKit.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/ModEmail.h"
+#include "ground/UserSettings.h"
+#include "ground/WindowKit.h"
 
 #include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>

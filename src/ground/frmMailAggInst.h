@@ -1,7 +1,7 @@
 #pragma once
 // The e-mail prompt: asks for the user's address, has it checked and stores it in the per-user
 // setting "E-Mail". Callers clear gEmailValida, show it modally and read gEmailValida afterwards.
-#include "shell/WindowKit.h"
+#include "ground/WindowKit.h"
 
 class QLabel;
 class QLineEdit;

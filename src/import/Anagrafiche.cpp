@@ -1,15 +1,15 @@
 #include "import/Anagrafiche.h"
 
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/FileRoutines.h"
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "import/DecodingTables.h"
 #include "platform/Convert.h"
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/FileRoutines.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,14 +1,14 @@
 #include "import/AutenticazioneTesma.h"
 
+#include "ground/EseguiPost.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
+#include "ground/clsFileINI.h"
 #include "platform/Convert.h"
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
-#include "shell/clsFileINI.h"
-#include "transmission/EseguiPost.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

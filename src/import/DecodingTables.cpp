@@ -1,13 +1,13 @@
 #include "import/DecodingTables.h"
 
+#include "ground/FileRoutines.h"
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/FileRoutines.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,15 +1,15 @@
 #include "import/FrmCorsiApprovatiScaricati.h"
 
-#include "application/ModDomande.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/ModDomande.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "import/FrmScaricoDB.h"
 #include "import/GrigliaCorsiApprovati.h"
 #include "import/TabCorsiApprovati.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

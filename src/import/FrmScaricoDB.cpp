@@ -1,5 +1,12 @@
 #include "import/FrmScaricoDB.h"
 
+#include "ground/ComandiPrincipali.h"
+#include "ground/CorsiDB.h"
+#include "ground/FileRoutines.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "import/AutenticazioneTesma.h"
 #include "import/FrmCorsiApprovatiScaricati.h"
 #include "import/frmInstOper.h"
@@ -10,13 +17,6 @@
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/CorsiDB.h"
-#include "shell/FileRoutines.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

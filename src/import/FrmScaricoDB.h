@@ -1,7 +1,7 @@
 #pragma once
 // "Scarico Corsi finanziati": the download of the approved and financed courses of one operator of the
 // registry, through the bridge of [CONNESSIONE]PONTE, into CorsiApprovati.tx1 of the program folder.
-#include "transmission/EseguiPost.h"
+#include "ground/EseguiPost.h"
 
 #include <QDialog>
 #include <QString>

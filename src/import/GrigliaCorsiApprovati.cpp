@@ -1,6 +1,6 @@
 #include "import/GrigliaCorsiApprovati.h"
 
-#include "application/Sez1Griglia.h"
+#include "ground/Sez1Griglia.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>

@@ -1,15 +1,15 @@
 #include "import/InstallaBaseDati.h"
 
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
 #include "ground/ShellWindows.h"
+#include "ground/Terminazione.h"
 #include "import/Anagrafiche.h"
 #include "import/DecodingTables.h"
 #include "import/frmInstOper.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,18 +1,18 @@
 #include "import/TabCorsiApprovati.h"
 
-#include "application/ModDomande.h"
-#include "application/Sez1Griglia.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/KeystrokeFilters.h"
+#include "ground/ModDomande.h"
+#include "ground/Sez1Griglia.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "import/GrigliaCorsiApprovati.h"
 #include "platform/Convert.h"
 #include "platform/Filter.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/KeystrokeFilters.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

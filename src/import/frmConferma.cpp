@@ -1,13 +1,13 @@
 #include "import/frmConferma.h"
 
+#include "ground/ControlloVersione.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/WindowKit.h"
 #include "import/Anagrafiche.h"
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/WindowKit.h"
-#include "transmission/ControlloVersione.h"
 
 #include <QDir>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // "Verifica dati immessi": the operators that a registry download brought, and the user's e-mail
 // address, kept in the per-user store as "E-Mail".
-#include "shell/WindowKit.h"
+#include "ground/WindowKit.h"
 
 #include <QString>
 

@@ -1,5 +1,11 @@
 #include "import/frmInstOper.h"
 
+#include "ground/ComandiPrincipali.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/KeystrokeFilters.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "import/Anagrafiche.h"
 #include "import/InstallaBaseDati.h"
 #include "import/frmConferma.h"
@@ -8,12 +14,6 @@
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/KeystrokeFilters.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 // "Selezione Operatori": the list of the operators whose registry is downloaded from the region's
 // server (first installation and database update), the download and the split of its answer into
 // the registry files of the program folder.
-#include "shell/WindowKit.h"
-#include "transmission/EseguiPost.h"
+#include "ground/EseguiPost.h"
+#include "ground/WindowKit.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #include "import/frmServerClient.h"
 
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -1,12 +1,12 @@
 #include "import/mdAggiornaCorsiApprovati.h"
 
+#include "ground/CorsiDB.h"
+#include "ground/FileRoutines.h"
+#include "ground/General.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/CorsiDB.h"
-#include "shell/FileRoutines.h"
-#include "shell/General.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,6 +1,12 @@
 #include "import/mdAggiornaDB.h"
 
+#include "ground/ComandiPrincipali.h"
+#include "ground/CopieRotazione.h"
+#include "ground/CorsiDB.h"
+#include "ground/FileRoutines.h"
+#include "ground/General.h"
 #include "ground/ShellWindows.h"
+#include "ground/Terminazione.h"
 #include "import/Anagrafiche.h"
 #include "import/DecodingTables.h"
 #include "platform/Convert.h"
@@ -8,12 +14,6 @@
 #include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/CopieRotazione.h"
-#include "shell/CorsiDB.h"
-#include "shell/FileRoutines.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 #include "printing/ControllaDatiStampa.h"
 
-#include "application/ModDomande.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/ModDomande.h"
 #include "ground/ShellWindows.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,6 +1,10 @@
 #include "printing/EsecuzioneStampa.h"
 
-#include "application/ModDomande.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/ModDomande.h"
+#include "ground/Terminazione.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/PageDocument.h"
@@ -8,10 +12,6 @@
 #include "printing/PagineStampa.h"
 #include "printing/StatoStampa.h"
 #include "printing/mdStampa_Word.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 #include "printing/PagineStampa.h"
 
+#include "ground/QueryHelpers.h"
 #include "platform/Convert.h"
 #include "platform/Recordset.h"
 #include "printing/mdStampa_Word.h"
-#include "shell/QueryHelpers.h"
 
 namespace {
 const QString StileCodiceFiscale = QStringLiteral("arial");

@@ -8,8 +8,8 @@
 //     gStampaDefinitivaEseguita = gDomandaStampata;
 //     MostraSelBozza();
 //     if (gStampaDefinitivaEseguita && !gDomandaStampata) ... the ORIGINALE (and the COPIA if asked) are printed
+#include "ground/WindowKit.h"
 #include "printing/StatoStampa.h"
-#include "shell/WindowKit.h"
 
 class QGroupBox;
 class QLabel;

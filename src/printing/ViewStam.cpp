@@ -1,11 +1,11 @@
 #include "printing/ViewStam.h"
 
+#include "ground/Immagini.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
 #include "printing/EsecuzioneStampa.h"
 #include "printing/StatoStampa.h"
 #include "printing/mdStampa_Word.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
 
 #include <QApplication>
 #include <QCloseEvent>

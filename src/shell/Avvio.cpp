@@ -1,20 +1,20 @@
 #include "shell/Avvio.h"
 
+#include "ground/ContestoDomanda.h"
+#include "ground/ContestoServer.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/QueryHelpers.h"
 #include "ground/ShellWindows.h"
+#include "ground/Terminazione.h"
 #include "import/DecodingTables.h"
 #include "import/InstallaBaseDati.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
 #include "shell/Frm_Impostazioni.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
 #include "shell/Main.h"
-#include "shell/QueryHelpers.h"
 #include "shell/SplashScreen.h"
-#include "shell/Terminazione.h"
-#include "transmission/ContestoServer.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,20 +1,20 @@
 #include "shell/Browser.h"
 
+#include "ground/ComandiPrincipali.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/ContestoServer.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/Terminazione.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Zip.h"
 #include "shell/Avvio.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
 #include "shell/Main.h"
-#include "shell/Terminazione.h"
 #include "shell/frmBackup.h"
-#include "transmission/ContestoServer.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 #include "shell/Frm_Impostazioni.h"
 
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "import/frmServerClient.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "shell/Avvio.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
 #include "shell/Main.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

@@ -1,17 +1,17 @@
 #include "shell/Main.h"
 
+#include "ground/ComandiPrincipali.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CopieRotazione.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
 #include "ground/ShellWindows.h"
+#include "ground/Terminazione.h"
 #include "import/InstallaBaseDati.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "shell/Avvio.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CopieRotazione.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/Terminazione.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,10 +1,10 @@
-#include "printing/RegistraStampa.h"
+#include "shell/RegistraStampa.h"
 
 #include "courses/Corsi.h"
+#include "ground/ComandiPrincipali.h"
 #include "printing/ControllaDatiStampa.h"
 #include "printing/SelBozza.h"
 #include "printing/ViewStam.h"
-#include "shell/ComandiPrincipali.h"
 #include "transmission/Trasmis.h"
 
 void RegistraStampa()

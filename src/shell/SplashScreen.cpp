@@ -1,7 +1,7 @@
 #include "shell/SplashScreen.h"
 
+#include "ground/General.h"
 #include "shell/Avvio.h"
-#include "shell/General.h"
 
 #include <QApplication>
 #include <QLabel>

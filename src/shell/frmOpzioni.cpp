@@ -1,12 +1,12 @@
 #include "shell/frmOpzioni.h"
 
+#include "ground/ComandiPrincipali.h"
+#include "ground/General.h"
+#include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/General.h"
 #include "shell/Main.h"
-#include "shell/Terminazione.h"
-#include "shell/WindowKit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

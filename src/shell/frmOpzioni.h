@@ -1,7 +1,7 @@
 #pragma once
 // Options: installation type and database path (settings file, effective at the next start), the
 // user's e-mail address and mail server, and the display options of the main window's menu highlight.
-#include "shell/clsFileINI.h"
+#include "ground/clsFileINI.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "transmission/EsportazioneLibraSinfod.h"
 
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/clsFileINI.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/clsFileINI.h"
 #include "transmission/ClientSoap.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "transmission/FrmProxy.h"
 
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/UserSettings.h"
+#include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
-#include "shell/UserSettings.h"
-#include "shell/WindowKit.h"
 #include "transmission/EsportazioneLibraSinfod.h"
 
 #include <QButtonGroup>

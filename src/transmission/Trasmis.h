@@ -1,8 +1,8 @@
 #pragma once
 // The hand-over of an application: "Invio domanda" lists the steps and leads to "Stampa Definitivo /
 // Invio Domanda", where the final print, the copy of the transmission file and the upload are made.
-#include "shell/WindowKit.h"
-#include "transmission/EseguiPost.h"
+#include "ground/EseguiPost.h"
+#include "ground/WindowKit.h"
 
 #include <functional>
 

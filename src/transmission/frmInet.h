@@ -1,8 +1,8 @@
 #pragma once
 // "Invio delle domande": checks the sender's address and the program version, writes the transmission
 // file of the current application and uploads it; a confirmed receipt marks the application as sent.
-#include "shell/WindowKit.h"
-#include "transmission/EseguiPost.h"
+#include "ground/EseguiPost.h"
+#include "ground/WindowKit.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #include "transmission/mdCreaFileTrasm.h"
 
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
 
 #include <QFile>
 

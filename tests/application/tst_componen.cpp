@@ -1,14 +1,14 @@
 #include "TestDatabase.h"
 #include "application/Componen.h"
-#include "application/ModDomande.h"
 #include "application/Sez2Logica.h"
+#include "ground/ComandiPrincipali.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/ModDomande.h"
+#include "ground/Terminazione.h"
 #include "import/Anagrafiche.h"
 #include "platform/MessageBox.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
 
 #include <QCryptographicHash>
 #include <QComboBox>

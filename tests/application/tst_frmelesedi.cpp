@@ -2,11 +2,11 @@
 #include "application/Componen.h"
 #include "application/FrmEleSedi.h"
 #include "application/Sez2Logica.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/Terminazione.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/Terminazione.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,11 +4,11 @@
 #include "application/Operator.h"
 #include "application/TabComu.h"
 #include "application/TabNaz.h"
+#include "ground/ComandiPrincipali.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/Terminazione.h"
 
 #include <QApplication>
 #include <QClipboard>

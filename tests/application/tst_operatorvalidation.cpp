@@ -3,7 +3,7 @@
 #include "TestDatabase.h"
 #include "application/Sez1Logica.h"
 #include "application/Sez1Salvataggio.h"
-#include "shell/CorsiDB.h"
+#include "ground/CorsiDB.h"
 
 #include <QtTest>
 

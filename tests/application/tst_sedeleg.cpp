@@ -2,11 +2,11 @@
 // transaction, the row deleted by another workstation, the exit question.
 #include "TestDatabase.h"
 #include "application/FrmSedeLeg.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/Terminazione.h"
 #include "import/DecodingTables.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/Terminazione.h"
 
 #include <QFile>
 #include <QLabel>

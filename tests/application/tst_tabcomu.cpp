@@ -1,8 +1,8 @@
 #include "TestDatabase.h"
 #include "application/TabComu.h"
+#include "ground/CorsiDB.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
-#include "shell/Terminazione.h"
 
 #include <QLineEdit>
 #include <QTableWidget>

@@ -1,8 +1,8 @@
 // The institute picker: grid over Istituti, a search that moves nothing, confirmation through gIstitutoScelto.
 #include "TestDatabase.h"
 #include "application/TabIsti.h"
+#include "ground/CorsiDB.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
 
 #include <QLineEdit>
 #include <QTableWidget>

@@ -2,8 +2,8 @@
 // confirmation through gStatoScelto.
 #include "TestDatabase.h"
 #include "application/TabNaz.h"
+#include "ground/CorsiDB.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
 
 #include <QLineEdit>
 #include <QTableWidget>

@@ -1,14 +1,14 @@
 #include "TestDatabase.h"
 
 #include "courses/Riass.h"
+#include "ground/ComandiPrincipali.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Schema.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
 #include "shell/Main.h"
-#include "shell/Schema.h"
-#include "shell/Terminazione.h"
 
 #include <QProcess>
 #include <QPushButton>

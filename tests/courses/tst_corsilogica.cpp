@@ -1,11 +1,11 @@
 #include "CorsiDatiProva.h"
 #include "TestDatabase.h"
 #include "courses/CorsiLogica.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/Terminazione.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/Terminazione.h"
 
 #include <QtTest>
 

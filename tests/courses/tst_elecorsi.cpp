@@ -2,10 +2,10 @@
 
 #include "courses/ContestoCorso.h"
 #include "courses/EleCorsi.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/Terminazione.h"
 
 #include <QListWidget>
 #include <QToolButton>

@@ -4,11 +4,11 @@
 #include "courses/ContestoCorso.h"
 #include "courses/Riass.h"
 #include "courses/Riassegnazione.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/Terminazione.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -3,19 +3,19 @@
 #include "RegionServerFixture.h"
 #include "TestDatabase.h"
 
+#include "ground/ComandiPrincipali.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/ContestoServer.h"
+#include "ground/CorsiDB.h"
+#include "ground/QueryHelpers.h"
+#include "ground/Schema.h"
+#include "ground/Terminazione.h"
+#include "ground/clsFileINI.h"
 #include "import/FrmCorsiApprovatiScaricati.h"
 #include "import/FrmScaricoDB.h"
 #include "import/mdAggiornaCorsiApprovati.h"
 #include "platform/MessageBox.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
 #include "shell/Main.h"
-#include "shell/QueryHelpers.h"
-#include "shell/Schema.h"
-#include "shell/Terminazione.h"
-#include "shell/clsFileINI.h"
-#include "transmission/ContestoServer.h"
 
 #include <QComboBox>
 #include <QFile>

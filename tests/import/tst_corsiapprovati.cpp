@@ -3,12 +3,12 @@
 #include "DbPeer.h"
 #include "TestDatabase.h"
 
+#include "ground/CorsiDB.h"
+#include "ground/FileRoutines.h"
+#include "ground/QueryHelpers.h"
 #include "import/mdAggiornaCorsiApprovati.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
-#include "shell/FileRoutines.h"
-#include "shell/QueryHelpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Decoding-table files, their loader and the install/update runs.
 #include "TestDatabase.h"
 
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "import/DecodingTables.h"
 #include "platform/Connection.h"
 #include "platform/MessageBox.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,13 +3,13 @@
 #include "RegionServerFixture.h"
 #include "TestDatabase.h"
 
+#include "ground/ContestoServer.h"
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "import/Anagrafiche.h"
 #include "import/frmConferma.h"
 #include "import/frmInstOper.h"
 #include "platform/MessageBox.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
-#include "transmission/ContestoServer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The registry files and their first loading: operators, components, legal seats, occasional sites.
 #include "TestDatabase.h"
 
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "import/Anagrafiche.h"
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
 
 #include <QDir>
 #include <QFile>

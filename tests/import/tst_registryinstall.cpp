@@ -3,6 +3,10 @@
 #include "RegionServerFixture.h"
 #include "TestDatabase.h"
 
+#include "ground/ContestoServer.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "import/Anagrafiche.h"
 #include "import/InstallaBaseDati.h"
 #include "import/frmConferma.h"
@@ -10,10 +14,6 @@
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
-#include "transmission/ContestoServer.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,20 +3,20 @@
 #include "RegionServerFixture.h"
 #include "TestDatabase.h"
 
+#include "ground/ComandiPrincipali.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/ContestoServer.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Schema.h"
+#include "ground/Terminazione.h"
 #include "import/Anagrafiche.h"
 #include "import/frmConferma.h"
 #include "import/frmInstOper.h"
 #include "import/mdAggiornaDB.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
 #include "shell/Main.h"
-#include "shell/Schema.h"
-#include "shell/Terminazione.h"
-#include "transmission/ContestoServer.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -4,17 +4,17 @@
 #include "RegionServerFixture.h"
 #include "TestDatabase.h"
 
+#include "ground/ContestoDomanda.h"
+#include "ground/ContestoServer.h"
+#include "ground/CorsiDB.h"
+#include "ground/Terminazione.h"
+#include "ground/clsFileINI.h"
 #include "import/AutenticazioneTesma.h"
 #include "import/FrmCorsiApprovatiScaricati.h"
 #include "import/FrmScaricoDB.h"
 #include "import/TabCorsiApprovati.h"
 #include "import/mdAggiornaCorsiApprovati.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/Terminazione.h"
-#include "shell/clsFileINI.h"
-#include "transmission/ContestoServer.h"
 
 #include <QComboBox>
 #include <QFile>

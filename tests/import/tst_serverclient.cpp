@@ -1,10 +1,10 @@
 #include "TestDatabase.h"
 
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "import/frmServerClient.h"
 #include "platform/MessageBox.h"
-#include "shell/General.h"
 #include "shell/Main.h"
-#include "shell/Terminazione.h"
 
 #include <QDir>
 #include <QFile>

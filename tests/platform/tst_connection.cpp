@@ -1,9 +1,9 @@
 #include "DbPeer.h"
 #include "TestSupport.h"
 
+#include "ground/Schema.h"
 #include "platform/Connection.h"
 #include "platform/Recordset.h"
-#include "shell/Schema.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
+#include "ground/Schema.h"
 #include "platform/Connection.h"
 #include "platform/Recordset.h"
-#include "shell/Schema.h"
 
 #include <QtTest>
 

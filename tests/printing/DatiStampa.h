@@ -2,10 +2,10 @@
 // Application 45 of operator A/12 ready to print: two sites with courses (legal seat 1 with two
 // courses, occasional site 1001 with one) and a site without courses; every pre-print check passes.
 #include "TestDatabase.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/Terminazione.h"
 
 #include <QDir>
 #include <QProcess>

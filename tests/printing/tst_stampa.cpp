@@ -5,8 +5,8 @@
 #include "printing/ControllaDatiStampa.h"
 #include "printing/SelBozza.h"
 #include "printing/StatoStampa.h"
-#include "printing/clsCreaPDF.h"
 #include "printing/ViewStam.h"
+#include "printing/clsCreaPDF.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,17 +1,17 @@
 #include "TestDatabase.h"
 #include "TestSupport.h"
 
+#include "ground/ComandiPrincipali.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/ContestoServer.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/Zip.h"
 #include "shell/Avvio.h"
 #include "shell/Browser.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Terminazione.h"
-#include "transmission/ContestoServer.h"
 
 #include <QDir>
 #include <QFile>

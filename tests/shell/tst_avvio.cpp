@@ -1,19 +1,19 @@
 #include "TestSupport.h"
 
+#include "ground/ContestoDomanda.h"
+#include "ground/ContestoServer.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Immagini.h"
+#include "ground/Terminazione.h"
 #include "import/InstallaBaseDati.h"
 #include "import/frmInstOper.h"
 #include "import/frmServerClient.h"
 #include "platform/MessageBox.h"
 #include "shell/Avvio.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
 #include "shell/Frm_Impostazioni.h"
-#include "shell/General.h"
-#include "shell/Immagini.h"
 #include "shell/Main.h"
 #include "shell/SplashScreen.h"
-#include "shell/Terminazione.h"
-#include "transmission/ContestoServer.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,14 +2,14 @@
 #include "TestDatabase.h"
 #include "TestSupport.h"
 
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Schema.h"
+#include "ground/Terminazione.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "platform/Zip.h"
 #include "shell/Avvio.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Schema.h"
-#include "shell/Terminazione.h"
 #include "shell/frmBackup.h"
 
 #include <QDeadlineTimer>

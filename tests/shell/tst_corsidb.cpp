@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
+#include "ground/CorsiDB.h"
+#include "ground/Schema.h"
+#include "ground/Terminazione.h"
+#include "ground/clsFileINI.h"
 #include "platform/MessageBox.h"
-#include "shell/CorsiDB.h"
-#include "shell/Schema.h"
-#include "shell/Terminazione.h"
-#include "shell/clsFileINI.h"
 
 #include <QFile>
 #include <QtTest>

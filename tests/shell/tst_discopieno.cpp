@@ -7,6 +7,9 @@
 #include "TestDatabase.h"
 #include "TestSupport.h"
 
+#include "ground/CopieRotazione.h"
+#include "ground/CorsiDB.h"
+#include "ground/clsFileINI.h"
 #include "import/FrmScaricoDB.h"
 #include "import/mdAggiornaDB.h"
 #include "platform/Convert.h"
@@ -14,9 +17,6 @@
 #include "platform/PageDocument.h"
 #include "platform/PdfAssembler.h"
 #include "platform/ProgramFolder.h"
-#include "shell/CopieRotazione.h"
-#include "shell/CorsiDB.h"
-#include "shell/clsFileINI.h"
 #include "transmission/Trasmis.h"
 #include "transmission/mdCreaFileTrasm.h"
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
+#include "ground/ModEmail.h"
 #include "platform/MessageBox.h"
-#include "shell/ModEmail.h"
 
 #include <QLineEdit>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
+#include "ground/General.h"
 #include "platform/ProgramFolder.h"
-#include "shell/General.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
-#include "platform/MessageBox.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/ContestoDomanda.h"
+#include "ground/ComandiPrincipali.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "import/InstallaBaseDati.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
+#include "platform/MessageBox.h"
 #include "shell/Main.h"
-#include "shell/Terminazione.h"
 
 #include <QDir>
 #include <QFile>

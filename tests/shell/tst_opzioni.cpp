@@ -1,10 +1,10 @@
 #include "TestDatabase.h"
 
+#include "ground/ComandiPrincipali.h"
+#include "ground/General.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
-#include "shell/ComandiPrincipali.h"
-#include "shell/General.h"
 #include "shell/Main.h"
-#include "shell/Terminazione.h"
 #include "shell/frmOpzioni.h"
 
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/QueryHelpers.h"
+#include "ground/Schema.h"
+#include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/QueryHelpers.h"
-#include "shell/Schema.h"
-#include "shell/Terminazione.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
+#include "ground/General.h"
 #include "platform/MessageBox.h"
-#include "shell/General.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "courses/Corsi.h"
-#include "shell/ComandiPrincipali.h"
+#include "ground/ComandiPrincipali.h"
 #include "shell/RegistraFinestre.h"
 #include "transmission/Trasmis.h"
 

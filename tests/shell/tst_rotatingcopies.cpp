@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
+#include "ground/CopieRotazione.h"
 #include "platform/MessageBox.h"
-#include "shell/CopieRotazione.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
+#include "ground/CorsiDB.h"
+#include "ground/ModDomande.h"
+#include "ground/Schema.h"
 #include "platform/Connection.h"
 #include "platform/Recordset.h"
-#include "application/ModDomande.h"
-#include "shell/CorsiDB.h"
-#include "shell/Schema.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,9 +1,9 @@
 #include "TestDatabase.h"
 
+#include "ground/ContestoDomanda.h"
+#include "ground/General.h"
+#include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/General.h"
-#include "shell/WindowKit.h"
 
 #include <QComboBox>
 #include <QGroupBox>

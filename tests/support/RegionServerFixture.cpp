@@ -1,8 +1,8 @@
 #include "RegionServerFixture.h"
 
 #include "TestSupport.h"
-#include "shell/clsFileINI.h"
-#include "transmission/ContestoServer.h"
+#include "ground/ContestoServer.h"
+#include "ground/clsFileINI.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -1,11 +1,11 @@
 #include "TestDatabase.h"
 
-#include "application/ModDomande.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
+#include "ground/ModDomande.h"
+#include "ground/Schema.h"
 #include "import/Anagrafiche.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
-#include "shell/Schema.h"
 
 #include <QComboBox>
 #include <QFile>

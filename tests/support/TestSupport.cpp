@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "BuildPaths.h"
+#include "TestSupport.h"
 
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"

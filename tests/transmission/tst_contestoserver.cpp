@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
+#include "ground/ContestoServer.h"
 #include "platform/ProgramFolder.h"
-#include "transmission/ContestoServer.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 #include "RegionServerFixture.h"
 #include "TestSupport.h"
+#include "ground/ContestoServer.h"
+#include "ground/ControlloVersione.h"
+#include "ground/EseguiPost.h"
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
 #include "shell/Avvio.h"
-#include "transmission/ContestoServer.h"
-#include "transmission/ControlloVersione.h"
-#include "transmission/EseguiPost.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,9 +1,9 @@
 #include "TestDatabase.h"
 #include "TestSupport.h"
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
+#include "ground/General.h"
 #include "platform/MessageBox.h"
-#include "shell/ContestoDomanda.h"
-#include "shell/CorsiDB.h"
-#include "shell/General.h"
 #include "transmission/mdCreaFileTrasm.h"
 
 #include <QDir>

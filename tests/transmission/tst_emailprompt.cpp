@@ -1,8 +1,8 @@
 #include "TestSupport.h"
+#include "ground/ModEmail.h"
+#include "ground/UserSettings.h"
+#include "ground/frmMailAggInst.h"
 #include "platform/MessageBox.h"
-#include "shell/ModEmail.h"
-#include "shell/UserSettings.h"
-#include "transmission/frmMailAggInst.h"
 
 #include <QLineEdit>
 #include <QToolButton>

@@ -1,13 +1,13 @@
 #include "RegionServerFixture.h"
 #include "TestSupport.h"
+#include "ground/ContestoServer.h"
+#include "ground/EseguiPost.h"
+#include "ground/clsFileINI.h"
 #include "import/AutenticazioneTesma.h"
 #include "platform/Encoding.h"
 #include "platform/HttpTransfer.h"
 #include "platform/MessageBox.h"
-#include "transmission/ContestoServer.h"
-#include "transmission/EseguiPost.h"
 #include "transmission/frmInet.h"
-#include "shell/clsFileINI.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
+#include "ground/UserSettings.h"
 #include "platform/MessageBox.h"
-#include "shell/UserSettings.h"
 #include "transmission/FrmProxy.h"
 
 #include <QLineEdit>

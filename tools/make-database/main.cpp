@@ -1,9 +1,9 @@
 // make-database --out FILE --ini KARVELOS.INI [--schema DIR]
 // Builds a new encrypted database from the schema SQL. The password is [BaseDati]PWDDB of the given
 // settings file, unscrambled as the program does; it is never taken from the command line.
+#include "ground/Schema.h"
+#include "ground/clsFileINI.h"
 #include "platform/Connection.h"
-#include "shell/Schema.h"
-#include "shell/clsFileINI.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
