@@ -238,27 +238,31 @@ void AggQryCorsi()
     }
 }
 
+void AggiornaQueryMemorizzate(Connection &db)
+{
+    const QList<Schema::StoredQuery> viste = Schema::storedQueries();
+    const auto attuale = [&db](const Schema::StoredQuery &vista) {
+        return db.scalar(QStringLiteral("SELECT IFNULL((SELECT sql FROM sqlite_master WHERE type = 'view' "
+                                        "AND name = ? COLLATE NOCASE), '')"),
+                         {vista.name})
+                   .toString()
+               == vista.sql;
+    };
+    if (std::all_of(viste.begin(), viste.end(), attuale))
+        return;
+    Transaction tr(db);
+    // A view is resolved only when it is read: all go before any is made again.
+    for (const Schema::StoredQuery &vista : viste)
+        db.executeScript(QStringLiteral("DROP VIEW IF EXISTS ") + quoted(vista.name));
+    for (const Schema::StoredQuery &vista : viste)
+        db.executeScript(vista.sql);
+    tr.commit();
+}
+
 void AggiornaQueryMemorizzate()
 {
     try {
-        const QList<Schema::StoredQuery> viste = Schema::storedQueries();
-        const auto attuale = [](const Schema::StoredQuery &vista) {
-            return CorsiDB
-                       .scalar(QStringLiteral("SELECT IFNULL((SELECT sql FROM sqlite_master WHERE type = 'view' "
-                                              "AND name = ? COLLATE NOCASE), '')"),
-                               {vista.name})
-                       .toString()
-                   == vista.sql;
-        };
-        if (std::all_of(viste.begin(), viste.end(), attuale))
-            return;
-        Transaction tr(CorsiDB);
-        // A view is resolved only when it is read: all go before any is made again.
-        for (const Schema::StoredQuery &vista : viste)
-            CorsiDB.executeScript(QStringLiteral("DROP VIEW IF EXISTS ") + quoted(vista.name));
-        for (const Schema::StoredQuery &vista : viste)
-            CorsiDB.executeScript(vista.sql);
-        tr.commit();
+        AggiornaQueryMemorizzate(CorsiDB);
     } catch (const DbError &e) {
         MsgDebug(QStringLiteral("AggiornaQueryMemorizzate: ") + QString::number(e.number()) + QStringLiteral(" - ")
                  + e.description());

@@ -52,5 +52,7 @@ void AggiornaQueryMemorizzate();
 // transaction; throws DbError.
 bool StrutturaPrecedente(Connection &db);
 void AggiornaStruttura(Connection &db);
+// AggiornaQueryMemorizzate's work on such a database; throws DbError, having changed nothing.
+void AggiornaQueryMemorizzate(Connection &db);
 // Warns about the applications whose courses belong to a component outside the application's province.
 void SpostaCorsi();

@@ -7,37 +7,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 namespace Schema {
-
-QList<StoredQuery> storedQueries()
-{
-    QFile file(QStringLiteral(":/schema/02-views.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw DbError(DbErr::FileNotFound, QStringLiteral("Impossibile leggere '%1'.").arg(file.fileName()));
-    static const QRegularExpression creazione(QStringLiteral("^CREATE VIEW (\\w+) AS\\s"));
-    QList<StoredQuery> viste;
-    QString istruzione;
-    for (const QString &riga : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        // Comments and blank lines between two statements belong to neither.
-        const QString pulita = riga.trimmed();
-        if (istruzione.isEmpty() && (pulita.isEmpty() || pulita.startsWith(QLatin1String("--"))))
-            continue;
-        istruzione += riga + QLatin1Char('\n');
-        if (!sqlite3_complete(istruzione.toUtf8().constData()))
-            continue;
-        // The database keeps the statement without its closing ';' and the blanks before it.
-        QString testo = istruzione.trimmed();
-        testo.chop(1);
-        testo = testo.trimmed();
-        const QRegularExpressionMatch vista = creazione.match(testo);
-        if (vista.hasMatch())
-            viste.append({vista.captured(1), testo});
-        istruzione.clear();
-    }
-    return viste;
-}
 
 namespace {
 
@@ -141,6 +112,16 @@ const QList<Oggetto> &oggetti()
 {
     static const QList<Oggetto> tutti = leggiOggetti();
     return tutti;
+}
+
+QList<StoredQuery> storedQueries()
+{
+    QList<StoredQuery> viste;
+    for (const Oggetto &o : oggetti()) {
+        if (o.definizione.startsWith(QLatin1String("CREATE VIEW "), Qt::CaseInsensitive))
+            viste.append({o.nome, o.definizione});
+    }
+    return viste;
 }
 
 QString definizione(const QString &nome)

@@ -100,7 +100,8 @@ QString MessaggioInUso(const QString &operazione)
 }
 
 // A restored database is taken only with the program's tables and columns; the older structure that
-// the structure maintenance brings forward is brought forward here, before it replaces anything.
+// the structure maintenance brings forward, and older stored queries, are brought forward here, before
+// it replaces anything.
 bool StrutturaDelProgramma(const QString &percorso, const QByteArray &chiave, QString *motivo)
 {
     const QString nome = QFileInfo(percorso).fileName();
@@ -113,8 +114,12 @@ bool StrutturaDelProgramma(const QString &percorso, const QByteArray &chiave, QS
             if (StrutturaPrecedente(db))
                 AggiornaStruttura(db);
             const QStringList mancano = Schema::mancanti(db);
-            ok = mancano.isEmpty();
-            if (!ok) {
+            if (mancano.isEmpty()) {
+                // Its stored queries as this program defines them from the first moment it is used, not
+                // only from the next start.
+                AggiornaQueryMemorizzate(db);
+                ok = true;
+            } else {
                 const int mostrati = 5;
                 QString elenco = mancano.mid(0, mostrati).join(QStringLiteral(", "));
                 if (mancano.size() > mostrati)

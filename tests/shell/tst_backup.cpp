@@ -572,6 +572,7 @@ void tst_Backup::recuperoStruttura_data()
     QTest::newRow("manca una colonna") << "manca una colonna" << "manca CorsiOper.Note.";
     QTest::newRow("manca una sola delle colonne nuove") << "manca a1_ParamA3" << "CorsiProp.a1_ParamA3";
     QTest::newRow("struttura precedente") << "struttura precedente" << "";
+    QTest::newRow("query di una versione precedente") << "query precedenti" << "";
     QTest::newRow("copia corrente") << "copia corrente" << "";
 }
 
@@ -608,6 +609,12 @@ void tst_Backup::recuperoStruttura()
         db = baseDatiDaSchema({senzaA3, vistaSenzaA3}, righe);
     } else if (caso == QLatin1String("struttura precedente")) {
         db = baseDatiDaSchema({senzaA2, senzaA3, vistaSenzaEntrambe}, righe);
+    } else if (caso == QLatin1String("query precedenti")) {
+        // Codes compared with their letter case, and a legal seat typed in lower case.
+        db = baseDatiDaSchema({{QStringLiteral(" COLLATE NOCASE"), QString()}},
+                              righe
+                                  + QStringLiteral("INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, "
+                                                   "TipoCompo) VALUES (7, 1, 'sl');"));
     } else {
         db = baseDatiDaSchema({}, righe);
     }
@@ -642,6 +649,14 @@ void tst_Backup::recuperoStruttura()
     QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT Denominazione FROM CorsiOper WHERE GrupOpe = 'B'")).toString(),
              QStringLiteral("ARCHIVIATO"));
     QCOMPARE(Schema::mancanti(CorsiDB), QStringList());
+    // The stored queries are this program's from the first moment.
+    for (const Schema::StoredQuery &vista : Schema::storedQueries())
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?"),
+                                {vista.name})
+                     .toString(),
+                 vista.sql);
+    if (caso == QLatin1String("query precedenti"))
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM QryDomandeSedLeg WHERE NumDoma = 7")).toInt(), 1);
     // The new columns of the older structure hold their default, also through the stored query.
     const QString nuove = QStringLiteral("SELECT a1_ParamA2 + a1_ParamA3 FROM QryCorsi WHERE NumDoma = 7");
     QCOMPARE(CorsiDB.scalar(nuove).toDouble(), 0.0);
