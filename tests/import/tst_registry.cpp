@@ -430,6 +430,8 @@ private slots:
                                                         QStringLiteral("SL"))});
         QVERIFY(termina([] { CaricaAnagrafiche(); }));
         QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Errore  6 --> Overflow")));
+        QVERIFY2(UiScript::lastBox().text.endsWith(QStringLiteral("\n\rFile oper.tx1, riga 32768.")),
+                 qPrintable(UiScript::lastBox().text));
     }
 
     void debugResumesTheSiteLine()

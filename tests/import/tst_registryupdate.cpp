@@ -532,6 +532,11 @@ private slots:
         QTest::newRow("blank after 2") << "2 " << true;
         QTest::newRow("2x") << "2x" << false;
         QTest::newRow("empty") << "" << false;
+        QTest::newRow("+2") << "+2" << true;
+        QTest::newRow("02") << "02" << true;
+        QTest::newRow("2 3") << "2 3" << false;
+        QTest::newRow("just above 32 bits") << "2147483648" << false;
+        QTest::newRow("twenty digits") << "22222222222222222222" << false;
     }
     void keysAreWholeNumbers()
     {

@@ -169,6 +169,7 @@ private slots:
         QTest::newRow("undefined byte in a UTF-8 sequence of a Windows-1252 file")
             << QByteArray("#\xc3\x81#\r\n#\xe8#") << int(F::Undefined) << 1 << 2;
         QTest::newRow("UTF-8") << (lungo + "\r\n#CITT\xc3\x80 \xe2\x80\x93 CORSO \xc3\xa8#\r\n") << int(F::Utf8) << 2 << 47;
+        QTest::newRow("UTF-8 byte order mark before plain text") << QByteArray("\xef\xbb\xbf#A#\r\n#B#\r\n") << int(F::Utf8) << 1 << 0;
         QTest::newRow("UTF-8 holding the byte 0x81") << QByteArray("#\xc3\x81#") << int(F::Utf8) << 1 << 1;
         QTest::newRow("UTF-8 with a four-byte sequence") << QByteArray("#\xf0\x9f\x98\x80#") << int(F::Utf8) << 1 << 1;
         QTest::newRow("overlong form is not UTF-8") << QByteArray("#\xc0\xae#") << int(F::None) << 0 << -1;
