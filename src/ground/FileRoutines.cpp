@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
+#include <cstdio>
+
 std::array<QString, 51> gCampiRecord;
 
 namespace {
@@ -248,10 +251,22 @@ void SpostaFile(const QString &origine, const QString &destinazione)
     const QString folder = QFileInfo(target).path();
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
         throw RuntimeError(RuntimeError::PathNotFound);
-    if (QFileInfo::exists(target) && !QFile::remove(target))
+    // One rename replaces the target: it needs no room on the disk, and the file stands whole under one
+    // name or the other at every moment.
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return;
+    if (errno != EXDEV)
+        throw FileWrite::Result::fromErrno(errno).error();
+    // Another file system: a whole copy first, then the source goes.
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
         throw RuntimeError(RuntimeError::PermissionDenied);
-    if (!QFile::copy(source, target))
-        throw RuntimeError(RuntimeError::PermissionDenied);
+    const QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        throw RuntimeError(RuntimeError::DeviceIoError);
+    in.close();
+    if (const FileWrite::Result written = FileWrite::replace(target, data); !written)
+        throw written.error();
     if (!QFile::remove(source))
         throw RuntimeError(RuntimeError::PermissionDenied);
 }

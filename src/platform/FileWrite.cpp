@@ -120,6 +120,24 @@ Result commit(QSaveFile &file)
     return Result::fromErrno(failedErrno(EIO));
 }
 
+Result sync(QFileDevice &file)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return Result::fromErrno(EBADF);
+    return Result::fromErrno(syncFd(fd));
+}
+
+Result sync(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Result::fromErrno(failedErrno(EIO));
+    const int e = syncFd(fd);
+    ::close(fd);
+    return Result::fromErrno(e);
+}
+
 Result replace(const QString &path, QByteArrayView data)
 {
     QSaveFile file(path);

@@ -51,4 +51,9 @@ Result open(QSaveFile &file);
 Result writeAll(QFileDevice &file, QByteArrayView data);
 Result commit(QSaveFile &file);
 
+// Puts a file written by other means (a library, a plain QFile) on the disk, before it is renamed
+// over the file it replaces.
+Result sync(QFileDevice &file);
+Result sync(const QString &path);
+
 }

@@ -166,6 +166,12 @@ bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const Q
         setError(error, QStringLiteral("L'archivio supera la dimensione massima di %1 byte.").arg(maxSize));
         return false;
     }
+    // libzip does not sync: the archive must be on the disk before it takes the old one's place.
+    if (const FileWrite::Result synced = FileWrite::sync(temporary); !synced) {
+        QFile::remove(temporary);
+        setError(error, QStringLiteral("%1: %2").arg(archive, synced.description()));
+        return false;
+    }
     if (!replaceWith(temporary, archive)) {
         QFile::remove(temporary);
         setError(error, QStringLiteral("Impossibile scrivere '%1'.").arg(archive));
@@ -286,6 +292,12 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
         }
         zip_fclose(entry);
         ok = ok && ((st.valid & ZIP_STAT_SIZE) == 0 || zip_uint64_t(total) == st.size);
+        if (ok) {
+            if (const FileWrite::Result synced = FileWrite::sync(out); !synced) {
+                ok = false;
+                setError(error, QStringLiteral("%1: %2").arg(it.key(), synced.description()));
+            }
+        }
         out.close();
         if (!ok) {
             discard();

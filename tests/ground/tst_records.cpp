@@ -6,7 +6,36 @@
 #include <QFile>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
+// While it stands, no file of this process may grow beyond `byte` bytes: a nearly full disk without
+// privileges (a write past the limit fails instead of killing the process).
+class DiscoQuasiPieno
+{
+public:
+    explicit DiscoQuasiPieno(rlim_t byte)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_prima);
+        m_segnale = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limite = m_prima;
+        limite.rlim_cur = byte;
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~DiscoQuasiPieno()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_prima);
+        std::signal(SIGXFSZ, m_segnale);
+    }
+    DiscoQuasiPieno(const DiscoQuasiPieno &) = delete;
+    DiscoQuasiPieno &operator=(const DiscoQuasiPieno &) = delete;
+
+private:
+    struct rlimit m_prima;
+    void (*m_segnale)(int);
+};
+
 QStringList slotValues()
 {
     return QStringList(gCampiRecord.begin(), gCampiRecord.end());
@@ -208,6 +237,15 @@ private slots:
         }
         QCOMPARE(raised, 76);
         QVERIFY(QFile::exists(folder.file("sedi.tx1")));
+        // A move needs no room on the disk: with none left it still goes through, whole.
+        const QString grande(4096, QLatin1Char('x'));
+        folder.write("sediocc.tx1", grande);
+        {
+            DiscoQuasiPieno pieno(1024);
+            SpostaFile(folder.file("sediocc.tx1"), folder.file("Car/sediocc.tx1"));
+        }
+        QCOMPARE(folder.read("Car/sediocc.tx1"), grande);
+        QVERIFY(!QFile::exists(folder.file("sediocc.tx1")));
     }
 
     void contaOccorrenze()

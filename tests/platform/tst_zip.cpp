@@ -8,6 +8,41 @@
 
 #include <zip.h>
 
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// The files (device, inode) synced so far: a file renamed into place keeps its inode.
+std::mutex syncedLock;
+std::set<std::pair<dev_t, ino_t>> syncedFiles;
+
+bool wasSynced(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    const std::lock_guard<std::mutex> hold(syncedLock);
+    return syncedFiles.count({st.st_dev, st.st_ino}) > 0;
+}
+
+}
+
+// Every fsync of the process is noted, then done.
+extern "C" int fsync(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        const std::lock_guard<std::mutex> hold(syncedLock);
+        syncedFiles.insert({st.st_dev, st.st_ino});
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -72,6 +107,8 @@ void tst_Zip::roundTrip()
     QString error;
     QVERIFY2(Zip::zipFiles({dir.filePath("KARVELOS.mdb"), dir.filePath("note.txt")}, archive, 0, &error),
              qPrintable(error));
+    // On the disk before it took its name: a crash never leaves an empty archive in place of the old one.
+    QVERIFY(wasSynced(archive));
     QStringList names;
     QVERIFY(Zip::entryNames(archive, &names));
     QCOMPARE(names, QStringList({"KARVELOS.mdb", "note.txt"}));
@@ -83,6 +120,8 @@ void tst_Zip::roundTrip()
     QCOMPARE(extracted.size(), 2);
     QCOMPARE(readAll(dir.filePath("out/KARVELOS.mdb")), big);
     QCOMPARE(readAll(dir.filePath("out/note.txt")), QByteArray("riga\r\n"));
+    QVERIFY(wasSynced(dir.filePath("out/KARVELOS.mdb")));
+    QVERIFY(wasSynced(dir.filePath("out/note.txt")));
     // No temporary file is left behind.
     QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
