@@ -10,17 +10,10 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 
 namespace {
 
 const char *const kMarkerTesto = "\"ultimo backup\"\r\n";
-
-// Replaces target with source in one step (QFile::rename refuses an existing target).
-bool rinomina(const QString &sorgente, const QString &destinazione)
-{
-    return std::rename(QFile::encodeName(sorgente).constData(), QFile::encodeName(destinazione).constData()) == 0;
-}
 
 FileWrite::Result scriviMarker(const QString &percorso)
 {
@@ -215,7 +208,7 @@ int RipristinaConsistenteDB(const QString &sorgente, const QString &destinazione
         if (numero != 0)
             return numero;
         QFile::remove(destinazione + QStringLiteral("-journal"));
-        if (!rinomina(provvisoria, destinazione)) {
+        if (!FileWrite::renameOver(provvisoria, destinazione)) {
             QFile::remove(provvisoria);
             return esito(75, QString());
         }
@@ -248,7 +241,7 @@ bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteA
 
     QString descrizione;
     int numero = CopiaConsistenteDB(fileDB, provvisoria, chiave, &descrizione);
-    if (numero == 0 && !rinomina(provvisoria, copia)) {
+    if (numero == 0 && !FileWrite::renameOver(provvisoria, copia)) {
         QFile::remove(provvisoria);
         numero = 75;
         descrizione = TestoErrore(numero);
@@ -256,7 +249,7 @@ bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteA
     if (numero == 0) {
         // The old marker becomes the new one in one rename, so one marker stands at every moment.
         const QString nuovo = dir.filePath(scelta.nuovoMarker);
-        const bool ok = scelta.markerVecchio.isEmpty() || rinomina(dir.filePath(scelta.markerVecchio), nuovo);
+        const bool ok = scelta.markerVecchio.isEmpty() || FileWrite::renameOver(dir.filePath(scelta.markerVecchio), nuovo);
         const FileWrite::Result marcato = ok ? scriviMarker(nuovo) : FileWrite::Result();
         // 70 is kept for a database in use, which ends quietly: any other failure here is told.
         numero = !ok || (!marcato && !marcato.diskFull()) ? 75 : marcato.number();

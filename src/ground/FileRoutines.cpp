@@ -13,7 +13,6 @@
 #include <QProcess>
 
 #include <cerrno>
-#include <cstdio>
 
 std::array<QString, 51> gCampiRecord;
 
@@ -253,10 +252,11 @@ void SpostaFile(const QString &origine, const QString &destinazione)
         throw RuntimeError(RuntimeError::PathNotFound);
     // One rename replaces the target: it needs no room on the disk, and the file stands whole under one
     // name or the other at every moment.
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+    const FileWrite::Result spostato = FileWrite::renameOver(source, target);
+    if (spostato)
         return;
-    if (errno != EXDEV)
-        throw FileWrite::Result::fromErrno(errno).error();
+    if (spostato.systemError() != EXDEV)
+        throw spostato.error();
     // Another file system: a whole copy first, then the source goes.
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))

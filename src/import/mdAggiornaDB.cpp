@@ -357,7 +357,7 @@ bool creaCopiaSicurezza(const QString &percorsoDB)
     const QString temporanea = copia + QStringLiteral(".tmp");
     QString descrizione;
     int numero = CopiaConsistenteDB(percorsoDB, temporanea, PasswordBaseDati().toUtf8(), &descrizione);
-    if (numero == 0 && ((QFile::exists(copia) && !QFile::remove(copia)) || !QFile::rename(temporanea, copia))) {
+    if (numero == 0 && !FileWrite::renameOver(temporanea, copia)) {
         numero = 75;
         descrizione = TestoErrore(numero);
     }

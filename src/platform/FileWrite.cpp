@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +137,13 @@ Result sync(const QString &path)
     const int e = syncFd(fd);
     ::close(fd);
     return Result::fromErrno(e);
+}
+
+Result renameOver(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return Result();
+    return Result::fromErrno(failedErrno(EIO));
 }
 
 Result replace(const QString &path, QByteArrayView data)

@@ -56,4 +56,7 @@ Result commit(QSaveFile &file);
 Result sync(QFileDevice &file);
 Result sync(const QString &path);
 
+// Renames from over to in one step: to, when it exists, stands whole until from takes its place.
+Result renameOver(const QString &from, const QString &to);
+
 }

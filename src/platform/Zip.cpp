@@ -10,7 +10,6 @@
 
 #include <zip.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace Zip {
@@ -59,12 +58,6 @@ bool isPlainFileEntry(zip_t *za, zip_uint64_t index)
         return (attributes & 0x10) == 0; // the DOS folder bit
     const zip_uint32_t type = (attributes >> 16) & 0170000;
     return type == 0 || type == 0100000;
-}
-
-// Replaces target with source in one step (the target, when it exists, stays until then).
-bool replaceWith(const QString &source, const QString &target)
-{
-    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 struct ZipCloser {
@@ -172,7 +165,7 @@ bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const Q
         setError(error, QStringLiteral("%1: %2").arg(archive, synced.description()));
         return false;
     }
-    if (!replaceWith(temporary, archive)) {
+    if (!FileWrite::renameOver(temporary, archive)) {
         QFile::remove(temporary);
         setError(error, QStringLiteral("Impossibile scrivere '%1'.").arg(archive));
         return false;
@@ -307,7 +300,7 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
         }
     }
     for (const auto &w : written) {
-        if (!replaceWith(w.first, w.second)) {
+        if (!FileWrite::renameOver(w.first, w.second)) {
             discard();
             setError(error, QStringLiteral("Impossibile scrivere '%1'.").arg(w.second));
             return false;

@@ -245,8 +245,8 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
         const QString provvisoria = destinazione + QStringLiteral(".tmp");
         // A database that no longer opens with the key is kept as it is, byte for byte.
         if (CopiaConsistenteDB(percorsoDB, provvisoria, chiave) == 0) {
-            QFile::remove(destinazione);
-            if (!QFile::rename(provvisoria, destinazione))
+            // The earlier copy stands until the new one takes its place.
+            if (!FileWrite::renameOver(provvisoria, destinazione))
                 throw RuntimeError(75, QStringLiteral("Errore di accesso al percorso/file '%1'").arg(destinazione));
         } else {
             CopiaSicura(percorsoDB, destinazione);
