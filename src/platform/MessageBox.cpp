@@ -291,7 +291,7 @@ const QLocale italian(QLocale::Italian, QLocale::Italy);
 const QString dateFormat = QStringLiteral("d MMM yyyy HH:mm");
 
 // Qt's file list writes sizes and dates in the machine's locale (QLocale::system(), whatever the default
-// locale): these two columns are written again in Italian.
+// locale), and a folder's type with a word its Italian translations lack: these are written again in Italian.
 class ItalianColumns : public QIdentityProxyModel
 {
 public:
@@ -300,11 +300,13 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
-        if (files && role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3)) {
+        if (files && role == Qt::DisplayRole && index.column() >= 1 && index.column() <= 3) {
             const QModelIndex source = mapToSource(index);
             if (index.column() == 3)
                 return italian.toString(files->lastModified(source), dateFormat);
-            if (!files->isDir(source))
+            if (index.column() == 2 && files->isDir(source))
+                return QStringLiteral("Cartella");
+            if (index.column() == 1 && !files->isDir(source))
                 return italian.formattedDataSize(files->size(source));
         }
         return QIdentityProxyModel::data(index, role);

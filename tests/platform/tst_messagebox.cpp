@@ -84,8 +84,10 @@ private slots:
         file.write(QByteArray(123456, 'x'));
         QVERIFY(file.setFileTime(QDateTime(QDate(2023, 12, 13), QTime(10, 15)), QFileDevice::FileModificationTime));
         file.close();
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("copie")));
         UiScript::enable(false);
         QStringList headings, row;
+        QString folderType;
         bool headingsWhole = true;
         bool listed = false;
         allApertura<QFileDialog>([&](QFileDialog *dialog) {
@@ -98,6 +100,8 @@ private slots:
                     const QModelIndex i = model->index(r, 0, details->rootIndex());
                     if (i.data().toString() == QLatin1String("backup.001"))
                         found = i;
+                    else if (i.data().toString() == QLatin1String("copie"))
+                        folderType = i.siblingAtColumn(2).data().toString();
                 }
                 return found.isValid() && !found.siblingAtColumn(3).data().toString().isEmpty();
             });
@@ -116,6 +120,7 @@ private slots:
         QCOMPARE(headings.value(1), QStringLiteral("Dimensione"));
         QCOMPARE(row.value(1), QStringLiteral("120,56 KiB"));
         QCOMPARE(row.value(3), QStringLiteral("13 dic 2023 10:15"));
+        QCOMPARE(folderType, QStringLiteral("Cartella"));
         QVERIFY2(headingsWhole, qPrintable(headings.join(QLatin1Char('|'))));
     }
 

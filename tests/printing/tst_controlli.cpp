@@ -1,6 +1,11 @@
 #include "DatiStampa.h"
 
+#include "ground/clsFileINI.h"
 #include "printing/ControllaDatiStampa.h"
+#include "shell/Main.h"
+
+#include <QFrame>
+#include <QProgressBar>
 
 #include <QtTest>
 
@@ -13,6 +18,7 @@ private slots:
     void rules();
     void printedApplicationIsNotChecked();
     void missingIbanAnsweredNoGoesOn();
+    void progressInTheMainWindow();
     void dateAndPostcodeRules_data();
     void dateAndPostcodeRules();
 };
@@ -135,6 +141,33 @@ void TestControlli::missingIbanAnsweredNoGoesOn()
     QCOMPARE(UiScript::lastBox().text, QStringLiteral("Stampa annullata per consentire la compilazione del codice IBAN "
                                                       "nella sezione 1.3 - Dati Operatore."));
     QCOMPARE(UiScript::lastBox().title, QStringLiteral("Stampa non disponibile"));
+}
+
+// The check shows its progress in the main window's wait panel, which it finds among the shell's
+// windows: the bar counts two steps a course and two more, and goes with the panel when the check ends.
+void TestControlli::progressInTheMainWindow()
+{
+    AmbienteStampa amb;
+    amb.esegui(UpdDomanda.arg("ContIBAN=NULL"));
+    gFileIni().setSezione(QStringLiteral("Installazione"));
+    gFileIni().Scrivi(QStringLiteral("Versione"), QStringLiteral("SERVER"));
+    Main *m = Main::Carica();
+    QVERIFY(m);
+    bool barraVisibile = false;
+    int massimo = 0;
+    UiScript::setBoxObserver([&](const ShownBox &) {
+        barraVisibile = !m->PB1()->isHidden();
+        massimo = m->PB1()->maximum();
+    });
+    UiScript::answerNext(MsgResult::No);
+    const bool esito = ControllaDatiStampa();
+    UiScript::setBoxObserver({});
+    QVERIFY(esito);
+    QVERIFY(barraVisibile);
+    QCOMPARE(massimo, 2 * 3 + 2);
+    QVERIFY(m->panel_Attesa()->isHidden());
+    QVERIFY(m->PB1()->isHidden());
+    Main::Distruggi();
 }
 
 void TestControlli::dateAndPostcodeRules_data()
