@@ -199,6 +199,8 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella)
             scrittura.scrivi(ValoriCorsoApprovato());
             ++conta;
         }
+        // Every line is stored: a failing commit is no line's fault.
+        rigaCorrente = 0;
         transazione.commit();
     } catch (const TestoNonValido &e) {
         mostraErrore(e.number(), e.description(), PosizioneNelFile(percorso, e.riga(), e.motivo()));

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <memory>
 
 namespace {
@@ -234,6 +236,23 @@ private slots:
         QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
         QCOMPARE(righeDb(), 0);
         QVERIFY(!DE.rsCorsiApprovati.isOpen());
+        QVERIFY(!CorsiDB.inTransaction());
+    }
+
+    // Every line stored, then the commit refused (a full disk, another workstation's lock): no line
+    // of the file is named, since none of them is at fault.
+    void commitRifiutato()
+    {
+        scrivi({riga(campiBase(1)), riga(campiBase(2))});
+        sqlite3_commit_hook(CorsiDB.handle(), [](void *) { return 1; }, nullptr);
+        const bool caricato = AggiornaCorsiApprovati(file(), QStringLiteral("CorsiApprovati"));
+        sqlite3_commit_hook(CorsiDB.handle(), nullptr, nullptr);
+        QVERIFY(!caricato);
+        QCOMPARE(UiScript::boxes().size(), 1);
+        QCOMPARE(UiScript::lastBox().title, titoloErrore);
+        QVERIFY2(UiScript::lastBox().text.endsWith("\n\rdurante il caricamento dei CORSI FINANZIATI SULLA DIRETTIVA"),
+                 qPrintable(UiScript::lastBox().text));
+        QCOMPARE(righeDb(), 0);
         QVERIFY(!CorsiDB.inTransaction());
     }
 
