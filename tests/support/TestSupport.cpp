@@ -8,6 +8,9 @@
 #include <QSettings>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 TestProgramFolder::TestProgramFolder()
 {
     qputenv("KARVELOS_HOME", m_dir.path().toLocal8Bit());
@@ -48,6 +51,25 @@ bool TestProgramFolder::copyResource(const QString &resource, const QString &nam
     const QString target = file(name.isEmpty() ? resource : name);
     QFile::remove(target);
     return QFile::copy(resourcesDir() + QLatin1Char('/') + resource, target);
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    m_before = limit.rlim_cur;
+    m_handler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_before);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_handler);
 }
 
 QString resourcesDir()
