@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>
@@ -34,9 +35,8 @@ void TestProgramFolder::write(const QString &name, const QString &text) const
 
 void TestProgramFolder::writeBytes(const QString &name, const QByteArray &bytes) const
 {
-    QFile f(file(name));
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
+    const FileWrite::Result scritto = FileWrite::replace(file(name), bytes);
+    QVERIFY2(scritto.ok(), qPrintable(name + QStringLiteral(": ") + scritto.description()));
 }
 
 QString TestProgramFolder::read(const QString &name) const
