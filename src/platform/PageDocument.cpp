@@ -9,7 +9,6 @@
 #include <QTextDocument>
 
 namespace {
-constexpr int ErroreAccessoFile = 75;
 const QByteArray IntestazioneFile = "KARVELOS-PAGINA 1\n";
 
 QString unaRiga(QString testo)
@@ -27,7 +26,7 @@ QByteArray PageDocument::readFile(const QString &path)
         throw RuntimeError(RuntimeError::FileNotFound, RuntimeError::descriptionOf(RuntimeError::FileNotFound)
                                                            + QStringLiteral(": ") + path);
     if (!f.open(QIODevice::ReadOnly))
-        throw RuntimeError(ErroreAccessoFile, QStringLiteral("Errore di accesso al file: ") + path);
+        throw RuntimeError(RuntimeError::PathFileAccessError, QStringLiteral("Errore di accesso al file: ") + path);
     return f.readAll();
 }
 
@@ -178,13 +177,13 @@ void PageDocument::load(const QString &path)
     const QString testo = QString::fromUtf8(readFile(path));
     const QString intestazione = QString::fromUtf8(IntestazioneFile);
     if (!testo.startsWith(intestazione))
-        throw RuntimeError(ErroreAccessoFile, QStringLiteral("File di pagina non valido: ") + path);
+        throw RuntimeError(RuntimeError::PathFileAccessError, QStringLiteral("File di pagina non valido: ") + path);
     int pos = int(intestazione.size());
     auto riga = [&](const QString &chiave, QString &valore, Qt::Alignment &allineamento) {
         const int fine = testo.indexOf(QLatin1Char('\n'), pos);
         const QString r = testo.mid(pos, fine < 0 ? -1 : fine - pos);
         if (fine < 0 || !r.startsWith(chiave + QLatin1Char('=')))
-            throw RuntimeError(ErroreAccessoFile, QStringLiteral("File di pagina non valido: ") + path);
+            throw RuntimeError(RuntimeError::PathFileAccessError, QStringLiteral("File di pagina non valido: ") + path);
         const QString resto = r.mid(chiave.size() + 1);
         const int spazio = resto.indexOf(QLatin1Char(' '));
         allineamento = Qt::Alignment(resto.left(spazio).toInt());

@@ -25,7 +25,6 @@
 #include <memory>
 
 namespace {
-constexpr int ErroreAccessoFile = 75;
 // Device pixels per inch of the page layout: the templates' pixel lengths (borders, padding) are
 // measured in these.
 constexpr int Risoluzione = 144;
@@ -186,8 +185,9 @@ void PdfAssembler::write(const QList<PageDocument *> &pages, const QString &pdfP
 {
     registerFontSubstitutions();
     const auto errore = [&](const QString &motivo) {
-        return RuntimeError(ErroreAccessoFile, QStringLiteral("Impossibile scrivere il file ") + pdfPath
-                                                   + (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo));
+        return RuntimeError(RuntimeError::PathFileAccessError,
+                            QStringLiteral("Impossibile scrivere il file ") + pdfPath
+                                + (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo));
     };
     // Drawn in memory and then written whole: the PDF writer passes over a short write to a file.
     QBuffer disegnato;

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "platform/Zip.h"
 
 #include <QDir>
@@ -94,6 +96,7 @@ private slots:
     void refusedEntryNames();
     void corruptArchive();
     void failedZipKeepsOldArchive();
+    void unzipOnFullDisk();
     void maxSize();
 };
 
@@ -214,6 +217,30 @@ void tst_Zip::failedZipKeepsOldArchive()
     QVERIFY(!Zip::zipFiles({}, archive));
     QCOMPARE(readAll(archive), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// An entry that does not fit on the disk: the file of its name stays as it was, and the reason is told.
+void tst_Zip::unzipOnFullDisk()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("KARVELOS.mdb"), randomBytes(20000));
+    const QString archive = dir.filePath("KARVELOS.zip");
+    QVERIFY(Zip::zipFiles({dir.filePath("KARVELOS.mdb")}, archive));
+    QDir(dir.path()).mkdir("out");
+    writeFile(dir.filePath("out/KARVELOS.mdb"), "vecchio");
+
+    QString error;
+    QStringList extracted;
+    bool unzipped;
+    {
+        const FileSizeLimit limit(8192);
+        unzipped = Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}, &extracted, &error);
+    }
+    QVERIFY(!unzipped);
+    QVERIFY(extracted.isEmpty());
+    QCOMPARE(error, QStringLiteral("KARVELOS.mdb: Disco pieno"));
+    QCOMPARE(readAll(dir.filePath("out/KARVELOS.mdb")), QByteArray("vecchio"));
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"KARVELOS.mdb"});
 }
 
 void tst_Zip::maxSize()

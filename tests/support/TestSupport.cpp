@@ -2,11 +2,15 @@
 #include "TestSupport.h"
 
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 TestProgramFolder::TestProgramFolder()
 {
@@ -31,9 +35,8 @@ void TestProgramFolder::write(const QString &name, const QString &text) const
 
 void TestProgramFolder::writeBytes(const QString &name, const QByteArray &bytes) const
 {
-    QFile f(file(name));
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
+    const FileWrite::Result scritto = FileWrite::replace(file(name), bytes);
+    QVERIFY2(scritto.ok(), qPrintable(name + QStringLiteral(": ") + scritto.description()));
 }
 
 QString TestProgramFolder::read(const QString &name) const
@@ -48,6 +51,25 @@ bool TestProgramFolder::copyResource(const QString &resource, const QString &nam
     const QString target = file(name.isEmpty() ? resource : name);
     QFile::remove(target);
     return QFile::copy(resourcesDir() + QLatin1Char('/') + resource, target);
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    m_before = limit.rlim_cur;
+    m_handler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_before);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_handler);
 }
 
 QString resourcesDir()

@@ -23,6 +23,22 @@ private:
     QTemporaryDir m_dir;
 };
 
+// While it lives, no file of this process may grow beyond bytes: a write past it fails with EFBIG, as on a
+// full disk, instead of the signal ending the process. Keep it around the write alone: the test's own log
+// is a file too.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    quint64 m_before;
+    void (*m_handler)(int);
+};
+
 // Source resources folder and build folder, for tests that need them.
 QString resourcesDir();
 QString binaryDir();
