@@ -208,6 +208,40 @@ private slots:
         QVERIFY(UiScript::boxes().isEmpty());
     }
 
+    // A database of the structure before 1.0.1 keeps the stored queries it can read: the program's QryCorsi
+    // names the two newer columns, and SQLite takes such a view and fails only when it is read.
+    void storedQueriesOfAnOlderStructureStayReadable()
+    {
+        const auto definizione = [](const QString &nome) {
+            return CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {nome}).toString();
+        };
+        const auto senza = [](QString testo, const QString &parte) {
+            if (!testo.contains(parte))
+                qFatal("schema text not found: %s", qPrintable(parte));
+            return testo.remove(parte);
+        };
+        const QString tabella = senza(senza(definizione(QStringLiteral("CorsiProp")), QStringLiteral("  a1_ParamA2 DOUBLE,\n")),
+                                      QStringLiteral("  a1_ParamA3 DOUBLE,\n"));
+        const QString vista = senza(definizione(QStringLiteral("QryCorsi")),
+                                    QStringLiteral(",\n       P.a1_ParamA2 AS a1_ParamA2, P.a1_ParamA3 AS a1_ParamA3"));
+        CorsiDB.executeScript(QStringLiteral("DROP VIEW QryCorsi; DROP TABLE CorsiProp;") + tabella + QLatin1Char(';')
+                              + vista + QLatin1Char(';'));
+        CorsiDB.executeScript(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (1);"
+                                             "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso) VALUES (1, 1, '0001');"));
+
+        AggiornaQueryMemorizzate();
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM QryCorsi")).toInt(), 1);
+        QCOMPARE(definizione(QStringLiteral("QryCorsi")), vista);
+        QVERIFY(UiScript::boxes().isEmpty());
+
+        // Once the structure is brought forward, the next start makes them the program's.
+        AggiornaStruttura(CorsiDB);
+        AggiornaQueryMemorizzate();
+        for (const Schema::StoredQuery &q : Schema::storedQueries())
+            QCOMPARE(definizione(q.name), q.sql);
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM QryCorsi")).toInt(), 1);
+    }
+
     void occasionalSitesOfAnOldDatabaseGetTheirType()
     {
         // As an older first installation left them: occasional sites without a type, copied into a
