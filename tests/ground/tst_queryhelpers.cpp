@@ -98,6 +98,9 @@ private slots:
     {
         QVERIFY(SedeOccUtilizzata(3, QStringLiteral("1005")));
         QVERIFY(!SedeOccUtilizzata(4, QStringLiteral("1005")));
+        // The group is compared ignoring its letter case, as the stored queries compare codes.
+        gGrupOpe = QStringLiteral("a");
+        QVERIFY(SedeOccUtilizzata(3, QStringLiteral("1005")));
         gOperatore = QStringLiteral("13");
         QVERIFY(!SedeOccUtilizzata(3, QStringLiteral("1005")));
         try {
@@ -111,22 +114,25 @@ private slots:
     void leggiMassimali_data()
     {
         QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("sitIter");
         QTest::addColumn<int>("value");
         QTest::addColumn<double>("a");
         QTest::addColumn<int>("cmin");
         QTest::addColumn<int>("cmax");
-        QTest::newRow("no rows") << "X.9.99" << 15 << 999999.0 << 0 << 9999;
-        QTest::newRow("in a range") << "E.1.01" << 25 << 120.0 << 21 << 25;
-        QTest::newRow("outside every range") << "E.1.01" << 50 << 150.0 << 10 << 40;
+        QTest::newRow("no rows") << "X.9.99" << "N" << 15 << 999999.0 << 0 << 9999;
+        QTest::newRow("in a range") << "E.1.01" << "N" << 25 << 120.0 << 21 << 25;
+        QTest::newRow("outside every range") << "E.1.01" << "N" << 50 << 150.0 << 10 << 40;
+        QTest::newRow("codes in lower case") << "e.1.01" << "n" << 25 << 120.0 << 21 << 25;
     }
     void leggiMassimali()
     {
         QFETCH(QString, action);
+        QFETCH(QString, sitIter);
         QFETCH(int, value);
         QFETCH(double, a);
         QFETCH(int, cmin);
         QFETCH(int, cmax);
-        LeggiMassimali(action, QStringLiteral("N"), qint16(value));
+        LeggiMassimali(action, sitIter, qint16(value));
         QCOMPARE(gParA, a);
         QCOMPARE(int(gParCmin), cmin);
         QCOMPARE(int(gParCmax), cmax);
@@ -289,6 +295,15 @@ private slots:
         QCOMPARE(UiScript::boxes().size(), 1);
         QCOMPARE(UiScript::lastBox().icon, MsgIcon::Exclamation);
         QVERIFY(UiScript::lastBox().text.endsWith(QStringLiteral("- domanda n. 44, Op. A - 12\r\n")));
+        // A component whose group the registry writes in another letter case is the operator's own.
+        CorsiDB.executeScript(QStringLiteral(
+            "INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, CodComune) VALUES ('a', 13, 1, 'SL', '001272');"
+            "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV) VALUES (45, 'A', 13, '888');"
+            "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore) VALUES (45, 1, '0001', 'A', 13);"));
+        SpostaCorsi();
+        QCOMPARE(UiScript::boxes().size(), 2);
+        QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("- domanda n. 44, Op. A - 12\r\n")));
+        QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("- domanda n. 45, Op. A - 13\r\n")));
     }
 };
 
