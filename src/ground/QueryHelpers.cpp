@@ -256,6 +256,10 @@ void AggiornaQueryMemorizzate(Connection &db)
         db.executeScript(QStringLiteral("DROP VIEW IF EXISTS ") + quoted(vista.name));
     for (const Schema::StoredQuery &vista : viste)
         db.executeScript(vista.sql);
+    // A view naming a column the database lacks (one of an older structure) is taken and fails only when
+    // it is read: each must read here, or the stored queries stay as they were.
+    for (const Schema::StoredQuery &vista : viste)
+        db.executeScript(QStringLiteral("SELECT 1 FROM ") + quoted(vista.name) + QStringLiteral(" LIMIT 0"));
     tr.commit();
 }
 

@@ -43,7 +43,8 @@ void AggQryCorsi();
 // Brings the stored queries of a database made by an earlier version to this program's definitions
 // (text codes compared ignoring case): when any differs or is missing, all are made again in one
 // transaction. Run at every start; it changes nothing once they agree. A failure changes nothing and
-// is left to the next start.
+// is left to the next start; so does a database whose structure they cannot read (the older structure
+// lacks columns that QryCorsi names).
 void AggiornaQueryMemorizzate();
 
 // The same upgrade for a database open on a connection of its own (one being restored), without boxes.

@@ -136,6 +136,7 @@ private slots:
     void declinedEmailStoresNothing();
     void annullaStoresNothing();
     void failedSitesStatementIsSkipped();
+    void sitesOfAGroupInAnotherLetterCase();
     void retryAfterFailedConnectionStoresOneRow();
     void refusedRetryEndsTheProgram();
     void sitesOfALoadedRegistry();
@@ -432,6 +433,27 @@ void TestInsertion::failedSitesStatementIsSkipped()
     QVERIFY(UiScript::boxes().isEmpty());
     QCOMPARE(conta("SELECT COUNT(*) FROM CorsiSediInteressate WHERE NumDoma = 500"), 1);
     QCOMPARE(conta("SELECT SedeInteressata FROM CorsiSediInteressate WHERE NumDoma = 500"), 1001);
+    CorsiDB.close();
+    azzeraContesto();
+}
+
+void TestInsertion::sitesOfAGroupInAnotherLetterCase()
+{
+    TestProgramFolder cartella;
+    AzzeraTerminazione();
+    TestDatabase::createAndOpen(cartella, QString::fromUtf8(DatiProva));
+    // The registry's files may write the group in another letter case than the operator's file does.
+    CorsiDB.executeScript(QStringLiteral("UPDATE CorsiCompo SET GrupOpe = 'a' WHERE Operatore = 12;"
+                                         "UPDATE CorsiSediOccUtil SET GrupOpe = 'a';"
+                                         "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda) "
+                                         "VALUES (500, 'A', 12, '888', 9);"));
+    gNumDoma = 500;
+    gGrupOpe = QStringLiteral("A");
+    gOperatore = QStringLiteral("12");
+    // "a" is the same group: both components and the occasional site are copied.
+    CompilaU_SediInteressate();
+    QVERIFY(UiScript::boxes().isEmpty());
+    QCOMPARE(conta("SELECT COUNT(*) FROM CorsiSediInteressate WHERE NumDoma = 500 AND SedeInteressata IN (1, 2, 1001)"), 3);
     CorsiDB.close();
     azzeraContesto();
 }

@@ -98,6 +98,9 @@ private slots:
     {
         QVERIFY(SedeOccUtilizzata(3, QStringLiteral("1005")));
         QVERIFY(!SedeOccUtilizzata(4, QStringLiteral("1005")));
+        // The group is compared ignoring its letter case, as the stored queries compare codes.
+        gGrupOpe = QStringLiteral("a");
+        QVERIFY(SedeOccUtilizzata(3, QStringLiteral("1005")));
         gOperatore = QStringLiteral("13");
         QVERIFY(!SedeOccUtilizzata(3, QStringLiteral("1005")));
         try {
@@ -111,22 +114,25 @@ private slots:
     void leggiMassimali_data()
     {
         QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("sitIter");
         QTest::addColumn<int>("value");
         QTest::addColumn<double>("a");
         QTest::addColumn<int>("cmin");
         QTest::addColumn<int>("cmax");
-        QTest::newRow("no rows") << "X.9.99" << 15 << 999999.0 << 0 << 9999;
-        QTest::newRow("in a range") << "E.1.01" << 25 << 120.0 << 21 << 25;
-        QTest::newRow("outside every range") << "E.1.01" << 50 << 150.0 << 10 << 40;
+        QTest::newRow("no rows") << "X.9.99" << "N" << 15 << 999999.0 << 0 << 9999;
+        QTest::newRow("in a range") << "E.1.01" << "N" << 25 << 120.0 << 21 << 25;
+        QTest::newRow("outside every range") << "E.1.01" << "N" << 50 << 150.0 << 10 << 40;
+        QTest::newRow("codes in lower case") << "e.1.01" << "n" << 25 << 120.0 << 21 << 25;
     }
     void leggiMassimali()
     {
         QFETCH(QString, action);
+        QFETCH(QString, sitIter);
         QFETCH(int, value);
         QFETCH(double, a);
         QFETCH(int, cmin);
         QFETCH(int, cmax);
-        LeggiMassimali(action, QStringLiteral("N"), qint16(value));
+        LeggiMassimali(action, sitIter, qint16(value));
         QCOMPARE(gParA, a);
         QCOMPARE(int(gParCmin), cmin);
         QCOMPARE(int(gParCmax), cmax);
@@ -208,6 +214,40 @@ private slots:
         QVERIFY(UiScript::boxes().isEmpty());
     }
 
+    // A database of the structure before 1.0.1 keeps the stored queries it can read: the program's QryCorsi
+    // names the two newer columns, and SQLite takes such a view and fails only when it is read.
+    void storedQueriesOfAnOlderStructureStayReadable()
+    {
+        const auto definizione = [](const QString &nome) {
+            return CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {nome}).toString();
+        };
+        const auto senza = [](QString testo, const QString &parte) {
+            if (!testo.contains(parte))
+                qFatal("schema text not found: %s", qPrintable(parte));
+            return testo.remove(parte);
+        };
+        const QString tabella = senza(senza(definizione(QStringLiteral("CorsiProp")), QStringLiteral("  a1_ParamA2 DOUBLE,\n")),
+                                      QStringLiteral("  a1_ParamA3 DOUBLE,\n"));
+        const QString vista = senza(definizione(QStringLiteral("QryCorsi")),
+                                    QStringLiteral(",\n       P.a1_ParamA2 AS a1_ParamA2, P.a1_ParamA3 AS a1_ParamA3"));
+        CorsiDB.executeScript(QStringLiteral("DROP VIEW QryCorsi; DROP TABLE CorsiProp;") + tabella + QLatin1Char(';')
+                              + vista + QLatin1Char(';'));
+        CorsiDB.executeScript(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (1);"
+                                             "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso) VALUES (1, 1, '0001');"));
+
+        AggiornaQueryMemorizzate();
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM QryCorsi")).toInt(), 1);
+        QCOMPARE(definizione(QStringLiteral("QryCorsi")), vista);
+        QVERIFY(UiScript::boxes().isEmpty());
+
+        // Once the structure is brought forward, the next start makes them the program's.
+        AggiornaStruttura(CorsiDB);
+        AggiornaQueryMemorizzate();
+        for (const Schema::StoredQuery &q : Schema::storedQueries())
+            QCOMPARE(definizione(q.name), q.sql);
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM QryCorsi")).toInt(), 1);
+    }
+
     void occasionalSitesOfAnOldDatabaseGetTheirType()
     {
         // As an older first installation left them: occasional sites without a type, copied into a
@@ -255,6 +295,15 @@ private slots:
         QCOMPARE(UiScript::boxes().size(), 1);
         QCOMPARE(UiScript::lastBox().icon, MsgIcon::Exclamation);
         QVERIFY(UiScript::lastBox().text.endsWith(QStringLiteral("- domanda n. 44, Op. A - 12\r\n")));
+        // A component whose group the registry writes in another letter case is the operator's own.
+        CorsiDB.executeScript(QStringLiteral(
+            "INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, CodComune) VALUES ('a', 13, 1, 'SL', '001272');"
+            "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV) VALUES (45, 'A', 13, '888');"
+            "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore) VALUES (45, 1, '0001', 'A', 13);"));
+        SpostaCorsi();
+        QCOMPARE(UiScript::boxes().size(), 2);
+        QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("- domanda n. 44, Op. A - 12\r\n")));
+        QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("- domanda n. 45, Op. A - 13\r\n")));
     }
 };
 

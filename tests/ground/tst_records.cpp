@@ -183,6 +183,15 @@ private slots:
         QVERIFY(!SeparaFileScaricato("risposta.txt", {}, &error));
         QVERIFY(error.contains("compo.tx1"));
         QCOMPARE(raw(folder.file("oper.tx1")), QByteArray("#1#\r\n"));
+        // A full disk is told, and the file that was there stays as it was.
+        folder.write("sediocc.tx1", "#vecchia#\r\n");
+        folder.write("pieno.txt", "sediocc.tx1\r\n#" + QString(4096, QLatin1Char('x')) + "#\r\n");
+        {
+            DiscoQuasiPieno pieno(1024);
+            QVERIFY(!SeparaFileScaricato("pieno.txt", {}, &error));
+        }
+        QCOMPARE(error, QStringLiteral("Impossibile scrivere i file: sediocc.tx1 (Disco pieno)"));
+        QCOMPARE(raw(folder.file("sediocc.tx1")), QByteArray("#vecchia#\r\n"));
     }
 
     void fileRoutines()

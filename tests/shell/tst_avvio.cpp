@@ -5,6 +5,7 @@
 #include "ground/CorsiDB.h"
 #include "ground/General.h"
 #include "ground/Immagini.h"
+#include "ground/Schema.h"
 #include "ground/Terminazione.h"
 #include "import/InstallaBaseDati.h"
 #include "import/frmInstOper.h"
@@ -213,6 +214,16 @@ private slots:
     void avvioNormale()
     {
         Installazione inst;
+        const auto vista = [] {
+            return CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'QryDomandeSedLeg'")).toString();
+        };
+        // A stored query as an earlier version made it, codes compared with their letter case.
+        gFileIni().setNomeFile(inst.pf.file(QStringLiteral("KARVELOS.INI")));
+        CorsiDB.open(inst.percorsoDB, PasswordBaseDati());
+        RilasciaFileIni();
+        const QString vecchia = vista().remove(QStringLiteral(" COLLATE NOCASE"));
+        CorsiDB.executeScript(QStringLiteral("DROP VIEW QryDomandeSedLeg;") + vecchia);
+        CorsiDB.close();
         QVERIFY(Avvio::Carica());
         QVERIFY2(UiScript::boxes().isEmpty(), qPrintable(UiScript::lastBox().text));
         QVERIFY(CorsiDB.isOpen());
@@ -234,8 +245,10 @@ private slots:
         QCOMPARE(gServer, QStringLiteral("https://127.0.0.1:8443"));
         QVERIFY(!gPrimaInstallazione);
         QVERIFY(!Hourglass::isBusy());
-        // The start-up gave it its type.
+        // The start-up gave it its type, and made the stored query the program's.
         QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT TipoCompo FROM CorsiSediOcc")).toString(), QStringLiteral("UO"));
+        QVERIFY(vecchia != Schema::definizione(QStringLiteral("QryDomandeSedLeg")));
+        QCOMPARE(vista(), Schema::definizione(QStringLiteral("QryDomandeSedLeg")));
     }
 
     void databaseMancante_data()

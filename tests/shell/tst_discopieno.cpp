@@ -17,6 +17,7 @@
 #include "platform/PageDocument.h"
 #include "platform/PdfAssembler.h"
 #include "platform/ProgramFolder.h"
+#include "shell/frmBackup.h"
 #include "transmission/Trasmis.h"
 #include "transmission/mdCreaFileTrasm.h"
 
@@ -82,6 +83,11 @@ struct Scrittore {
 void apriBaseDati()
 {
     TestDatabase::open(ProgramFolder::file(QStringLiteral("KARVELOS.mdb")));
+}
+
+QByteArray chiave()
+{
+    return TestDatabase::password().toUtf8();
 }
 
 const QList<Scrittore> &scrittori()
@@ -153,6 +159,33 @@ const QList<Scrittore> &scrittori()
              const bool salvato = SalvaCorsiScaricati(righe(QStringLiteral("#A#,#12#,#0001#,#Cuoco#"), 4000), &motivo);
              motivi << motivo;
              return salvato;
+         }},
+        // Backup and restore fail quietly here: their window says "Backup fallito" or "Recupero fallito".
+        {QStringLiteral("archivio di salvataggio"), 8192, QString(), {QStringLiteral("KARVELOS.zip")},
+         [](const TestProgramFolder &cartella) {
+             TestDatabase::create(cartella);
+             cartella.write(QStringLiteral("KARVELOS.zip"), QStringLiteral("archivio di ieri"));
+         },
+         [](QStringList &) {
+             return EseguiBackup(ProgramFolder::file(QStringLiteral("KARVELOS.mdb")), chiave(),
+                                 ProgramFolder::file(QStringLiteral("KARVELOS.zip")))
+                    == EsitoArchivio::Riuscito;
+         }},
+        {QStringLiteral("recupero"), 8192, QString(), {QStringLiteral("KARVELOS.mdb")},
+         [](const TestProgramFolder &cartella) {
+             const QString db = TestDatabase::create(cartella);
+             if (EseguiBackup(db, chiave(), cartella.file(QStringLiteral("salvato.zip"))) != EsitoArchivio::Riuscito)
+                 qFatal("no archive to restore");
+             // The database moves on after the backup: a restore would bring it back.
+             Connection c;
+             c.open(db, TestDatabase::password());
+             c.execute(QString::fromUtf8(domanda).section(QLatin1Char(';'), 0, 0));
+         },
+         [](QStringList &) {
+             return EseguiRecupero(ProgramFolder::file(QStringLiteral("salvato.zip")),
+                                   ProgramFolder::file(QStringLiteral("KARVELOS.mdb")), chiave(), ProgramFolder::path(),
+                                   true)
+                    == EsitoArchivio::Riuscito;
          }},
         {QStringLiteral("PDF della stampa"), 4096, QStringLiteral("Disco pieno"), {QStringLiteral("Domanda.pdf")},
          [](const TestProgramFolder &cartella) {
