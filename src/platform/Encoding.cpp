@@ -213,10 +213,20 @@ bool undefinedInWin1252(uchar b)
 
 }
 
+QByteArrayView textBody(QByteArrayView bytes)
+{
+    if (!bytes.isEmpty() && bytes.back() == '\x1a')
+        bytes.chop(1);
+    if (!bytes.isEmpty() && bytes.back() == '\r')
+        bytes.chop(1);
+    return bytes;
+}
+
 TextFault findTextFault(QByteArrayView bytes)
 {
     const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
-    const qsizetype n = bytes.size();
+    // What closes the file after its last line is no part of the text.
+    const qsizetype n = textBody(bytes).size();
     TextFault fault;
     auto at = [&](TextFault::Kind kind, qsizetype offset) {
         fault.kind = kind;
@@ -226,12 +236,16 @@ TextFault findTextFault(QByteArrayView bytes)
         return fault;
     };
 
-    // UTF-8 is followed alongside: while every sequence so far is valid, a byte the code page leaves
-    // undefined may be part of one, and the file is judged at its end.
+    // UTF-8 is followed alongside: while every sequence so far is valid and gives a character of the
+    // code page, a byte the code page leaves undefined may be part of one, and the file is judged at
+    // its end. A sequence giving any other character (C8 92 is U+0212) is Windows-1252 text
+    // ("È’") that happens to pair up.
     bool utf8 = true;
     int pending = 0;      // continuation bytes still expected
     uchar low = 0x80;     // range of the next continuation byte
     uchar high = 0xBF;
+    char32_t code = 0;    // the character of the sequence so far
+    qsizetype sequence = -1;
     qsizetype firstSequence = -1;
     qsizetype firstUndefined = -1;
     for (qsizetype i = 0; i < n;) {
@@ -265,32 +279,45 @@ TextFault findTextFault(QByteArrayView bytes)
                 if (b < low || b > high) {
                     utf8 = false;
                 } else {
-                    --pending;
+                    code = (code << 6) | (b & 0x3F);
                     low = 0x80;
                     high = 0xBF;
+                    if (--pending == 0) {
+                        const bool ofTheCodePage =
+                            code >= 0xA0 && code <= 0xFFFF && win1252Byte(char16_t(code)) >= 0;
+                        // A byte order mark opens a UTF-8 file; nowhere else is it text.
+                        const bool byteOrderMark = code == 0xFEFF && sequence == 0;
+                        if (!ofTheCodePage && !byteOrderMark)
+                            utf8 = false;
+                        else if (firstSequence < 0)
+                            firstSequence = sequence;
+                    }
                 }
             } else if (b >= 0x80) {
+                sequence = i;
                 if (b >= 0xC2 && b <= 0xDF) {
                     pending = 1;
+                    code = b & 0x1F;
                 } else if (b >= 0xE0 && b <= 0xEF) {
                     pending = 2;
+                    code = b & 0x0F;
                     low = b == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
                     high = b == 0xED ? 0x9F : 0xBF;  // no surrogates
                 } else if (b >= 0xF0 && b <= 0xF4) {
                     pending = 3;
+                    code = b & 0x07;
                     low = b == 0xF0 ? 0x90 : 0x80;
                     high = b == 0xF4 ? 0x8F : 0xBF;  // nothing beyond U+10FFFF
                 } else {
                     utf8 = false;
                 }
-                if (utf8 && firstSequence < 0)
-                    firstSequence = i;
             }
             if (!utf8 && firstUndefined >= 0)
                 return at(TextFault::Undefined, firstUndefined);
         }
     }
-    if (utf8 && pending == 0 && firstSequence >= 0)
+    // A UTF-8 file cut inside its last character is UTF-8 all the same.
+    if (utf8 && firstSequence >= 0)
         return at(TextFault::Utf8, firstSequence);
     if (firstUndefined >= 0)
         return at(TextFault::Undefined, firstUndefined);

@@ -28,9 +28,16 @@ FileWrite::Result writeText(const QString &path, const QString &text);
 // The lines of a text (CR LF or bare LF), as readLines gives them.
 QStringList splitLines(const QString &text);
 
+// A text file's bytes up to the end of its last line: without one Ctrl-Z at the very end (the
+// end-of-file mark older Windows tools still write) and without the CR that then ends the last line
+// in place of CR LF.
+QByteArrayView textBody(QByteArrayView bytes);
+
 // Where bytes stop being the single-byte text of the code page: a NUL, a control character other than
-// tab (CR only before LF), one of the five bytes the code page leaves undefined, or a text
-// that is plainly UTF-8 (valid UTF-8 holding multi-byte sequences). One pass over the bytes.
+// tab (CR only before LF), one of the five bytes the code page leaves undefined, or a text that is
+// plainly UTF-8 (every multi-byte sequence valid and giving a character the code page also has,
+// the last one possibly cut by the file's end). What textBody leaves out is not looked at. One pass
+// over the bytes.
 struct TextFault
 {
     enum Kind { None, Nul, Control, Undefined, Utf8 };

@@ -157,21 +157,42 @@ private slots:
                }()
             << int(F::None) << 0 << -1;
         QTest::newRow("empty") << QByteArray() << int(F::None) << 0 << -1;
-        QTest::newRow("Windows-1252 bytes that start a UTF-8 sequence") << QByteArray("\xc3\xa0 \xc3") << int(F::None) << 0 << -1;
+        QTest::newRow("Windows-1252 bytes that start a UTF-8 sequence") << QByteArray("\xc3 \xc8\r\n\xe0") << int(F::None) << 0 << -1;
+        // Pairs that are valid UTF-8 but give a character the code page lacks: genuine Windows-1252.
+        QTest::newRow("PERCHÈ’ (C8 92, U+0212 in UTF-8)") << QByteArray("#PERCH\xc8\x92#\r\n") << int(F::None) << 0 << -1;
+        QTest::newRow("È before a no-break space") << QByteArray("#CITT\xc8\xa0#\r\n") << int(F::None) << 0 << -1;
+        QTest::newRow("pairs of the code page beside one that is not")
+            << QByteArray("#\xc3\xa8 \xc2\xab#\r\n#PERCH\xc8\x92#\r\n") << int(F::None) << 0 << -1;
+        QTest::newRow("four-byte sequence outside the code page") << QByteArray("#\xf0\x9f\x98\x80#") << int(F::None) << 0 << -1;
+        QTest::newRow("byte order mark after the start") << QByteArray("#a#\xef\xbb\xbf\r\n") << int(F::None) << 0 << -1;
+        // The end-of-file mark of older Windows tools, and a last line ended by CR alone.
+        QTest::newRow("Ctrl-Z at the end") << (lungo + "\r\n\x1a") << int(F::None) << 0 << -1;
+        QTest::newRow("CR at the end") << QByteArray("#a#\r\n#b#\r") << int(F::None) << 0 << -1;
+        QTest::newRow("CR then Ctrl-Z at the end") << QByteArray("#a#\r\x1a") << int(F::None) << 0 << -1;
+        QTest::newRow("two Ctrl-Z at the end") << QByteArray("#a#\r\n\x1a\x1a") << int(F::Control) << 2 << 5;
+        QTest::newRow("Ctrl-Z inside a line") << QByteArray("#a\x1a#\r\n") << int(F::Control) << 1 << 2;
+        QTest::newRow("CR before the Ctrl-Z, not at the end") << QByteArray("#a#\r\x1a\r\n") << int(F::Control) << 1 << 3;
         QTest::newRow("NUL") << (lungo + QByteArray("\r\n#a\0b#", 7)) << int(F::Nul) << 2 << 44;
         QTest::newRow("escape") << QByteArray("#a#\r\n#b#\r\n\x1b") << int(F::Control) << 3 << 10;
         QTest::newRow("DEL") << (lungo + "\x7f") << int(F::Control) << 1 << 40;
         QTest::newRow("CR alone") << QByteArray("#a#\r#b#") << int(F::Control) << 1 << 3;
-        QTest::newRow("CR at the end") << QByteArray("#a#\r") << int(F::Control) << 1 << 3;
         QTest::newRow("form feed") << QByteArray("\x0c") << int(F::Control) << 1 << 0;
         for (const char b : {'\x81', '\x8d', '\x8f', '\x90', '\x9d'})
             QTest::addRow("undefined 0x%02X", uchar(b)) << (QByteArray("#\xe8#\r\n") + lungo + b) << int(F::Undefined) << 2 << 45;
         QTest::newRow("undefined byte in a UTF-8 sequence of a Windows-1252 file")
             << QByteArray("#\xc3\x81#\r\n#\xe8#") << int(F::Undefined) << 1 << 2;
+        QTest::newRow("undefined byte in a pair the code page lacks (C5 81)")
+            << QByteArray("#\xc5\x81ukasz#") << int(F::Undefined) << 1 << 2;
         QTest::newRow("UTF-8") << (lungo + "\r\n#CITT\xc3\x80 \xe2\x80\x93 CORSO \xc3\xa8#\r\n") << int(F::Utf8) << 2 << 47;
         QTest::newRow("UTF-8 byte order mark before plain text") << QByteArray("\xef\xbb\xbf#A#\r\n#B#\r\n") << int(F::Utf8) << 1 << 0;
         QTest::newRow("UTF-8 holding the byte 0x81") << QByteArray("#\xc3\x81#") << int(F::Utf8) << 1 << 1;
-        QTest::newRow("UTF-8 with a four-byte sequence") << QByteArray("#\xf0\x9f\x98\x80#") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("UTF-8 quotes, guillemets and euro")
+            << QByteArray("#\xc2\xab\xe2\x80\x99 5 \xe2\x82\xac\xc2\xbb#\r\n") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("UTF-8 ending with CR and Ctrl-Z") << QByteArray("#PERCH\xc3\x89#\r\x1a") << int(F::Utf8) << 1 << 6;
+        // Cut inside its last character: UTF-8 all the same, whatever reads it.
+        QTest::newRow("UTF-8 cut at the end") << QByteArray("#PERCH\xc3\x88#\r\n\xc3") << int(F::Utf8) << 1 << 6;
+        QTest::newRow("UTF-8 cut inside a euro sign") << QByteArray("\xc3\xa0 \xe2\x82") << int(F::Utf8) << 1 << 0;
+        QTest::newRow("lone lead byte at the end of plain text") << QByteArray("#A#\r\n\xc3") << int(F::None) << 0 << -1;
         QTest::newRow("overlong form is not UTF-8") << QByteArray("#\xc0\xae#") << int(F::None) << 0 << -1;
         QTest::newRow("surrogate is not UTF-8") << QByteArray("#\xed\xa0\x80#") << int(F::None) << 0 << -1;
     }
