@@ -13,6 +13,7 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <limits>
 
 std::array<QString, 51> gCampiRecord;
 
@@ -117,17 +118,47 @@ void ScomponiRecord(const QString &riga)
     keep();
 }
 
+qint32 LeggiChiave(QStringView valore)
+{
+    QStringView t = valore;
+    while (!t.isEmpty() && t.front() == QLatin1Char(' '))
+        t = t.sliced(1);
+    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+        t.chop(1);
+    const bool negativo = t.startsWith(QLatin1Char('-'));
+    qsizetype i = negativo || t.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (i == t.size())
+        throw RuntimeError(RuntimeError::TypeMismatch);
+    qint64 numero = 0;
+    bool fuoriScala = false;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            throw RuntimeError(RuntimeError::TypeMismatch);
+        numero = numero * 10 + (c - u'0');
+        if (numero > qint64(1) << 31) {
+            fuoriScala = true;
+            numero = qint64(1) << 31;
+        }
+    }
+    if (negativo)
+        numero = -numero;
+    if (fuoriScala || numero > std::numeric_limits<qint32>::max() || numero < std::numeric_limits<qint32>::min())
+        throw RuntimeError(RuntimeError::Overflow);
+    return qint32(numero);
+}
+
 TestoNonValido::TestoNonValido(int riga, const QString &motivo)
     : RuntimeError(InvalidFileFormat), m_riga(riga), m_motivo(motivo)
 {
 }
 
-void ControllaTestoRegione(QByteArrayView bytes)
+QByteArrayView ControllaTestoRegione(QByteArrayView bytes)
 {
     const Encoding::TextFault f = Encoding::findTextFault(bytes);
     switch (f.kind) {
     case Encoding::TextFault::None:
-        return;
+        break;
     case Encoding::TextFault::Nul:
         throw TestoNonValido(f.line, QStringLiteral("carattere nullo (NUL)"));
     case Encoding::TextFault::Control:
@@ -138,6 +169,7 @@ void ControllaTestoRegione(QByteArrayView bytes)
     case Encoding::TextFault::Utf8:
         throw TestoNonValido(f.line, QStringLiteral("testo in UTF-8 anziché Windows-1252"));
     }
+    return Encoding::textBody(bytes);
 }
 
 QStringList RigheFileRegione(const QString &percorso)
@@ -150,8 +182,8 @@ QStringList RigheFileRegione(const QString &percorso)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw RuntimeError(RuntimeError::PermissionDenied);
-    ControllaTestoRegione(bytes);
-    return Encoding::splitLines(Encoding::fromWin1252(bytes));
+    const QByteArrayView testo = ControllaTestoRegione(bytes);
+    return Encoding::splitLines(Encoding::fromWin1252(testo.data(), testo.size()));
 }
 
 QString PosizioneNelFile(const QString &percorso, int riga, const QString &motivo)

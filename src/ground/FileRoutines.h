@@ -20,6 +20,12 @@ void ScomponiRecord(const QString &riga);
 using CampiRecord = std::array<QStringView, 51>;
 void ScomponiRecord(QStringView riga, CampiRecord &campi);
 
+// A key of a file of the region (an operator, component or site code, a decoding table's numeric
+// code): a whole number in digits, a sign and blanks around allowed. Anything else ("2,5", "2.5",
+// "2,0", "1e0", "") throws TypeMismatch (13), beyond 32 bits Overflow (6): a rounded key would name
+// another row.
+qint32 LeggiChiave(QStringView valore);
+
 // A file of the region whose bytes are not Windows-1252 text (a NUL, a control character other than
 // tab, a byte the code page leaves undefined, or plain UTF-8): error 321, with where and why.
 class TestoNonValido : public RuntimeError
@@ -33,8 +39,9 @@ private:
     int m_riga;
     QString m_motivo;
 };
-// Throws TestoNonValido when the bytes of a file of the region are not Windows-1252 text.
-void ControllaTestoRegione(QByteArrayView bytes);
+// Throws TestoNonValido when the bytes of a file of the region are not Windows-1252 text; otherwise
+// returns the bytes of its lines, without an end-of-file mark (Encoding::textBody).
+QByteArrayView ControllaTestoRegione(QByteArrayView bytes);
 // The lines of a file of the region (CR LF or bare LF), its bytes checked first. Throws FileNotFound
 // (53), PermissionDenied (70) or TestoNonValido.
 QStringList RigheFileRegione(const QString &percorso);

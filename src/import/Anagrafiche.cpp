@@ -18,7 +18,6 @@
 #include <sqlite3.h>
 
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -58,34 +57,6 @@ qint32 numero(QStringView campo)
     return Convert::toLong(valore);
 }
 
-// Key slot: a whole number in digits (a sign and blanks around allowed). Anything else, a fraction
-// or "2,0" included, is a type mismatch: a rounded key would name another operator or site.
-qint32 chiave(QStringView campo)
-{
-    const QStringView t = togliSpazi(campo);
-    const bool negativo = t.startsWith(QLatin1Char('-'));
-    qsizetype i = negativo || t.startsWith(QLatin1Char('+')) ? 1 : 0;
-    if (i == t.size())
-        throw RuntimeError(RuntimeError::TypeMismatch);
-    qint64 valore = 0;
-    bool fuoriScala = false;
-    for (; i < t.size(); ++i) {
-        const char16_t c = t.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            throw RuntimeError(RuntimeError::TypeMismatch);
-        valore = valore * 10 + (c - u'0');
-        if (valore > qint64(1) << 31) {
-            fuoriScala = true;
-            valore = qint64(1) << 31;
-        }
-    }
-    if (negativo)
-        valore = -valore;
-    if (fuoriScala || valore > std::numeric_limits<qint32>::max() || valore < std::numeric_limits<qint32>::min())
-        throw RuntimeError(RuntimeError::Overflow);
-    return qint32(valore);
-}
-
 // The fields of the line being loaded, as views into it.
 std::array<QStringView, 51> campi;
 
@@ -101,7 +72,7 @@ qint32 numero(int slot)
 
 qint32 chiave(int slot)
 {
-    return chiave(campi[slot]);
+    return LeggiChiave(campi[slot]);
 }
 
 // A path of the program folder found ignoring case when it is not there as written.
@@ -504,7 +475,7 @@ qint32 NumeroCampo(int slot)
 
 qint32 ChiaveCampo(int slot)
 {
-    return chiave(QStringView(gCampiRecord[slot]));
+    return LeggiChiave(gCampiRecord[slot]);
 }
 
 QStringList RigheAnagrafica(const QString &percorso)

@@ -62,8 +62,9 @@ QString TestoCampo(int slot, int larghezza);
 QString CaratteriCampo(int slot, int da, int a);
 // A number: an empty or non-numeric slot throws TypeMismatch (13).
 qint32 NumeroCampo(int slot);
-// A key (operator, component, site code): a whole number in digits, blanks around allowed; anything
-// else ("1,5", "2,0", "2x", "") throws TypeMismatch (13), beyond 32 bits Overflow (6).
+// A key (operator, component, site code), read by LeggiChiave: a whole number in digits, blanks
+// around allowed; anything else ("1,5", "2,0", "2x", "") throws TypeMismatch (13), beyond 32 bits
+// Overflow (6).
 qint32 ChiaveCampo(int slot);
 // The lines of a registry file, its name matched ignoring case. Throws FileNotFound (53),
 // PermissionDenied (70) or TestoNonValido (321) when its bytes are not Windows-1252 text.

@@ -71,10 +71,11 @@ private:
     qsizetype m_pos = 0;
 };
 
-// The bytes of a table file; the count of its lines is checked before anything else is done.
+// The bytes of a table file's lines; the count of its lines is checked before anything else is done.
 // The bytes stay in one buffer, reused from file to file: freeing a large block each time makes the
 // allocator sweep its free lists (the database leaves many small blocks there).
-QByteArrayView readTableFile(const QString &path)
+// line: the line of the file refused, 0 when the failure lies in no line.
+QByteArrayView readTableFile(const QString &path, int &line)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -84,13 +85,14 @@ QByteArrayView readTableFile(const QString &path)
     const qint64 read = f.read(buffer.data(), buffer.size());
     if (read < 0 || f.error() != QFileDevice::NoError)
         throw RuntimeError(RuntimeError::PermissionDenied);
-    const QByteArrayView bytes(buffer.constData(), read);
-    ControllaTestoRegione(bytes);
+    const QByteArrayView bytes = ControllaTestoRegione(QByteArrayView(buffer.constData(), read));
     LineReader reader(bytes);
-    QByteArrayView line;
-    for (int count = 0; reader.next(line);) {
-        if (++count > kMaxLines)
+    QByteArrayView text;
+    for (int count = 0; reader.next(text);) {
+        if (++count > kMaxLines) {
+            line = count;
             throw RuntimeError(RuntimeError::Overflow);
+        }
     }
     return bytes;
 }
@@ -268,7 +270,9 @@ QList<ColumnInfo> tableColumns(Connection &db, const QString &table)
 }
 
 // A value of the file as the column takes it; a value that does not fit is an error naming the column.
-void columnValue(QStringView raw, const ColumnInfo &c, Value &out)
+// A key column of whole numbers takes only a whole number: a rounded key would overwrite another
+// code's row.
+void columnValue(QStringView raw, const ColumnInfo &c, bool key, Value &out)
 {
     if (raw.size() == 4 && raw.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
         out.setNull();
@@ -291,6 +295,20 @@ void columnValue(QStringView raw, const ColumnInfo &c, Value &out)
         out.setText(v);
         return;
     case Kind::Integer: {
+        if (key) {
+            qint32 k = 0;
+            try {
+                k = LeggiChiave(v);
+            } catch (const RuntimeError &e) {
+                throw refuse(e.number() == RuntimeError::Overflow
+                                 ? QStringLiteral("numero fuori dall'intervallo della colonna")
+                                 : QStringLiteral("numero intero"));
+            }
+            if (k < c.minimum || k > c.maximum)
+                throw refuse(QStringLiteral("numero fuori dall'intervallo della colonna"));
+            out.setInteger(k);
+            return;
+        }
         double d = 0;
         if (!readNumber(d))
             throw refuse(QStringLiteral("numero intero"));
@@ -337,7 +355,7 @@ struct KeyPart
     bool written = false; // the value is one of the row's written values
 };
 
-// position: where in the file, for a file refused for its bytes ("" otherwise).
+// position: where in the file the load failed ("" when in no line).
 QString errorText(qint64 number, const QString &description, const QString &table, int record,
                   const QString &position)
 {
@@ -349,10 +367,11 @@ QString errorText(qint64 number, const QString &description, const QString &tabl
            + QStringLiteral("Impossibile continuare.");
 }
 
-// Loads the lines of one file in one transaction. rows counts the rows written, for the error box.
+// Loads the lines of one file in one transaction. rows counts the rows written and line is the line
+// of the file being loaded (0 outside the data lines), for the error box.
 void loadLines(Connection &db, const QString &path, const QString &table, int fields,
                const QStringList &keyPrefixes, QByteArrayView bytes, DecodingTableProgress *progress,
-               int &rows)
+               int &rows, int &line)
 {
     LineReader reader(bytes);
     QByteArrayView raw;
@@ -417,12 +436,15 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
         assignments.append(quoted(columns.at(c).name) + QStringLiteral(" = ?"));
     }
     // Bound without copies: declared before the statements that point into them.
-    QString line;
+    QString text;
     CampiRecord campi;
     std::vector<Value> values(static_cast<size_t>(fields));
     std::vector<Value> keyValues(static_cast<size_t>(key.size()));
-    for (KeyPart &k : key)
+    std::vector<bool> keyColumn(size_t(columns.size()), false);
+    for (KeyPart &k : key) {
         k.written = k.value == k.column && k.value < fields && columns.at(k.column).name != QLatin1String("LOGO");
+        keyColumn[size_t(k.column)] = true;
+    }
     std::unique_ptr<Statement> insert;
     std::unique_ptr<Statement> update;
     std::unique_ptr<Statement> lookup;
@@ -449,10 +471,11 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
     }
 
     while (reader.next(raw)) {
-        Encoding::fromWin1252(raw, line);
-        ScomponiRecord(trimBlanks(line), campi);
+        line = rows + 2;
+        Encoding::fromWin1252(raw, text);
+        ScomponiRecord(trimBlanks(text), campi);
         for (int c : written)
-            columnValue(campi.at(size_t(c)), columns.at(c), values[size_t(c)]);
+            columnValue(campi.at(size_t(c)), columns.at(c), keyColumn[size_t(c)], values[size_t(c)]);
 
         qint64 rowid = 0;
         bool found = false;
@@ -462,7 +485,7 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
                 // The key is looked up by the values the row will hold.
                 const KeyPart &k = key.at(i);
                 if (!k.written)
-                    columnValue(campi.at(size_t(k.value)), columns.at(k.column), keyValues[size_t(i)]);
+                    columnValue(campi.at(size_t(k.value)), columns.at(k.column), true, keyValues[size_t(i)]);
                 lookup->bind(p++, k.written ? values[size_t(k.value)] : keyValues[size_t(i)]);
             }
             found = lookup->step();
@@ -488,6 +511,7 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
         if (progress)
             progress->progress(path, table, rows);
     }
+    line = 0;
     transaction.commit();
 }
 
@@ -623,11 +647,12 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
         return;
     for (int attempt = 1;; ++attempt) {
         int rows = 0;
+        int line = 0;
         qint64 number = 0;
         QString description;
         QString position;
         try {
-            const QByteArrayView bytes = readTableFile(path);
+            const QByteArrayView bytes = readTableFile(path, line);
             if (bytes.isEmpty()) {
                 const MsgResult answer = MessageBox::show(
                     QStringLiteral("ATTENZIONE: il file ") + QDir::toNativeSeparators(path)
@@ -640,11 +665,12 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
                 }
                 return;
             }
-            loadLines(db, path, table, fields, keyPrefixes, bytes, progress, rows);
+            loadLines(db, path, table, fields, keyPrefixes, bytes, progress, rows, line);
             return;
         } catch (const DbError &e) {
             number = e.number();
             description = e.description();
+            position = line > 0 ? PosizioneNelFile(path, line) : QString();
         } catch (const TestoNonValido &e) {
             number = e.number();
             description = e.description();
@@ -654,9 +680,11 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
         } catch (const RuntimeError &e) {
             number = e.number();
             description = e.description();
+            position = line > 0 ? PosizioneNelFile(path, line) : QString();
         } catch (const std::exception &e) {
             number = DbErr::GeneralFailure;
             description = QString::fromLocal8Bit(e.what());
+            position = line > 0 ? PosizioneNelFile(path, line) : QString();
         }
         MessageBox::show(errorText(number, description, table, rows + 1, position), MsgButtons::Ok, MsgIcon::Critical,
                          kTitoloErrore);

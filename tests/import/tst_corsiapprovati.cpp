@@ -224,6 +224,9 @@ private slots:
                              .arg(QString::number(uchar(b), 16).toUpper());
         QTest::newRow("UTF-8") << conNome(QString::fromUtf8("CITTÀ DELL'ACQUA – CORSO è").toUtf8())
                                << formato + QString::fromUtf8("riga 2: testo in UTF-8 anziché Windows-1252.");
+        QTest::newRow("UTF-8 cut inside its last character")
+            << conNome(QString::fromUtf8("PERCHÈ").toUtf8()) + "\xc3"
+            << formato + QString::fromUtf8("riga 2: testo in UTF-8 anziché Windows-1252.");
     }
     void importFallito()
     {
@@ -263,6 +266,15 @@ private slots:
         QVERIFY(AggiornaCorsiApprovati(file(), QStringLiteral("CorsiApprovati")));
         QVERIFY(UiScript::boxes().isEmpty());
         QCOMPARE(colonnaDb(50101, "DenCorso").toString(), QString::fromUtf8("città dell'acqua – caffè\t5 €"));
+    }
+
+    // The end-of-file mark of older Windows tools is no line of its own.
+    void fineFileCtrlZ()
+    {
+        scriviByte((riga(campiBase(1)) + "\r\n" + riga(campiBase(2)) + "\r\n\x1a").toLatin1());
+        QVERIFY(AggiornaCorsiApprovati(file(), QStringLiteral("CorsiApprovati")));
+        QVERIFY(UiScript::boxes().isEmpty());
+        QCOMPARE(righeDb(), 2);
     }
 
     void fileMancante()

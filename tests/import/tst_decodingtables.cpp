@@ -76,8 +76,12 @@ private slots:
 
     void loadsOneFile_data();
     void loadsOneFile();
+    void loadsWindows1252Endings_data();
+    void loadsWindows1252Endings();
     void badLineLeavesTableUnchanged_data();
     void badLineLeavesTableUnchanged();
+    void numericKeysAreWholeNumbers_data();
+    void numericKeysAreWholeNumbers();
     void debugResumesTheFile_data();
     void debugResumesTheFile();
     void emptyFileAsks_data();
@@ -217,6 +221,33 @@ void TestDecodingTables::loadsOneFile()
     QCOMPARE(progress.shown.last(), TestoCaricamento(table, lines.size() - 1));
 }
 
+// Genuine Windows-1252 files that pair up as UTF-8 by chance, or end the way older Windows tools end
+// them, load as written.
+void TestDecodingTables::loadsWindows1252Endings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    const QByteArray start("INSTALLAZIONE\r\n#1#,#A#\r\n");
+    QTest::newRow("PERCHÈ’ (C8 92)") << start + "#2#,#PERCH\xc8\x92#\r\n"
+                                     << QStringList{"1|A", QString::fromUtf8("2|PERCHÈ’")};
+    QTest::newRow("È before a no-break space") << start + "#2#,#CITT\xc8\xa0#\r\n"
+                                               << QStringList{"1|A", QString::fromUtf8("2|CITTÈ\u00a0")};
+    QTest::newRow("Ctrl-Z after the last line") << start + "#2#,#B#\r\n\x1a" << QStringList{"1|A", "2|B"};
+    QTest::newRow("last line ended by CR") << start + "#2#,#B#\r" << QStringList{"1|A", "2|B"};
+    QTest::newRow("CR and Ctrl-Z") << start + "#2#,#\xc8\x92#\r\x1a" << QStringList{"1|A", QString::fromUtf8("2|È’")};
+}
+
+void TestDecodingTables::loadsWindows1252Endings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    m_folder->writeBytes(QStringLiteral("Asse.txt"), bytes);
+    CaricaTabella(*m_db, m_folder->file(QStringLiteral("Asse.txt")), QStringLiteral("Asse"), 2,
+                  {QStringLiteral("CodAsse='")}, VarianteTabelle::Avvio, nullptr);
+    QCOMPARE(UiScript::boxes().size(), 0);
+    QCOMPARE(rows(*m_db, QStringLiteral("Asse"), QStringLiteral("CodAsse")), expected);
+}
+
 void TestDecodingTables::badLineLeavesTableUnchanged_data()
 {
     QTest::addColumn<QString>("table");
@@ -227,25 +258,26 @@ void TestDecodingTables::badLineLeavesTableUnchanged_data()
     QTest::addColumn<QString>("position");    // the line before "Impossibile continuare." ("" = none)
 
     QTest::newRow("value not closed") << "Asse" << QStringList{"INSTALLAZIONE", "#1#,#A#", "#2#,#B"}
-                                      << "Errore  6 --> " << 2 << QByteArray() << QString();
+                                      << "Errore  6 --> " << 2 << QByteArray() << "File Asse.txt, riga 3.";
     QStringList many = {"INSTALLAZIONE"};
     QStringList values;
     for (int i = 0; i < 52; ++i)
         values.append(QStringLiteral("#v%1#").arg(i));
     many.append(values.join(QLatin1Char(',')));
-    QTest::newRow("52 values") << "Asse" << many << "Errore  9 --> " << 1 << QByteArray() << QString();
+    QTest::newRow("52 values") << "Asse" << many << "Errore  9 --> " << 1 << QByteArray() << "File Asse.txt, riga 2.";
     QTest::newRow("word in a numeric column") << "Destin" << QStringList{"INSTALLAZIONE", "#1#,#A#", "#uno#,#B#"}
-                                              << "Errore -2147217913 --> " << 2 << QByteArray() << QString();
+                                              << "Errore -2147217913 --> " << 2 << QByteArray()
+                                              << "File Destin.txt, riga 3.";
     QTest::newRow("empty numeric value") << "Destin" << QStringList{"AGGIORNAMENTO", "#1#,#A#", "##,#B#"}
-                                         << "Errore -2147217913 --> " << 2 << QByteArray() << QString();
+                                         << "Errore -2147217913 --> " << 2 << QByteArray() << "File Destin.txt, riga 3.";
     QTest::newRow("text wider than the column")
         << "TipoCompo" << QStringList{"INSTALLAZIONE", "#SL#,#Sede legale#", "#SLX#,#Troppo#"}
-        << "Errore -2147217833 --> " << 2 << QByteArray() << QString();
+        << "Errore -2147217833 --> " << 2 << QByteArray() << "File TipoCompo.txt, riga 3.";
     QTest::newRow("repeated key in install mode")
         << "Asse" << QStringList{"INSTALLAZIONE", "#1#,#A#", "#2#,#B#", "#1#,#C#"} << "Errore -2147467259 --> " << 3
-        << QByteArray() << QString();
+        << QByteArray() << "File Asse.txt, riga 4.";
     QTest::newRow("integer out of range") << "Destin" << QStringList{"INSTALLAZIONE", "#3000000000#,#A#"}
-                                          << "Errore -2147217913 --> " << 1 << QByteArray() << QString();
+                                          << "Errore -2147217913 --> " << 1 << QByteArray() << "File Destin.txt, riga 2.";
 
     // Bytes that are not Windows-1252 text: the record is the data line that holds them.
     const QByteArray start("INSTALLAZIONE\r\n#1#,#A#\r\n#2#,#B");
@@ -258,6 +290,10 @@ void TestDecodingTables::badLineLeavesTableUnchanged_data()
                                     << where + QString::fromUtf8("byte 0x8F, che non è un carattere Windows-1252.");
     QTest::newRow("UTF-8") << "Asse" << QStringList() << "Errore  321 --> " << 2 << start + "\xc3\xa8#\r\n"
                            << where + QString::fromUtf8("testo in UTF-8 anziché Windows-1252.");
+    // Cut inside its last character: refused as UTF-8, not loaded as "PERCHÃˆ" with a row of "Ã".
+    QTest::newRow("UTF-8 cut at the end")
+        << "Asse" << QStringList() << "Errore  321 --> " << 1 << QByteArray("INSTALLAZIONE\r\n#1#,#PERCH\xc3\x88#\r\n\xc3")
+        << QString::fromUtf8("File Asse.txt, riga 2: testo in UTF-8 anziché Windows-1252.");
 }
 
 void TestDecodingTables::badLineLeavesTableUnchanged()
@@ -303,6 +339,69 @@ void TestDecodingTables::badLineLeavesTableUnchanged()
     if (!m_db->isOpen())
         m_db->reopen();
     QCOMPARE(rows(*m_db, table, firstColumn), before);
+}
+
+// A key column of numbers takes whole numbers only: rounded, "2,5" named code 2, "3,5" code 4 and
+// "2.5" code 25. Blanks around a whole number are allowed; other number columns still round.
+void TestDecodingTables::numericKeysAreWholeNumbers_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("refused");  // the value named in the error, "" when the line loads
+    QTest::addColumn<QString>("column");
+    const QString nuova = QStringLiteral(",#NUOVA DESCRIZIONE#");
+    QTest::newRow("2,5") << "Destin" << "#2,5#" + nuova << "AGGIORNAMENTO" << "2,5" << "CodDest";
+    QTest::newRow("3,5") << "Destin" << "#3,5#" + nuova << "AGGIORNAMENTO" << "3,5" << "CodDest";
+    QTest::newRow("2.5") << "Destin" << "#2.5#" + nuova << "AGGIORNAMENTO" << "2.5" << "CodDest";
+    QTest::newRow("1e0") << "Destin" << "#1e0#" + nuova << "AGGIORNAMENTO" << "1e0" << "CodDest";
+    QTest::newRow("2,0") << "Destin" << "#2,0#" + nuova << "AGGIORNAMENTO" << "2,0" << "CodDest";
+    QTest::newRow("2,5 in install mode") << "Destin" << "#2,5#" + nuova << "INSTALLAZIONE" << "2,5" << "CodDest";
+    QTest::newRow("second key column") << "CentroCostoSpesa" << "#1#,#2,5#,#NUOVA DESCRIZIONE#" << "AGGIORNAMENTO"
+                                       << "2,5" << "CodSpesa";
+    QTest::newRow("blanks around 2") << "Destin" << "# 2 #" + nuova << "AGGIORNAMENTO" << QString() << "CodDest";
+}
+
+void TestDecodingTables::numericKeysAreWholeNumbers()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, line);
+    QFETCH(QString, mode);
+    QFETCH(QString, refused);
+    QFETCH(QString, column);
+    for (const char *sql : {"INSERT INTO Destin VALUES (2, 'DUE')", "INSERT INTO Destin VALUES (4, 'QUATTRO')",
+                            "INSERT INTO Destin VALUES (25, 'VENTICINQUE')",
+                            "INSERT INTO CentroCostoSpesa VALUES (1, 2, 'DUE')",
+                            "INSERT INTO CentroCostoSpesa VALUES (1, 3, 'TRE')"})
+        m_db->execute(QLatin1String(sql));
+    const QString order = m_db->columnsOf(table).mid(0, 2).join(QStringLiteral(", "));
+    const QStringList before = rows(*m_db, table, order);
+    m_folder->write(table + ".txt", file({mode, line}));
+    const TabellaDecodifica t = tabella(table, VarianteTabelle::Aggiornamento);
+
+    bool ended = false;
+    try {
+        CaricaTabella(*m_db, m_folder->file(table + ".txt"), table, t.campi, t.prefissiChiave,
+                      VarianteTabelle::Aggiornamento, nullptr);
+    } catch (const FineProgramma &) {
+        ended = true;
+    }
+    if (!m_db->isOpen())
+        m_db->reopen();
+    if (refused.isEmpty()) {
+        QVERIFY(!ended);
+        QCOMPARE(rows(*m_db, table, order), QStringList({"2|NUOVA DESCRIZIONE", "4|QUATTRO", "25|VENTICINQUE"}));
+        return;
+    }
+    QVERIFY(ended);
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().text,
+             QStringLiteral("Errore -2147217913 --> Il valore '") + refused
+                 + QString::fromUtf8("' non è valido per la colonna ") + column
+                 + QStringLiteral(" (numero intero).\r\ndurante l'aggiornamento della tabella ") + table
+                 + QStringLiteral(", record 1.\n\rFile ") + table
+                 + QStringLiteral(".txt, riga 2.\n\rImpossibile continuare."));
+    QCOMPARE(rows(*m_db, table, order), before);
 }
 
 void TestDecodingTables::debugResumesTheFile_data()
@@ -445,6 +544,7 @@ void TestDecodingTables::tooManyLines()
     QVERIFY(ended);
     QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Errore  6 --> ")));
     QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("tabella Destin, record 1.")));
+    QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("File Destin.txt, riga 32768.")));
     if (!m_db->isOpen())
         m_db->reopen();
     QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM Destin")).toInt(), 32766);
