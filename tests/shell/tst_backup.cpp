@@ -579,6 +579,7 @@ void tst_Backup::recuperoStruttura_data()
     QTest::newRow("struttura precedente") << "struttura precedente" << "" << "";
     QTest::newRow("query di una versione precedente") << "query precedenti" << "" << "";
     QTest::newRow("manca una query memorizzata") << "manca QryOper" << "" << "";
+    QTest::newRow("query in altre maiuscole") << "qryoper" << "" << "";
     QTest::newRow("copia corrente") << "copia corrente" << "" << "";
     QTest::newRow("archivio in WAL") << "copia corrente" << "archivio" << "";
     QTest::newRow("archivio e base dati corrente in WAL") << "copia corrente" << "entrambe" << "";
@@ -604,6 +605,8 @@ void tst_Backup::recuperoStruttura()
         righe += QStringLiteral("CREATE VIEW QryEstranea AS SELECT NumDoma FROM Domande;");
     else if (caso == QLatin1String("manca QryOper"))
         righe += QStringLiteral("DROP VIEW QryOper;");
+    else if (caso == QLatin1String("qryoper"))
+        righe += QStringLiteral("DROP VIEW QryOper; CREATE VIEW qryoper AS SELECT GrupOpe FROM CorsiOper;");
     // Set last: the file keeps the mode in its header once closed.
     if (!wal.isEmpty())
         righe += QStringLiteral("PRAGMA journal_mode=WAL;");
