@@ -124,16 +124,16 @@ bool GiornaleDiRollback(const QString &percorso, const QByteArray &chiave, QStri
         Connection db;
         try {
             db.open(percorso, QString::fromUtf8(chiave), ShareMode::Exclusive);
-            ok = db.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")).toString().compare(QLatin1String("delete"),
-                                                                                          Qt::CaseInsensitive)
-                 == 0;
+            const QString modo = db.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")).toString();
+            ok = modo.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
         } catch (const DbError &) {
             // Only a database that opened and kept its mode is refused here.
             ok = !db.isOpen();
         }
     }
     QFile::remove(blocco);
-    ok = ok && !QFileInfo::exists(percorso + QStringLiteral("-wal")) && !QFileInfo::exists(percorso + QStringLiteral("-shm"));
+    ok = ok && !QFileInfo::exists(percorso + QStringLiteral("-wal"))
+         && !QFileInfo::exists(percorso + QStringLiteral("-shm"));
     if (!ok)
         *motivo = QStringLiteral("'%1' non può essere riportata dalla modalità WAL al giornale di rollback.")
                       .arg(info.fileName());
@@ -278,8 +278,8 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
     QString rifiuto;
     if (!GiornaleDiRollback(estratto, chiave, &rifiuto) || !VerificaBaseDati(estratto, chiave, &rifiuto)
         || !StrutturaDelProgramma(estratto, chiave, &rifiuto)) {
-        for (const QString &suffisso : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            QFile::remove(estratto + suffisso);
+        for (const char *suffisso : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(estratto + QLatin1String(suffisso));
         if (motivo)
             *motivo = rifiuto;
         return EsitoArchivio::Fallito;

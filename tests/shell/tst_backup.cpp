@@ -575,7 +575,8 @@ void tst_Backup::recuperoStruttura_data()
     QTest::newRow("manca una colonna") << "manca una colonna" << "" << "manca CorsiOper.Note.";
     QTest::newRow("manca una sola delle colonne nuove") << "manca a1_ParamA3" << "" << "CorsiProp.a1_ParamA3";
     QTest::newRow("trigger estraneo") << "trigger" << "" << "contiene oggetti estranei (trigger zz).";
-    QTest::newRow("vista estranea, in WAL") << "vista" << "archivio" << "contiene oggetti estranei (vista QryEstranea).";
+    QTest::newRow("vista estranea, in WAL")
+        << "vista" << "archivio" << "contiene oggetti estranei (vista QryEstranea).";
     QTest::newRow("struttura precedente") << "struttura precedente" << "" << "";
     QTest::newRow("query di una versione precedente") << "query precedenti" << "" << "";
     QTest::newRow("manca una query memorizzata") << "manca QryOper" << "" << "";
