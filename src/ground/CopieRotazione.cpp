@@ -221,8 +221,14 @@ int RipristinaConsistenteDB(const QString &sorgente, const QString &destinazione
         sqlite3_key(src, chiave.constData(), chiave.size());
         rc = sqlite3_exec(src, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
-    const int numero = rc != SQLITE_OK ? numeroDaSqlite(rc, true) : copiaConBackup(src, dst);
+    int numero = rc != SQLITE_OK ? numeroDaSqlite(rc, true) : copiaConBackup(src, dst);
     sqlite3_close(src);
+    // A file in WAL mode keeps it through the copy; a shared network folder needs the rollback journal.
+    if (numero == 0) {
+        rc = sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            numero = numeroDaSqlite(rc, false, dst);
+    }
     sqlite3_close(dst);
     return numero == 0 ? 0 : esito(numero, QString());
 }

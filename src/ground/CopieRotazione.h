@@ -31,7 +31,8 @@ bool VerificaBaseDati(const QString &percorso, const QByteArray &chiave, QString
 // holds destinazione exclusively. When destinazione opens with the key, its content is replaced
 // through the database's own backup, so the file stays in place and only its own journal is used;
 // otherwise (missing, or not readable with the key) the copy replaces it in one rename, and a journal
-// left beside the old file goes with it. Returns 0 or an error number as CopiaConsistenteDB.
+// left beside the old file goes with it. destinazione ends in the rollback journal, whatever mode it or
+// sorgente was in. Returns 0 or an error number as CopiaConsistenteDB.
 int RipristinaConsistenteDB(const QString &sorgente, const QString &destinazione, const QByteArray &chiave,
                             QString *descrizione = nullptr);
 

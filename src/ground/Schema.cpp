@@ -2,6 +2,7 @@
 #include "BuildPaths.h"
 
 #include "platform/Connection.h"
+#include "platform/Recordset.h"
 
 #include <sqlite3.h>
 
@@ -137,11 +138,14 @@ QStringList mancanti(Connection &db)
 {
     QStringList out;
     for (const Oggetto &o : oggetti()) {
+        if (o.definizione.startsWith(QLatin1String("CREATE VIEW "), Qt::CaseInsensitive))
+            continue;
         if (!db.tableOrViewExists(o.nome)) {
             out << o.nome;
             continue;
         }
-        // A stored query that no longer compiles gives no columns: each counts as missing.
+        // A table of ours that is a view there which no longer compiles gives no columns: each counts
+        // as missing.
         QStringList presenti;
         try {
             presenti = db.columnsOf(o.nome);
@@ -151,6 +155,26 @@ QStringList mancanti(Connection &db)
             if (!presenti.contains(c, Qt::CaseInsensitive))
                 out << o.nome + QLatin1Char('.') + c;
         }
+    }
+    return out;
+}
+
+QStringList estranei(Connection &db)
+{
+    QStringList nostre;
+    for (const StoredQuery &v : storedQueries())
+        nostre << v.name;
+    QStringList out;
+    Recordset catalogo;
+    catalogo.open(db, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
+                                     "ORDER BY rowid"));
+    for (; !catalogo.eof(); catalogo.MoveNext()) {
+        const QString nome = catalogo.Field(1).toString();
+        if (catalogo.Field(0).toString() == QLatin1String("trigger"))
+            out << QStringLiteral("trigger ") + nome;
+        // The database takes names in any letter case: so do the stored queries made again over them.
+        else if (!nostre.contains(nome, Qt::CaseInsensitive))
+            out << QStringLiteral("vista ") + nome;
     }
     return out;
 }

@@ -34,7 +34,12 @@ struct Oggetto {
 const QList<Oggetto> &oggetti();
 // The definition of one of them, "" when the schema has none of that name.
 QString definizione(const QString &nome);
-// What the open database lacks of the program's schema, in the schema's order: "Nome" for a missing
-// table or stored query, "Nome.Colonna" for a missing column. Empty when it has everything.
+// What the open database lacks of the program's tables, in the schema's order: "Nome" for a missing
+// table, "Nome.Colonna" for a missing column. Empty when it has everything. Stored queries are not
+// looked at: the program makes them again with its own definitions.
 QStringList mancanti(Connection &db);
+// What the open database holds that would act on its own under the program: every trigger
+// ("trigger Nome") and every view that is not one of the program's stored queries ("vista Nome"), in
+// the catalogue's order. Extra tables and columns are not listed: the program never reads them.
+QStringList estranei(Connection &db);
 }

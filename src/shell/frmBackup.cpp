@@ -99,37 +99,82 @@ QString MessaggioInUso(const QString &operazione)
            + QStringLiteral("Chiudere l'applicativo sulle altre postazioni e ritentare l'operazione.");
 }
 
-// A restored database is taken only with the program's tables and columns; the older structure that
-// the structure maintenance brings forward, and older stored queries, are brought forward here, before
-// it replaces anything.
+// The first few names of a list, for a message.
+QString Elenco(const QStringList &nomi)
+{
+    const int mostrati = 5;
+    QString elenco = nomi.mid(0, mostrati).join(QStringLiteral(", "));
+    if (nomi.size() > mostrati)
+        elenco += QStringLiteral(" e altri %1").arg(nomi.size() - mostrati);
+    return elenco;
+}
+
+// A database in WAL mode leaves -wal and -shm files beside whoever reads it, and would carry the mode into
+// the live file, which a shared network folder does not support: it goes back to the rollback journal,
+// and is closed, before anything else reads it. A file that does not open is left to the checks that
+// follow, which say why.
+bool GiornaleDiRollback(const QString &percorso, const QByteArray &chiave, QString *motivo)
+{
+    const QFileInfo info(percorso);
+    if (info.isSymLink() || !info.isFile())
+        return true;
+    const QString blocco = lockFileOf(percorso);
+    bool ok = true;
+    {
+        Connection db;
+        try {
+            db.open(percorso, QString::fromUtf8(chiave), ShareMode::Exclusive);
+            const QString modo = db.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")).toString();
+            ok = modo.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+        } catch (const DbError &) {
+            // Only a database that opened and kept its mode is refused here.
+            ok = !db.isOpen();
+        }
+    }
+    QFile::remove(blocco);
+    ok = ok && !QFileInfo::exists(percorso + QStringLiteral("-wal"))
+         && !QFileInfo::exists(percorso + QStringLiteral("-shm"));
+    if (!ok)
+        *motivo = QStringLiteral("'%1' non può essere riportata dalla modalità WAL al giornale di rollback.")
+                      .arg(info.fileName());
+    return ok;
+}
+
+// A restored database is taken only with the program's tables and columns, and without anything that
+// would act on its own under the program; the older structure that the structure maintenance brings
+// forward, and older or missing stored queries, are brought forward here, before it replaces anything.
 bool StrutturaDelProgramma(const QString &percorso, const QByteArray &chiave, QString *motivo)
 {
     const QString nome = QFileInfo(percorso).fileName();
+    const QString rifiuto = QStringLiteral("'%1' non è una base dati del programma: ").arg(nome);
     const QString blocco = lockFileOf(percorso);
     bool ok = false;
     {
         Connection db;
         try {
             db.open(percorso, QString::fromUtf8(chiave), ShareMode::Exclusive);
-            if (StrutturaPrecedente(db))
-                AggiornaStruttura(db);
-            const QStringList mancano = Schema::mancanti(db);
-            if (mancano.isEmpty()) {
-                // Its stored queries as this program defines them from the first moment it is used, not
-                // only from the next start.
-                AggiornaQueryMemorizzate(db);
-                ok = true;
+            // Looked at before anything is written: a trigger would already fire on the bringing forward.
+            const QStringList estranei = Schema::estranei(db);
+            if (!estranei.isEmpty()) {
+                *motivo = rifiuto + QStringLiteral("contiene oggetti estranei (%1).").arg(Elenco(estranei));
             } else {
-                const int mostrati = 5;
-                QString elenco = mancano.mid(0, mostrati).join(QStringLiteral(", "));
-                if (mancano.size() > mostrati)
-                    elenco += QStringLiteral(" e altri %1").arg(mancano.size() - mostrati);
-                *motivo = QStringLiteral("'%1' non è una base dati del programma: %2 %3.")
-                              .arg(nome, mancano.size() == 1 ? QStringLiteral("manca") : QStringLiteral("mancano"),
-                                   elenco);
+                if (StrutturaPrecedente(db))
+                    AggiornaStruttura(db);
+                const QStringList mancano = Schema::mancanti(db);
+                if (mancano.isEmpty()) {
+                    // Its stored queries as this program defines them from the first moment it is used, not
+                    // only from the next start; one an older version did not have is made here.
+                    AggiornaQueryMemorizzate(db);
+                    ok = true;
+                } else {
+                    *motivo = rifiuto
+                              + QStringLiteral("%1 %2.").arg(mancano.size() == 1 ? QStringLiteral("manca")
+                                                                                 : QStringLiteral("mancano"),
+                                                             Elenco(mancano));
+                }
             }
         } catch (const DbError &e) {
-            *motivo = QStringLiteral("'%1' non è una base dati del programma: %2").arg(nome, e.description());
+            *motivo = rifiuto + e.description();
         }
     }
     QFile::remove(blocco);
@@ -231,8 +276,10 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
         return EsitoArchivio::Fallito;
     const QString estratto = estratti.first();
     QString rifiuto;
-    if (!VerificaBaseDati(estratto, chiave, &rifiuto) || !StrutturaDelProgramma(estratto, chiave, &rifiuto)) {
-        QFile::remove(estratto);
+    if (!GiornaleDiRollback(estratto, chiave, &rifiuto) || !VerificaBaseDati(estratto, chiave, &rifiuto)
+        || !StrutturaDelProgramma(estratto, chiave, &rifiuto)) {
+        for (const char *suffisso : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(estratto + QLatin1String(suffisso));
         if (motivo)
             *motivo = rifiuto;
         return EsitoArchivio::Fallito;

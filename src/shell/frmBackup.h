@@ -45,11 +45,13 @@ EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, 
 // Puts the database back from archivio through the sub-folder DBUnzip of cartellaProgramma;
 // conservaCopia keeps a copy of the replaced database in BackupDB. The database is held exclusively
 // meanwhile (InUso while another connection has it open). Only an entry of the database's name that
-// is a plain file, opens with the key, passes the integrity check and holds every table and column of
-// the program's schema is taken (the older structure that the structure maintenance brings forward is
-// brought forward first, and its stored queries made this program's); otherwise Fallito, nothing changes, and *motivo says why the database was
-// refused. The content goes into the database through its own backup, so the file is never swapped
-// under anyone. Throws RuntimeError for the window's error path (a folder, copy or deletion refused).
+// is a plain file, opens with the key, passes the integrity check, holds every table and column of the
+// program's schema and no trigger nor view of its own is taken (the older structure that the structure
+// maintenance brings forward is brought forward first, and its stored queries made this program's);
+// otherwise Fallito, nothing changes, and *motivo says why the database was refused. A database in WAL
+// mode is put back in the rollback journal first. The content goes into the database through its own
+// backup, so the file is never swapped under anyone. Throws RuntimeError for the window's error path (a
+// folder, copy or deletion refused).
 EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB, const QByteArray &chiave,
                              const QString &cartellaProgramma, bool conservaCopia, QString *motivo = nullptr);
 

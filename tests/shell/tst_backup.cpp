@@ -14,6 +14,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -563,24 +564,34 @@ void tst_Backup::recuperoFallito()
 }
 
 // An archived database is taken only with the program's tables and columns, or with the older structure
-// that the structure maintenance brings forward (and is then brought forward).
+// that the structure maintenance brings forward (and is then brought forward); never with objects that act
+// on their own, and never in WAL mode, which a shared network folder does not support.
 void tst_Backup::recuperoStruttura_data()
 {
     QTest::addColumn<QString>("caso");
-    QTest::addColumn<QString>("mancante"); // what the refusal names; "" = taken
-    QTest::newRow("una sola tabella") << "una sola tabella" << "mancano Domande, ";
-    QTest::newRow("manca una colonna") << "manca una colonna" << "manca CorsiOper.Note.";
-    QTest::newRow("manca una sola delle colonne nuove") << "manca a1_ParamA3" << "CorsiProp.a1_ParamA3";
-    QTest::newRow("struttura precedente") << "struttura precedente" << "";
-    QTest::newRow("query di una versione precedente") << "query precedenti" << "";
-    QTest::newRow("copia corrente") << "copia corrente" << "";
+    QTest::addColumn<QString>("wal");      // in WAL mode: "" none, "archivio", "entrambe" (the live one too)
+    QTest::addColumn<QString>("rifiuto");  // what the refusal names; "" = taken
+    QTest::newRow("una sola tabella") << "una sola tabella" << "" << "mancano Domande, ";
+    QTest::newRow("manca una colonna") << "manca una colonna" << "" << "manca CorsiOper.Note.";
+    QTest::newRow("manca una sola delle colonne nuove") << "manca a1_ParamA3" << "" << "CorsiProp.a1_ParamA3";
+    QTest::newRow("trigger estraneo") << "trigger" << "" << "contiene oggetti estranei (trigger zz).";
+    QTest::newRow("vista estranea, in WAL")
+        << "vista" << "archivio" << "contiene oggetti estranei (vista QryEstranea).";
+    QTest::newRow("struttura precedente") << "struttura precedente" << "" << "";
+    QTest::newRow("query di una versione precedente") << "query precedenti" << "" << "";
+    QTest::newRow("manca una query memorizzata") << "manca QryOper" << "" << "";
+    QTest::newRow("query in altre maiuscole") << "qryoper" << "" << "";
+    QTest::newRow("copia corrente") << "copia corrente" << "" << "";
+    QTest::newRow("archivio in WAL") << "copia corrente" << "archivio" << "";
+    QTest::newRow("archivio e base dati corrente in WAL") << "copia corrente" << "entrambe" << "";
 }
 
 void tst_Backup::recuperoStruttura()
 {
     QFETCH(QString, caso);
-    QFETCH(QString, mancante);
-    const QString righe = QStringLiteral(
+    QFETCH(QString, wal);
+    QFETCH(QString, rifiuto);
+    QString righe = QStringLiteral(
         "INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 7, 'ARCHIVIATO');"
         "INSERT INTO Domande (NumDoma) VALUES (7);"
         "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso) VALUES (7, 1, '0001');");
@@ -589,6 +600,17 @@ void tst_Backup::recuperoStruttura()
     const QPair<QString, QString> vistaSenzaEntrambe{
         QStringLiteral(",\n       P.a1_ParamA2 AS a1_ParamA2, P.a1_ParamA3 AS a1_ParamA3"), QString()};
     const QPair<QString, QString> vistaSenzaA3{QStringLiteral(", P.a1_ParamA3 AS a1_ParamA3"), QString()};
+    if (caso == QLatin1String("trigger"))
+        righe += QStringLiteral("CREATE TRIGGER zz AFTER INSERT ON CorsiProp BEGIN DELETE FROM Domande; END;");
+    else if (caso == QLatin1String("vista"))
+        righe += QStringLiteral("CREATE VIEW QryEstranea AS SELECT NumDoma FROM Domande;");
+    else if (caso == QLatin1String("manca QryOper"))
+        righe += QStringLiteral("DROP VIEW QryOper;");
+    else if (caso == QLatin1String("qryoper"))
+        righe += QStringLiteral("DROP VIEW QryOper; CREATE VIEW qryoper AS SELECT GrupOpe FROM CorsiOper;");
+    // Set last: the file keeps the mode in its header once closed.
+    if (!wal.isEmpty())
+        righe += QStringLiteral("PRAGMA journal_mode=WAL;");
     QByteArray db;
     if (caso == QLatin1String("una sola tabella")) {
         QTemporaryDir d;
@@ -622,18 +644,30 @@ void tst_Backup::recuperoStruttura()
     Installazione inst;
     const QString archivio = inst.pf.file(QStringLiteral("arrivato.zip"));
     archivioGrezzo(archivio, "KARVELOS.mdb", db);
+    if (wal == QLatin1String("entrambe"))
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("PRAGMA journal_mode=WAL")).toString(), QStringLiteral("wal"));
+    // Files that a database in WAL mode keeps beside it, anywhere in the program folder.
+    const auto fileWal = [&inst] {
+        QStringList trovati;
+        QDirIterator it(inst.pf.path(), {QStringLiteral("*-wal"), QStringLiteral("*-shm")}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            trovati << it.next();
+        return trovati;
+    };
     frmBackup *f = apri();
     QVERIFY(f);
     const QByteArray prima = bytesOf(inst.db);
     restoreFrom(f, archivio, false);
     const QString testo = UiScript::lastBox().text;
-    if (!mancante.isEmpty()) {
+    QCOMPARE(fileWal(), QStringList());
+    if (!rifiuto.isEmpty()) {
         const QStringList righeBox = testo.split(QStringLiteral("\r\n"));
         QCOMPARE(righeBox.size(), 3);
         QCOMPARE(righeBox.at(0), QStringLiteral("Recupero fallito"));
         QVERIFY2(righeBox.at(1).startsWith(QStringLiteral("'KARVELOS.mdb' non è una base dati del programma: ")),
                  qPrintable(testo));
-        QVERIFY2(righeBox.at(1).contains(mancante), qPrintable(testo));
+        QVERIFY2(righeBox.at(1).contains(rifiuto), qPrintable(testo));
         QCOMPARE(righeBox.at(2), QStringLiteral("La base dati corrente non è stata modificata."));
         QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
         QCOMPARE(bytesOf(inst.db), prima);
@@ -661,6 +695,9 @@ void tst_Backup::recuperoStruttura()
     const QString nuove = QStringLiteral("SELECT a1_ParamA2 + a1_ParamA3 FROM QryCorsi WHERE NumDoma = 7");
     QCOMPARE(CorsiDB.scalar(nuove).toDouble(), 0.0);
     QCOMPARE(CorsiDB.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    // The rollback journal, whatever mode the archive or the replaced database was in.
+    QCOMPARE(CorsiDB.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    QCOMPARE(fileWal(), QStringList());
 }
 
 void tst_Backup::altraPostazioneAperta()
