@@ -53,8 +53,7 @@ Result writeAll(QFileDevice &file, QByteArrayView data);
 Result commit(QSaveFile &file);
 
 // Puts a file written by other means (a library, a plain QFile) on the disk, before it is renamed
-// over the file it replaces.
-// The path form also takes a folder: it puts the names made in it on the disk.
+// over the file it replaces. Given a folder, the path form puts the names made in it on the disk.
 Result sync(QFileDevice &file);
 Result sync(const QString &path);
 

@@ -36,9 +36,10 @@ QString libzipError(zip_t *za)
     return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
 }
 
-// The work file, the database journal beside it, and the file that libzip writes the archive to before
-// renaming it over the work file.
-const QStringList leftoverPatterns = {QStringLiteral(".karvelos-??????.part"), QStringLiteral(".karvelos-??????.part-journal"),
+// The work file, the journal of the database copied into it, and the file that libzip writes an archive
+// to before renaming it over the work file.
+const QStringList leftoverPatterns = {QStringLiteral(".karvelos-??????.part"),
+                                      QStringLiteral(".karvelos-??????.part-journal"),
                                       QStringLiteral(".karvelos-??????.part.??????")};
 
 QString temporaryIn(const QString &folder)

@@ -100,7 +100,8 @@ void clsCreaPDF::CancellaPagineRimaste()
     const QDir cartella(ProgramFolder::path());
     static const QRegularExpression nomePagina(QStringLiteral("^Pagina[0-9]+\\.tmp$"), QRegularExpression::CaseInsensitiveOption);
     // A link under a page's name goes too, dangling or not: the link itself, never what it points to.
-    for (const QString &nome : cartella.entryList({QStringLiteral("Pagina*.tmp")}, QDir::AllEntries | QDir::Hidden | QDir::System)) {
+    const auto filtro = QDir::AllEntries | QDir::Hidden | QDir::System;
+    for (const QString &nome : cartella.entryList({QStringLiteral("Pagina*.tmp")}, filtro)) {
         const QFileInfo voce(cartella.filePath(nome));
         if (nomePagina.match(nome).hasMatch() && (voce.isSymLink() || voce.isFile()))
             QFile::remove(voce.filePath());
