@@ -299,6 +299,9 @@ void SpostaFile(const QString &origine, const QString &destinazione)
     in.close();
     if (const FileWrite::Result written = FileWrite::replace(target, data); !written)
         throw written.error();
+    // The copy's name must be on the disk too before the source goes, or a crash could lose both.
+    if (const FileWrite::Result synced = FileWrite::sync(folder); !synced)
+        throw synced.error();
     if (!QFile::remove(source))
         throw RuntimeError(RuntimeError::PermissionDenied);
 }

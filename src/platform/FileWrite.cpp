@@ -182,7 +182,10 @@ Result append(const QString &path, QByteArrayView data)
 Result scratch(const QString &path, QByteArrayView data)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Whatever stands under the name goes first: a link planted there is removed, never written through.
+    if (::unlink(name.constData()) != 0 && errno != ENOENT && errno != EISDIR && errno != ENOTDIR)
+        return Result::fromErrno(errno);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return Result::fromErrno(failedErrno(EIO));
     int e = writeFd(fd, data);

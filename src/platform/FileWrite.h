@@ -40,8 +40,9 @@ private:
 Result replace(const QString &path, QByteArrayView data);
 // Appends data to path, creating it when missing. On failure the file is cut back to its old size.
 Result append(const QString &path, QByteArrayView data);
-// Writes data as the whole of path, in place and without syncing: for the program's own scratch files.
-// On failure the file is removed.
+// Writes data as a new file at path, without syncing: for the program's own scratch files. Whatever
+// stood under that name (a link included) is removed first, never written through. On failure the file
+// is removed.
 Result scratch(const QString &path, QByteArrayView data);
 
 // For a file written in pieces: opens a QSaveFile, writes each piece whole, then syncs and commits.
@@ -52,7 +53,7 @@ Result writeAll(QFileDevice &file, QByteArrayView data);
 Result commit(QSaveFile &file);
 
 // Puts a file written by other means (a library, a plain QFile) on the disk, before it is renamed
-// over the file it replaces.
+// over the file it replaces. Given a folder, the path form puts the names made in it on the disk.
 Result sync(QFileDevice &file);
 Result sync(const QString &path);
 

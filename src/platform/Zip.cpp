@@ -36,7 +36,11 @@ QString libzipError(zip_t *za)
     return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
 }
 
-const QString leftoverPattern = QStringLiteral(".karvelos-??????.part");
+// The work file, the journal of the database copied into it, and the file that libzip writes an archive
+// to before renaming it over the work file.
+const QStringList leftoverPatterns = {QStringLiteral(".karvelos-??????.part"),
+                                      QStringLiteral(".karvelos-??????.part-journal"),
+                                      QStringLiteral(".karvelos-??????.part.??????")};
 
 QString temporaryIn(const QString &folder)
 {
@@ -86,7 +90,7 @@ QString temporaryFileIn(const QString &folder)
 void removeLeftovers(const QString &folder)
 {
     QDir dir(folder);
-    const QStringList leftovers = dir.entryList({leftoverPattern}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList leftovers = dir.entryList(leftoverPatterns, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers)
         QFile::remove(dir.filePath(name));
 }

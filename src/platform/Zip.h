@@ -23,7 +23,8 @@ bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const Q
 // A new empty file in folder for work in progress, under a hidden name of this program's own
 // (".karvelos-XXXXXX.part"); "" when it cannot be made.
 QString temporaryFileIn(const QString &folder);
-// Removes from folder the work files that a run cut short (a kill, a power cut) left there.
+// Removes from folder the work files that a run cut short (a kill, a power cut) left there: the work
+// files themselves and those that the database and libzip make beside them.
 void removeLeftovers(const QString &folder);
 
 // Unpacks into the existing `folder` the entries whose names are in `expected` (ignoring case);

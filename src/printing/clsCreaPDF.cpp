@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
 
@@ -98,7 +99,11 @@ void clsCreaPDF::CancellaPagineRimaste()
 {
     const QDir cartella(ProgramFolder::path());
     static const QRegularExpression nomePagina(QStringLiteral("^Pagina[0-9]+\\.tmp$"), QRegularExpression::CaseInsensitiveOption);
-    for (const QString &nome : cartella.entryList({QStringLiteral("Pagina*.tmp")}, QDir::Files | QDir::Hidden))
-        if (nomePagina.match(nome).hasMatch())
-            QFile::remove(cartella.filePath(nome));
+    // A link under a page's name goes too, dangling or not: the link itself, never what it points to.
+    const auto filtro = QDir::AllEntries | QDir::Hidden | QDir::System;
+    for (const QString &nome : cartella.entryList({QStringLiteral("Pagina*.tmp")}, filtro)) {
+        const QFileInfo voce(cartella.filePath(nome));
+        if (nomePagina.match(nome).hasMatch() && (voce.isSymLink() || voce.isFile()))
+            QFile::remove(voce.filePath());
+    }
 }

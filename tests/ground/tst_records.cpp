@@ -6,8 +6,43 @@
 #include <QFile>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+// A rename from this path fails as between two file systems.
+QByteArray suAltroDisco;
+// The folder watched while a move runs, the source that must still stand when that folder is synced,
+// and whether it did.
+struct stat cartellaOsservata;
+QByteArray sorgenteOsservata;
+bool sincronizzataConLaSorgente = false;
+}
+
+extern "C" int rename(const char *from, const char *to)
+{
+    if (!suAltroDisco.isEmpty() && suAltroDisco == from) {
+        errno = EXDEV;
+        return -1;
+    }
+    using Rename = int (*)(const char *, const char *);
+    static const auto vera = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    return vera(from, to);
+}
+
+extern "C" int fsync(int fd)
+{
+    struct stat st;
+    if (!sorgenteOsservata.isEmpty() && ::fstat(fd, &st) == 0 && st.st_dev == cartellaOsservata.st_dev
+        && st.st_ino == cartellaOsservata.st_ino)
+        sincronizzataConLaSorgente = ::access(sorgenteOsservata.constData(), F_OK) == 0;
+    return int(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 // While it stands, no file of this process may grow beyond `byte` bytes: a nearly full disk without
@@ -255,6 +290,25 @@ private slots:
         }
         QCOMPARE(folder.read("Car/sediocc.tx1"), grande);
         QVERIFY(!QFile::exists(folder.file("sediocc.tx1")));
+    }
+
+    void spostaFileSuAltroDisco()
+    {
+        TestProgramFolder folder;
+        folder.write("oper.tx1", "nuovo");
+        QDir(folder.path()).mkdir("Car");
+        folder.write("Car/oper.tx1", "vecchio");
+        QCOMPARE(::stat(QFile::encodeName(folder.file("Car")).constData(), &cartellaOsservata), 0);
+        suAltroDisco = sorgenteOsservata = QFile::encodeName(folder.file("oper.tx1"));
+        sincronizzataConLaSorgente = false;
+        SpostaFile(folder.file("oper.tx1"), folder.file("Car/oper.tx1"));
+        suAltroDisco.clear();
+        sorgenteOsservata.clear();
+        QCOMPARE(folder.read("Car/oper.tx1"), QString("nuovo"));
+        QVERIFY(!QFile::exists(folder.file("oper.tx1")));
+        QCOMPARE(QDir(folder.file("Car")).entryList(QDir::Files | QDir::Hidden), QStringList{"oper.tx1"});
+        // The copy's name was on the disk before the source went: a crash in between loses nothing.
+        QVERIFY(sincronizzataConLaSorgente);
     }
 
     void contaOccorrenze()

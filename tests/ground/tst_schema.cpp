@@ -111,6 +111,78 @@ private slots:
             QVERIFY2(rs.hasField(c), qPrintable(query + QStringLiteral(": ") + c));
     }
 
+    // Every join of the stored queries on a letter code, met by a code written in the other case: the
+    // referenced tables hold their codes in capitals, the rows that point at them in small letters.
+    void codeJoinsIgnoreCase_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("expected");
+
+        const QString comune = QStringLiteral("BOLOGNA");
+        const QString sede = QStringLiteral("SEDE CENTRALE ROSSI");
+        QTest::newRow("QryComuniProv province") << "QryComuniProv" << "SigProv" << "BO";
+        QTest::newRow("QryCompo town") << "QryCompo" << "QryComuniProv.Denominazione" << comune;
+        QTest::newRow("QrySediInteressate site type") << "QrySediInteressate" << "QrySediInteressate.TipoCompo.Descrizione"
+                                                      << "Sede legale";
+        QTest::newRow("QrySediInteressate town") << "QrySediInteressate" << "QryComuniProv.Denominazione" << comune;
+        QTest::newRow("QrySediIntCorsi component") << "QrySediIntCorsi" << "CorsiCompo.Denominazione" << sede;
+        QTest::newRow("QrySediIntCorsi town") << "QrySediIntCorsi" << "QryComuniProv.Denominazione" << comune;
+        QTest::newRow("QrySediOccUtil town") << "QrySediOccUtil" << "QryComuniProv.Denominazione" << comune;
+        QTest::newRow("QryDomande operator type") << "QryDomande" << "QryDomande.TipoOper.Descrizione" << "Societa' privata";
+        QTest::newRow("QryDomande correspondence") << "QryDomande" << "Denominazione" << sede;
+        QTest::newRow("QryDomandeSedLeg legal seat") << "QryDomandeSedLeg" << "SEDEINTERESSATA" << "1";
+        QTest::newRow("QryDomandeSedLeg operator") << "QryDomandeSedLeg" << "CorsiOper.Denominazione"
+                                                   << "FORMAZIONE ROSSI SRL";
+        QTest::newRow("QryDomandeSedLeg town") << "QryDomandeSedLeg" << "QryComuniProv.Denominazione" << comune;
+        QTest::newRow("Qry_AnagCompo component") << "Qry_AnagCompo" << "Denominazione" << sede;
+        QTest::newRow("QryCorsi component") << "QryCorsi" << "CorsiCompo.Denominazione" << sede;
+        QTest::newRow("QryCorsi axis") << "QryCorsi" << "DesAsse" << "Asse E";
+        QTest::newRow("QryCorsi measure") << "QryCorsi" << "DesMisura" << "Misura M";
+        QTest::newRow("QryCorsi action") << "QryCorsi" << "DesAzione" << "Azione 0A";
+        QTest::newRow("QryCorsiPropSpese cost year") << "QryCorsiPropSpese" << "ProgrAnno" << "2";
+        QTest::newRow("QryCorsiApprovati component") << "QryCorsiApprovati" << "CorsiCompo.Denominazione" << sede;
+        QTest::newRow("QryCorsiApprovati component type") << "QryCorsiApprovati" << "Descrizione" << "Sede legale";
+        QTest::newRow("QryCorsiApprovati occasional site town")
+            << "QryCorsiApprovati" << "QrySediOccUtil.QryComuniProv.Denominazione" << comune;
+    }
+    void codeJoinsIgnoreCase()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, column);
+        QFETCH(QString, expected);
+        // Rolled back at the end of each row.
+        const Transaction fixture(m_db);
+        m_db.executeScript(QStringLiteral(
+            "INSERT INTO Province (Prov, REGIONE, SigProv, DesProv) VALUES ('BOX', 8, 'BO', 'BOLOGNA');"
+            "INSERT INTO Comuni (CodComune, Denominazione, PROV) VALUES ('A944', 'BOLOGNA', 'box');"
+            "INSERT INTO TipoCompo VALUES ('SL', 'Sede legale');"
+            "INSERT INTO TipoOper VALUES ('A', 'SP', 'Societa'' privata');"
+            "INSERT INTO Asse VALUES ('E', 'Asse E');"
+            "INSERT INTO Misura VALUES ('E', 'M', 'Misura M');"
+            "INSERT INTO Azione VALUES ('E', 'M', '0A', 'Azione 0A');"
+            "INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('A', 12, 'FORMAZIONE ROSSI SRL');"
+            "INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, Denominazione, CodComune)"
+            " VALUES ('A', 12, 1, 'sl', 'SEDE CENTRALE ROSSI', 'a944');"
+            "INSERT INTO CorsiSediOcc (SedeOcc, TipoCompo, Denominazione, CodComune) VALUES (5001, 'SO', 'AULA', 'a944');"
+            "INSERT INTO CorsiSediOccUtil (GrupOpe, Operatore, SedeOcc, Componente) VALUES ('A', 12, 5001, 1);"
+            "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, TipoOper, Corrispondenza) VALUES (100, 'a', 12, 'sp', 1);"
+            "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo, Denominazione,"
+            " CodComune) VALUES (100, 1, 'a', 12, 'sl', 'SEDE CENTRALE', 'a944');"
+            "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore, CodAsse, CodMisura, CodAzione,"
+            " CompoResp) VALUES (100, 1, '00a', 'a', 12, 'e', 'm', '0a', 1);"
+            "INSERT INTO CorsiPropSpese (NumDoma, SedeInteressata, Corso, ProgrAnno) VALUES (100, 1, '00A', 2);"
+            "INSERT INTO CorsiApprovati (IdAttivita, GrupOpe, Operatore, Componente, SedeOcca)"
+            " VALUES (7, 'a', 12, 1, 5001);"));
+        QString found;
+        try {
+            found = m_db.scalar(QStringLiteral("SELECT \"%1\" FROM %2").arg(column, query)).toString();
+        } catch (const DbError &e) {
+            found = e.description();
+        }
+        QCOMPARE(found, expected);
+    }
+
     void operatorColumnsReachApplications()
     {
         // The insertion copies the registry's operator data by name: every pair must name real columns,

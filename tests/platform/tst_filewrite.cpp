@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,6 +66,9 @@ private slots:
         QTest::newRow("scratch, no folder") << "scratch" << "folder" << 76 << missing;
         // The new content must be on the disk before it takes the old one's place.
         QTest::newRow("replace, sync fails") << "replace" << "sync" << 57 << before;
+        // A link planted under a scratch file's name is replaced, and what it points to stays untouched.
+        QTest::newRow("scratch, over a link") << "scratch" << "link" << 0 << data;
+        QTest::newRow("scratch, over a dangling link") << "scratch" << "dangling" << 0 << data;
     }
     void writes()
     {
@@ -76,7 +80,14 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(cause == QLatin1String("folder") ? QStringLiteral("manca/KARVELOS.INI")
                                                                          : QStringLiteral("KARVELOS.INI"));
-        if (cause != QLatin1String("folder")) {
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const QString pointed = outside.filePath(QStringLiteral("altrove.txt"));
+        if (cause == QLatin1String("link") || cause == QLatin1String("dangling")) {
+            if (cause == QLatin1String("link"))
+                QVERIFY(QFile(pointed).open(QIODevice::WriteOnly));
+            QVERIFY(QFile::link(pointed, path));
+        } else if (cause != QLatin1String("folder")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             QVERIFY(f.write(before) == before.size());
@@ -106,6 +117,95 @@ private slots:
         // No temporary file stays behind.
         const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(left, after == missing ? QStringList() : QStringList{QStringLiteral("KARVELOS.INI")});
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(readAll(pointed), cause == QLatin1String("link") ? QByteArray() : missing);
+    }
+
+    // Every place that renames a finished file over the old one (the backup archive, the restore, the
+    // rotating copies, the safety copy, the move) trusts this answer.
+    void renamesOver_data()
+    {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+
+        QTest::newRow("over a file") << "file" << 0 << missing << data;
+        QTest::newRow("to a new name") << "new" << 0 << missing << data;
+        // Both fail even for root.
+        QTest::newRow("source missing") << "nosource" << 76 << missing << before;
+        QTest::newRow("over a folder holding a file") << "folder" << 75 << data << missing;
+    }
+    void renamesOver()
+    {
+        QFETCH(QString, case_);
+        QFETCH(int, number);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString source = dir.filePath(QStringLiteral("nuovo.tmp"));
+        const QString target = dir.filePath(QStringLiteral("KARVELOS.zip"));
+        if (case_ != QLatin1String("nosource"))
+            QVERIFY(FileWrite::replace(source, data).ok());
+        if (case_ == QLatin1String("file") || case_ == QLatin1String("nosource"))
+            QVERIFY(FileWrite::replace(target, before).ok());
+        if (case_ == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("KARVELOS.zip")));
+            QVERIFY(FileWrite::replace(target + QStringLiteral("/dentro"), before).ok());
+        }
+
+        const FileWrite::Result result = FileWrite::renameOver(source, target);
+
+        QCOMPARE(result.number(), number);
+        QCOMPARE(result.ok(), number == 0);
+        QCOMPARE(readAll(source), from);
+        QCOMPARE(readAll(target), to);
+        if (case_ == QLatin1String("folder"))
+            QCOMPARE(readAll(target + QStringLiteral("/dentro")), before);
+    }
+
+    // The system's reason for a failure, as the run-time error the user is told.
+    void errorNumbers_data()
+    {
+        QTest::addColumn<int>("systemError");
+        QTest::addColumn<int>("number");
+
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("ENOSPC") << ENOSPC << 61;
+        QTest::newRow("EDQUOT") << EDQUOT << 61;
+        QTest::newRow("EFBIG") << EFBIG << 61;
+        QTest::newRow("EACCES") << EACCES << 70;
+        QTest::newRow("EPERM") << EPERM << 70;
+        QTest::newRow("EROFS") << EROFS << 70;
+        QTest::newRow("ETXTBSY") << ETXTBSY << 70;
+        QTest::newRow("EBUSY") << EBUSY << 70;
+        QTest::newRow("ENOENT") << ENOENT << 76;
+        QTest::newRow("ENOTDIR") << ENOTDIR << 76;
+        QTest::newRow("EIO") << EIO << 57;
+        QTest::newRow("EISDIR") << EISDIR << 75;
+        QTest::newRow("EEXIST") << EEXIST << 75;
+        QTest::newRow("EXDEV") << EXDEV << 75;
+    }
+    void errorNumbers()
+    {
+        QFETCH(int, systemError);
+        QFETCH(int, number);
+        const FileWrite::Result result = FileWrite::Result::fromErrno(systemError);
+        QCOMPARE(result.number(), number);
+        QCOMPARE(result.diskFull(), number == 61);
+        QCOMPARE(result.error().number(), number);
+    }
+
+    // A really full disk, not a file-size limit: the device that is always full.
+    void fullDevice()
+    {
+        if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+            QSKIP("no /dev/full");
+        const FileWrite::Result result = FileWrite::append(QStringLiteral("/dev/full"), data);
+        QCOMPARE(result.systemError(), ENOSPC);
+        QCOMPARE(result.number(), 61);
+        QCOMPARE(result.description(), QStringLiteral("Disco pieno"));
     }
 };
 

@@ -74,7 +74,8 @@ struct AmbienteStampa {
     void esegui(const QString &sql) const { CorsiDB.execute(sql); }
     QStringList fileCartella(const QString &filtro) const
     {
-        return QDir(cartella.path()).entryList({filtro}, QDir::Files, QDir::Name);
+        // Links too, dangling ones included.
+        return QDir(cartella.path()).entryList({filtro}, QDir::Files | QDir::System, QDir::Name);
     }
 };
 

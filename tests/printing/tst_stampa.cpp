@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -173,8 +174,18 @@ void TestStampa::wholeDraftHasPagesInOrder()
     AmbienteStampa amb;
     // Page files of earlier runs that were killed: never taken into this one, and gone after it.
     for (int n = 1; n <= 200; ++n)
-        amb.cartella.write(QStringLiteral("Pagina%1.tmp").arg(n), QStringLiteral("vecchia"));
+        if (n != 3 && n != 5)
+            amb.cartella.write(QStringLiteral("Pagina%1.tmp").arg(n), QStringLiteral("vecchia"));
     amb.cartella.write(QStringLiteral("Pagina.tmp"), QStringLiteral("non una pagina"));
+    // Links under page names, to a file outside the folder and to none: removed, never written through.
+    QTemporaryDir fuori;
+    QVERIFY(fuori.isValid());
+    QFile altrui(fuori.filePath(QStringLiteral("altrui.txt")));
+    QVERIFY(altrui.open(QIODevice::WriteOnly) && altrui.write("mio") == 3);
+    altrui.close();
+    QVERIFY(QFile::link(altrui.fileName(), amb.cartella.file(QStringLiteral("Pagina3.tmp"))));
+    QVERIFY(QFile::link(fuori.filePath(QStringLiteral("nuovo5.txt")), amb.cartella.file(QStringLiteral("Pagina5.tmp"))));
+    QVERIFY(QFile::link(fuori.filePath(QStringLiteral("nuovo250.txt")), amb.cartella.file(QStringLiteral("Pagina250.tmp"))));
     // When the box names the file, the print window is gone: nothing behind it still reads "in corso".
     bool finestraSottoIlMessaggio = true;
     UiScript::setBoxObserver([&finestraSottoIlMessaggio](const ShownBox &) {
@@ -227,6 +238,9 @@ void TestStampa::wholeDraftHasPagesInOrder()
     QVERIFY(testoPagina(pdf, 7).contains(QStringLiteral("1234567,5")));
     QVERIFY(testoPagina(pdf, 6).contains(QRegularExpression(QStringLiteral("C\\s*,\\s+2\\s*,\\s+1"))));
     QCOMPARE(amb.fileCartella(QStringLiteral("Pagina*.tmp")), QStringList{QStringLiteral("Pagina.tmp")});
+    QCOMPARE(QDir(fuori.path()).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("altrui.txt")});
+    QVERIFY(altrui.open(QIODevice::ReadOnly));
+    QCOMPARE(altrui.readAll(), QByteArray("mio"));
     // The last site printed stays in the site context.
     QCOMPARE(gSedeInteressata, QStringLiteral("1001"));
 }

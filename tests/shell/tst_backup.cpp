@@ -803,7 +803,11 @@ void tst_Backup::rimasugliDiUnBackupInterrotto()
     // What a backup killed midway leaves beside its archive, and files that are not ours.
     inst.pf.write(QStringLiteral(".karvelos-Ab12Cd.part"), QString(100000, QLatin1Char('x')));
     inst.pf.write(QStringLiteral(".karvelos-Zz99Yy.part"), QString(100000, QLatin1Char('x')));
+    // The copy's journal, and libzip's archive under way before its rename over the work file.
+    inst.pf.write(QStringLiteral(".karvelos-Ab12Cd.part-journal"), QString(100000, QLatin1Char('x')));
+    inst.pf.write(QStringLiteral(".karvelos-Zz99Yy.part.k3x9Qa"), QString(100000, QLatin1Char('x')));
     inst.pf.write(QStringLiteral(".karvelos-appunti.txt"), QStringLiteral("miei"));
+    inst.pf.write(QStringLiteral(".karvelos-Ab12Cd.partita"), QStringLiteral("mia"));
     inst.pf.write(QStringLiteral("bozza.part"), QStringLiteral("mia"));
     frmBackup *f = apri();
     QVERIFY(f);
@@ -811,7 +815,8 @@ void tst_Backup::rimasugliDiUnBackupInterrotto()
     QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup eseguito con successo."));
     QCOMPARE(QDir(inst.pf.path()).entryList({QStringLiteral("*.part"), QStringLiteral(".karvelos-*")},
                                             QDir::Files | QDir::Hidden, QDir::Name),
-             (QStringList{QStringLiteral(".karvelos-appunti.txt"), QStringLiteral("bozza.part")}));
+             (QStringList{QStringLiteral(".karvelos-Ab12Cd.partita"), QStringLiteral(".karvelos-appunti.txt"),
+                          QStringLiteral("bozza.part")}));
     chiudi(f);
 }
 
