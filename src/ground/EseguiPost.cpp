@@ -34,13 +34,13 @@ protected:
 };
 
 void avviaEAttendi(HttpTransfer &inet, StatoRichiesta &stato, const QString &indirizzo, const QString &corpo,
-                   const QString &intestazione)
+                   const QString &intestazione, const QStringList &inoltrati = QStringList())
 {
     // A request that ends without either state event must not keep the previous outcome.
     stato.successo = false;
     stato.codiceErrore = HttpTransfer::OperationCancelled;
     stato.statoHttp = 0;
-    if (!inet.execute(indirizzo, QStringLiteral("POST"), corpo, intestazione))
+    if (!inet.execute(indirizzo, QStringLiteral("POST"), corpo, intestazione, inoltrati))
         return;   // the window's transfer is still busy with another request
     inet.waitIdle();
 }
@@ -49,28 +49,28 @@ void avviaEAttendi(HttpTransfer &inet, StatoRichiesta &stato, const QString &ind
 
 ImpostazioniPost ImpostazioniPost::VersioneTrasmis()
 {
-    return {QStringLiteral("VERSIONE"), true, true, false};
+    return {QStringLiteral("VERSIONE"), true, true, false, QString()};
 }
 
 ImpostazioniPost ImpostazioniPost::VersioneInet()
 {
     // The upload window sets the numeric request setting once, when it opens.
-    return {QStringLiteral("VERSIONE"), true, false, false};
+    return {QStringLiteral("VERSIONE"), true, false, false, QString()};
 }
 
 ImpostazioniPost ImpostazioniPost::NumeroRegistrazione()
 {
-    return {QStringLiteral("NREG"), true, true, true};
+    return {QStringLiteral("NREG"), true, true, true, QString()};
 }
 
 ImpostazioniPost ImpostazioniPost::Anagrafiche()
 {
-    return {QStringLiteral("AGGIORNADB"), true, true, true};
+    return {QStringLiteral("AGGIORNADB"), true, true, true, QString()};
 }
 
 ImpostazioniPost ImpostazioniPost::CorsiApprovati()
 {
-    return {QStringLiteral("PONTE"), false, true, true};
+    return {QStringLiteral("PONTE"), false, true, true, QStringLiteral("SERVERCORSI")};
 }
 
 QString IntestazioneRichiesta()
@@ -105,7 +105,10 @@ void EseguiPost(HttpTransfer &inet, StatoRichiesta &stato, const ImpostazioniPos
         gServizio = ServizioDaIndirizzo(gUrlRichiesta);
     if (utente.inserisciCredenziali)
         gUrlRichiesta = InserisciCredenziali(gUrlRichiesta, gCredenziali);
-    avviaEAttendi(inet, stato, gUrlRichiesta, corpo, IntestazioneRichiesta());
+    QStringList inoltrati;
+    if (!utente.chiaveInoltro.isEmpty())
+        inoltrati << gFileIni().Leggi(utente.chiaveInoltro, QString());
+    avviaEAttendi(inet, stato, gUrlRichiesta, corpo, IntestazioneRichiesta(), inoltrati);
 }
 
 void EseguiPostIndirizzo(HttpTransfer &inet, StatoRichiesta &stato, const QString &indirizzo, const QString &corpo)

@@ -31,12 +31,15 @@ struct ImpostazioniPost {
     bool inserisciCredenziali = true;
     bool prendiServizio = true;       // sets gServizio from the address
     bool azzeraImpostazione = true;   // the transfer's numeric request setting := 0 before the request
+    // Key in [CONNESSIONE] of the address the server fetches on the program's behalf with the body's
+    // identity (the bridge's courses service); held to https like the request's own. Empty: none.
+    QString chiaveInoltro;
 
     static ImpostazioniPost VersioneTrasmis();       // VERSIONE, from the final-print window
     static ImpostazioniPost VersioneInet();          // VERSIONE, from the upload window
     static ImpostazioniPost NumeroRegistrazione();   // NREG
     static ImpostazioniPost Anagrafiche();           // AGGIORNADB
-    static ImpostazioniPost CorsiApprovati();        // PONTE, no credentials
+    static ImpostazioniPost CorsiApprovati();        // PONTE, no credentials, SERVERCORSI forwarded
 };
 
 // Transport message: long in the final-print window, short elsewhere.
@@ -54,7 +57,7 @@ QString CodificaValoreForm(const QString &valore);
 
 // Runs one exchange: empties the answer, reads the address of the user's key in [CONNESSIONE], sets
 // gUrlRichiesta/gServizio, posts the body with the header lines and waits, letting events run, until
-// the transfer is idle. The state events reach the window's own handler (e.g. GestioneStatoInet).
+// the transfer is idle. A plain http address, the forwarded one included, fails with 12043 unsent. The state events reach the window's own handler (e.g. GestioneStatoInet).
 // The outcome of a request that ends without an answer or an error event counts as a transport error
 // (code 12017), never as the window's previous outcome.
 void EseguiPost(HttpTransfer &inet, StatoRichiesta &stato, const ImpostazioniPost &utente, const QString &corpo);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -84,12 +85,12 @@ bool readLines(const QString &path, QStringList &lines)
 }
 
 // The whole file anew, or nothing: a full disk leaves the settings as they were.
-bool writeLines(const QString &path, const QStringList &lines)
+FileWrite::Result writeLines(const QString &path, const QStringList &lines)
 {
     QByteArray out;
     for (const QString &l : lines)
         out += encode(l) + "\r\n";
-    return FileWrite::replace(path, out).ok();
+    return FileWrite::replace(path, out);
 }
 
 // The section name of a header line "[name]", or a null string when the line is no header.
@@ -174,22 +175,30 @@ QString clsFileINI::Leggi(const QString &strChiave, const QString &strDefault) c
 
 qint32 clsFileINI::Scrivi(const QString &strChiave, const QString &strValore)
 {
+    m_esito = scriviChiave(strChiave, strValore);
+    return m_esito.ok() ? 1 : 0;
+}
+
+FileWrite::Result clsFileINI::scriviChiave(const QString &strChiave, const QString &strValore) const
+{
     if (m_nomeFile.isEmpty() || m_sezione.trimmed().isEmpty() || strChiave.trimmed().isEmpty())
-        return 0;
+        return FileWrite::Result::fromErrno(EINVAL);
     // A line break would start new lines in the file, sections and keys included: such a value is
     // refused, never written.
     if (SpezzaRighe(m_sezione) || SpezzaRighe(strChiave) || SpezzaRighe(strValore))
-        return 0;
+        return FileWrite::Result::fromErrno(EINVAL);
     const QString path = resolved(m_nomeFile);
     const QString newLine = strChiave.trimmed() + QLatin1Char('=') + strValore;
     QStringList lines;
     if (!QFileInfo::exists(path)) {
         lines << QLatin1Char('[') + m_sezione.trimmed() + QLatin1Char(']') << newLine;
-        return writeLines(path, lines) ? 1 : 0;
+        return writeLines(path, lines);
     }
     // A read-only settings file stays as it is, as with the profile functions.
-    if (!QFileInfo(path).isWritable() || !readLines(path, lines))
-        return 0;
+    if (!QFileInfo(path).isWritable())
+        return FileWrite::Result::fromErrno(EACCES);
+    if (!readLines(path, lines))
+        return FileWrite::Result::fromErrno(EIO);
 
     int sectionAt = -1;
     for (int i = 0; i < lines.size(); ++i) {
@@ -201,7 +210,7 @@ qint32 clsFileINI::Scrivi(const QString &strChiave, const QString &strValore)
     }
     if (sectionAt < 0) {
         lines << QLatin1Char('[') + m_sezione.trimmed() + QLatin1Char(']') << newLine;
-        return writeLines(path, lines) ? 1 : 0;
+        return writeLines(path, lines);
     }
 
     int lastFilled = sectionAt;
@@ -213,13 +222,13 @@ qint32 clsFileINI::Scrivi(const QString &strChiave, const QString &strValore)
         if (!key.isNull() && sameName(key, strChiave)) {
             // Keep the key as the file spells it.
             lines[i] = key + QLatin1Char('=') + strValore;
-            return writeLines(path, lines) ? 1 : 0;
+            return writeLines(path, lines);
         }
         if (!line.trimmed().isEmpty())
             lastFilled = i;
     }
     lines.insert(lastFilled + 1, newLine);
-    return writeLines(path, lines) ? 1 : 0;
+    return writeLines(path, lines);
 }
 
 clsFileINI &gFileIni()

@@ -2,6 +2,8 @@
 // The settings file (KARVELOS.INI) with the rules of the Windows profile functions: sections and keys
 // matched ignoring case, every other line and comment kept on write, values cut to 254 characters,
 // Windows-1252 text with CR LF ends. No cache: every call reads or writes the file.
+#include "platform/FileWrite.h"
+
 #include <QString>
 
 class clsFileINI
@@ -18,13 +20,18 @@ public:
     // Non-zero on success, 0 on failure (a full disk included), the file then left as it was; a
     // section, key or value holding CR or LF is refused (0) in the same way.
     qint32 Scrivi(const QString &strChiave, const QString &strValore);
+    // Why the last Scrivi failed ("Disco pieno" ...), for a caller that tells the user; ok after a write.
+    FileWrite::Result EsitoScrittura() const { return m_esito; }
     // The value of strChiave in the current section (at most 254 characters), or strDefault when the
     // file, the section or the key is missing.
     QString Leggi(const QString &strChiave, const QString &strDefault) const;
 
 private:
+    FileWrite::Result scriviChiave(const QString &strChiave, const QString &strValore) const;
+
     QString m_nomeFile;
     QString m_sezione;
+    FileWrite::Result m_esito;
 };
 
 // The program's shared settings object, created on first use; its file is set by the start-up.

@@ -102,7 +102,12 @@ void frmMailAggInst::conferma()
     ControllaEmail(txtEMail);
     if (!gEmailValida)
         return;
-    SalvaImpostazione(QStringLiteral("E-Mail"), txtEMail->text());
+    if (const FileWrite::Result salvato = SalvaImpostazioni({{QStringLiteral("E-Mail"), txtEMail->text()}}); !salvato) {
+        // The callers read the address back from the store: without it they may not go on.
+        gEmailValida = false;
+        AvvisaImpostazioniNonSalvate(salvato);
+        return;
+    }
     Chiudi(QDialog::Accepted);
 }
 

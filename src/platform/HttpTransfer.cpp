@@ -186,7 +186,26 @@ QList<QSslCertificate> HttpTransfer::extraCaCertificates(const Settings &setting
     return certs;
 }
 
-bool HttpTransfer::execute(const QString &url, const QString &operation, const QString &body, const QString &headers)
+namespace {
+
+// Why an address may not be asked for, or 0. Every exchange of the program carries credentials or the
+// login identity (the authentication page gives it back): nothing goes out over plain http.
+int refusal(const QString &url, const QUrl &target)
+{
+    if (url.trimmed().isEmpty() || !target.isValid() || target.host().isEmpty())
+        return HttpTransfer::InvalidUrl;
+    const QString scheme = target.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return HttpTransfer::UnrecognizedScheme;
+    if (scheme != QLatin1String("https"))
+        return HttpTransfer::PostIsNonSecure;
+    return 0;
+}
+
+}
+
+bool HttpTransfer::execute(const QString &url, const QString &operation, const QString &body, const QString &headers,
+                           const QStringList &forwarded)
 {
     if (m_executing)
         return false;
@@ -204,22 +223,16 @@ bool HttpTransfer::execute(const QString &url, const QString &operation, const Q
 
     QUrl target(url, QUrl::StrictMode);
     m_host = target.host();
-    if (url.trimmed().isEmpty() || !target.isValid() || target.host().isEmpty()) {
-        failLater(InvalidUrl);
+    if (const int code = refusal(url, target)) {
+        failLater(code);
         return true;
     }
-    const QString scheme = target.scheme().toLower();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) {
-        failLater(UnrecognizedScheme);
-        return true;
-    }
-
-    // Every exchange of the program carries credentials or the login identity (the authentication
-    // page gives it back): nothing goes out over plain http.
-    if (scheme != QLatin1String("https")) {
-        failLater(PostIsNonSecure);
-        return true;
-    }
+    // The server would fetch a forwarded address with the same identity: it may not leak it either.
+    for (const QString &address : forwarded)
+        if (const int code = refusal(address, QUrl(address, QUrl::StrictMode))) {
+            failLater(code);
+            return true;
+        }
     QByteArray authorization;
     if (!target.userInfo().isEmpty()) {
         const QString user = target.userName(QUrl::FullyDecoded);

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -90,10 +91,11 @@ public:
     // Starts the request and returns at once. url may carry "user:password@" after "//": it goes into an
     // Authorization: Basic header and never into the address sent. Every request carries credentials or
     // the login identity, so an http address fails with 12043 before anything is sent. headers: lines
-    // "Name: value" ended by CR LF. The body is sent in Windows-1252. Returns false (and starts nothing)
-    // while a request runs.
+    // "Name: value" ended by CR LF. The body is sent in Windows-1252. forwarded: addresses the body hands
+    // on for the server to fetch with what the request carries; each is held to the same rules as url.
+    // Returns false (and starts nothing) while a request runs.
     bool execute(const QString &url, const QString &operation, const QString &body = QString(),
-                 const QString &headers = QString());
+                 const QString &headers = QString(), const QStringList &forwarded = QStringList());
     bool stillExecuting() const { return m_executing; }
     // Lets events run (a local event loop) until the request has ended; returns at once when idle.
     void waitIdle();

@@ -3,6 +3,7 @@
 #include "ground/ComandiPrincipali.h"
 #include "ground/General.h"
 #include "ground/Terminazione.h"
+#include "ground/UserSettings.h"
 #include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -234,33 +235,57 @@ void frmOpzioni::cmdSfoglia_Click()
         txtDatabase->setText(scelto);
 }
 
+FileWrite::Result frmOpzioni::ScriviInstallazione()
+{
+    m_ini.setSezione(QStringLiteral("Installazione"));
+    const QString tipoPrima = m_ini.Leggi(QStringLiteral("Tipo"), QString());
+    m_ini.Scrivi(QStringLiteral("Tipo"),
+                 optMultiutenza->isChecked() ? QStringLiteral("Multiutenza") : QStringLiteral("StandAlone"));
+    if (!m_ini.EsitoScrittura())
+        return m_ini.EsitoScrittura();
+    m_ini.setSezione(QStringLiteral("BaseDati"));
+    m_ini.Scrivi(QStringLiteral("Database"), txtDatabase->text());
+    const FileWrite::Result esito = m_ini.EsitoScrittura();
+    if (!esito) {
+        // Type and path take effect together at the next start: without the path, the old type stays.
+        m_ini.setSezione(QStringLiteral("Installazione"));
+        m_ini.Scrivi(QStringLiteral("Tipo"), tipoPrima);
+    }
+    return esito;
+}
+
 void frmOpzioni::SalvaOpzioni()
 {
-    if (m_installazione) {
-        m_ini.setSezione(QStringLiteral("Installazione"));
-        m_ini.Scrivi(QStringLiteral("Tipo"),
-                     optMultiutenza->isChecked() ? QStringLiteral("Multiutenza") : QStringLiteral("StandAlone"));
-        m_ini.setSezione(QStringLiteral("BaseDati"));
-        m_ini.Scrivi(QStringLiteral("Database"), txtDatabase->text());
-    }
+    // A write that fails stops the save with the window open: nothing may be taken for saved.
+    const auto salvato = [](const FileWrite::Result &esito) {
+        if (!esito)
+            AvvisaImpostazioniNonSalvate(esito);
+        return esito.ok();
+    };
+    if (m_installazione && !salvato(ScriviInstallazione()))
+        return;
 
     ControllaEmail(txtEMail);
     if (!gEmailValida)
         return;
-    SalvaImpostazione(QStringLiteral("E-Mail"), txtEMail->text());
+    if (!salvato(SalvaImpostazioni({{QStringLiteral("E-Mail"), txtEMail->text()}})))
+        return;
 
+    QString serverMail;
     if (optServVUQ->isChecked()) {
-        SalvaImpostazione(QStringLiteral("ServerMail"), HostPostaConsigliato);
+        serverMail = HostPostaConsigliato;
     } else if (optServVUQINT->isChecked()) {
-        SalvaImpostazione(QStringLiteral("ServerMail"), HostPostaAlternativo);
+        serverMail = HostPostaAlternativo;
     } else if (optMioServ->isChecked()) {
         if (txtMioServ->text().isEmpty()) {
             MessageBox::show(QStringLiteral("Indicare l'indirizzo del proprio server di posta."), MsgButtons::Ok,
                              MsgIcon::Critical, TitoloSalvataggio);
             return;
         }
-        SalvaImpostazione(QStringLiteral("ServerMail"), txtMioServ->text());
+        serverMail = txtMioServ->text();
     }
+    if (!serverMail.isEmpty() && !salvato(SalvaImpostazioni({{QStringLiteral("ServerMail"), serverMail}})))
+        return;
 
     if (m_installazione) {
         // Type and path are read only at start-up: end now, without the exit sequence.
@@ -271,9 +296,10 @@ void frmOpzioni::SalvaOpzioni()
     }
 
     const auto stato = [](QCheckBox *c) { return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
-    SalvaImpostazione(QStringLiteral("OptSottolinea"), stato(ckSottolinea));
-    SalvaImpostazione(QStringLiteral("OptAumenta"), stato(ckAumenta));
-    SalvaImpostazione(QStringLiteral("OptCambia"), stato(ckCambia));
+    if (!salvato(SalvaImpostazioni({{QStringLiteral("OptSottolinea"), stato(ckSottolinea)},
+                                    {QStringLiteral("OptAumenta"), stato(ckAumenta)},
+                                    {QStringLiteral("OptCambia"), stato(ckCambia)}})))
+        return;
     gOptSottolinea = ckSottolinea->isChecked();
     gOptAumenta = ckAumenta->isChecked();
     gOptCambia = ckCambia->isChecked();

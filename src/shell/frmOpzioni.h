@@ -62,6 +62,8 @@ protected:
 private:
     void Caricamento();
     void SalvaOpzioni();
+    // Writes the installation type and the database path, both or neither.
+    FileWrite::Result ScriviInstallazione();
     void cmdAnnulla_Click();
     void cmdSfoglia_Click();
 

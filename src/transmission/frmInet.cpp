@@ -144,7 +144,11 @@ void frmInet::InvioAllegato()
     if (!gEmailValida)
         return;
     const QString mittente = txFrom->text();
-    SalvaImpostazione(QStringLiteral("E-Mail"), mittente);
+    // The user asked for the address to be kept: one that was not must not pass for stored.
+    if (const FileWrite::Result salvato = SalvaImpostazioni({{QStringLiteral("E-Mail"), mittente}}); !salvato) {
+        AvvisaImpostazioniNonSalvate(salvato);
+        return;
+    }
     Hourglass::set(true);
     bool chiudere = false;
     {

@@ -364,6 +364,8 @@ void TestEseguiPost::plainHttpAddressesAreRefused_data()
     QTest::newRow("number allocation") << "NREG" << nreg;
     QTest::newRow("registry download") << "AGGIORNADB" << "/karvelos/anagrafiche.asp";
     QTest::newRow("approved courses with the identity") << "PONTE" << "/karvelos/ponte.asp";
+    // The bridge itself is https, but would fetch the courses service with the identity in clear.
+    QTest::newRow("courses service the bridge fetches") << "SERVERCORSI" << "/karvelos/corsiapprovati.asp";
     QTest::newRow("upload") << "INVIO" << "/cgi-bin/fp/upload/allegati_fp_upload";
     QTest::newRow("login page") << "TESMA" << "/karvelos/autenticazione.asp";
 }
@@ -381,8 +383,8 @@ void TestEseguiPost::plainHttpAddressesAreRefused()
     QTcpServer ascolto;
     QVERIFY(ascolto.listen(QHostAddress::LocalHost));
     gFileIni().setSezione(QStringLiteral("CONNESSIONE"));
-    gFileIni().Scrivi(chiave, QStringLiteral("http://127.0.0.1:%1%2").arg(ascolto.serverPort()).arg(percorso));
     gFileIni().Scrivi(QStringLiteral("SERVERCORSI"), server.url(QStringLiteral("/karvelos/corsiapprovati.asp")));
+    gFileIni().Scrivi(chiave, QStringLiteral("http://127.0.0.1:%1%2").arg(ascolto.serverPort()).arg(percorso));
 
     const QString riga = QString::fromLatin1(QTest::currentDataTag());
     const FormaMessaggio forma = riga.contains(QLatin1String("final print")) ? FormaMessaggio::Lunga : FormaMessaggio::Breve;
@@ -399,7 +401,8 @@ void TestEseguiPost::plainHttpAddressesAreRefused()
     } else if (chiave == QLatin1String("INVIO")) {
         EseguiPostIndirizzo(w.inet, w.stato, IndirizzoInvioAllegato(), QStringLiteral("KARVELOS_888_1234.A12\n#Z#\n"));
     } else {
-        const ImpostazioniPost utente = chiave == QLatin1String("PONTE")      ? ImpostazioniPost::CorsiApprovati()
+        const bool ponte = chiave == QLatin1String("PONTE") || chiave == QLatin1String("SERVERCORSI");
+        const ImpostazioniPost utente = ponte                                 ? ImpostazioniPost::CorsiApprovati()
                                       : chiave == QLatin1String("NREG")       ? ImpostazioniPost::NumeroRegistrazione()
                                       : chiave == QLatin1String("AGGIORNADB") ? ImpostazioniPost::Anagrafiche()
                                       : forma == FormaMessaggio::Lunga        ? ImpostazioniPost::VersioneTrasmis()

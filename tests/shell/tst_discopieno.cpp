@@ -9,7 +9,11 @@
 
 #include "ground/CopieRotazione.h"
 #include "ground/CorsiDB.h"
+#include "ground/ModEmail.h"
+#include "ground/Terminazione.h"
+#include "ground/UserSettings.h"
 #include "ground/clsFileINI.h"
+#include "ground/frmMailAggInst.h"
 #include "import/FrmScaricoDB.h"
 #include "import/mdAggiornaDB.h"
 #include "platform/Convert.h"
@@ -18,18 +22,25 @@
 #include "platform/PdfAssembler.h"
 #include "platform/ProgramFolder.h"
 #include "shell/frmBackup.h"
+#include "shell/frmOpzioni.h"
 #include "transmission/Trasmis.h"
+#include "transmission/frmInet.h"
 #include "transmission/mdCreaFileTrasm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QtTest>
 
 #include <csignal>
@@ -88,6 +99,35 @@ void apriBaseDati()
 QByteArray chiave()
 {
     return TestDatabase::password().toUtf8();
+}
+
+// The per-user store, and the address it holds before a save the user asks for.
+const QString negozio = QStringLiteral(".user/FP/KARVELOS.conf");
+const QString indirizzoPrima = QStringLiteral("vecchio@rossi.it");
+const QString indirizzoNuovo = QStringLiteral("mario.rossi@esempio.it");
+const QString nonSalvate = QStringLiteral("Salvataggio dati: Impostazioni non salvate: Disco pieno");
+
+void preparaImpostazioni(const TestProgramFolder &cartella)
+{
+    TestDatabase::useSettingsFile(cartella);
+    SalvaImpostazione(QStringLiteral("E-Mail"), indirizzoPrima);
+}
+
+// Whether the program takes the new address for stored, in this run.
+bool indirizzoCreduto()
+{
+    return LeggiImpostazione(QStringLiteral("E-Mail")) != indirizzoPrima;
+}
+
+// The Options window's save: a success is the window closing or the program ending for the restart.
+bool salvaOpzioni(frmOpzioni &w)
+{
+    try {
+        w.cmdSalva->click();
+    } catch (const FineProgramma &) {
+        return true;
+    }
+    return !w.isVisible() || indirizzoCreduto();
 }
 
 const QList<Scrittore> &scrittori()
@@ -186,6 +226,59 @@ const QList<Scrittore> &scrittori()
                                    ProgramFolder::file(QStringLiteral("KARVELOS.mdb")), chiave(), ProgramFolder::path(),
                                    true)
                     == EsitoArchivio::Riuscito;
+         }},
+        // Saves the user asks for: the window says they were not made, stays open and ends nothing.
+        {QStringLiteral("opzioni di installazione"), 512, nonSalvate, {QStringLiteral("KARVELOS.INI"), negozio},
+         preparaImpostazioni,
+         [](QStringList &) {
+             frmOpzioni w;
+             w.show();
+             UiScript::fileNext(QStringLiteral("/rete/NUOVO.mdb"));
+             w.cmdSfoglia->click();
+             w.txtEMail->setText(indirizzoNuovo);
+             return salvaOpzioni(w);
+         }},
+        // The new type fits, the path after it does not: the type goes back, so that neither changes.
+        {QStringLiteral("percorso del database"), 64, nonSalvate, {QStringLiteral("KARVELOS.INI"), negozio},
+         [](const TestProgramFolder &cartella) {
+             cartella.write(QStringLiteral("KARVELOS.INI"), QStringLiteral("[Installazione]\r\nTipo=\r\n[BaseDati]\r\n"
+                                                                           "Database=\r\n"));
+             SalvaImpostazione(QStringLiteral("E-Mail"), indirizzoPrima);
+         },
+         [](QStringList &) {
+             frmOpzioni w;
+             w.show();
+             w.optLocale->click();
+             UiScript::fileNext(QStringLiteral("/rete/NUOVO.mdb"));
+             w.cmdSfoglia->click();
+             w.txtEMail->setText(indirizzoNuovo);
+             return salvaOpzioni(w);
+         }},
+        {QStringLiteral("opzioni dell'utente"), 40, nonSalvate, {QStringLiteral("KARVELOS.INI"), negozio},
+         preparaImpostazioni,
+         [](QStringList &) {
+             frmOpzioni w;
+             w.show();
+             w.txtEMail->setText(indirizzoNuovo);
+             w.ckSottolinea->click();
+             return salvaOpzioni(w);
+         }},
+        {QStringLiteral("mittente dell'invio"), 40, nonSalvate, {negozio}, preparaImpostazioni,
+         [](QStringList &) {
+             frmInet w;
+             w.show();
+             w.txFrom->setText(indirizzoNuovo);
+             w.Cmd_Send->click();
+             return !w.isVisible() || indirizzoCreduto();
+         }},
+        {QStringLiteral("richiesta dell'e-mail"), 40, nonSalvate, {negozio}, preparaImpostazioni,
+         [](QStringList &) {
+             frmMailAggInst w;
+             w.show();
+             w.txtEMail->setText(indirizzoNuovo);
+             gEmailValida = false;
+             w.imgConferma->click();
+             return gEmailValida || !w.isVisible() || indirizzoCreduto();
          }},
         {QStringLiteral("PDF della stampa"), 4096, QStringLiteral("Disco pieno"), {QStringLiteral("Domanda.pdf")},
          [](const TestProgramFolder &cartella) {
