@@ -324,8 +324,8 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &dir, co
     dialog.setAcceptMode(accept);
     dialog.setLocale(italian);
     dialog.setProxyModel(new ItalianColumns(&dialog));
-    // The columns are sized for English headings and dates: size, type and date get the room of their
-    // Italian heading and of the longest size and date; the names take what is left.
+    // The columns are sized for English headings and dates: size and date get the room of their Italian
+    // heading and of the longest size and date, the type that of its texts; the names take what is left.
     if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
         QHeaderView *header = details->header();
         const QFontMetrics fm = details->fontMetrics();
@@ -339,6 +339,9 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &dir, co
         }
         header->setStretchLastSection(false);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
+        // A type is a phrase of the system's file types ("Archivio zip"), known only once the folder is read.
+        if (header->count() > 2)
+            header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     }
     if (dialog.exec() != QDialog::Accepted)
         return QString();
