@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QQueue>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -340,8 +341,22 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &dir, co
         header->setStretchLastSection(false);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         // A type is a phrase of the system's file types ("Archivio zip"), known only once the folder is read.
-        if (header->count() > 2)
+        // Its room comes on top of the names', not out of it: the dialog grows with it, as far as the screen.
+        if (header->count() > 2) {
             header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+            QObject::connect(header, &QHeaderView::sectionResized, &dialog, [&dialog](int section, int before, int after) {
+                const QRect screen = dialog.screen()->availableGeometry();
+                const int extra = qMin(after - before, screen.width() - dialog.frameGeometry().width());
+                if (section != 2 || extra <= 0)
+                    return;
+                dialog.resize(dialog.width() + extra, dialog.height());
+                if (dialog.isVisible()) {
+                    const QRect frame = dialog.frameGeometry();
+                    const int left = qBound(screen.left(), frame.left() - extra / 2, screen.right() + 1 - frame.width());
+                    dialog.move(left, frame.top());
+                }
+            });
+        }
     }
     if (dialog.exec() != QDialog::Accepted)
         return QString();
