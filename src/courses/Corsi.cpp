@@ -50,6 +50,78 @@ QLabel *Riquadro(QWidget *padre, const char *nome, const QColor &colore)
     return l;
 }
 
+// Sets a name into the course name box and shows its start. setText leaves the cursor after the text,
+// and the box's own return to the start runs only when the text changes (the same name set again on
+// leaving the box or on reloading the course after a save would show its end).
+void MettiNome(QLineEdit *casella, const QString &nome)
+{
+    if (casella->text() != nome)
+        casella->setText(nome);
+    casella->setCursorPosition(0);
+}
+
+} // namespace
+
+// A name in the header: as much as fits, with "…" where it is cut; the tip holds it whole.
+class EtichettaNome : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void setNome(const QString &nome)
+    {
+        m_nome = nome;
+        setToolTip(nome);
+        Adatta();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QLabel::resizeEvent(evento);
+        Adatta();
+    }
+    void showEvent(QShowEvent *evento) override
+    {
+        QLabel::showEvent(evento);
+        Adatta();
+    }
+
+private:
+    // Until it is shown the label has no width of its own: it holds the whole name.
+    void Adatta()
+    {
+        if (!isVisible()) {
+            setText(m_nome);
+            return;
+        }
+        // The room QLabel gives its text: inside the frame and the margins, less the indent a framed label takes.
+        int rientro = indent();
+        if (rientro < 0)
+            rientro = frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+        const int spazio = contentsRect().width() - 2 * margin() - rientro;
+        setText(fontMetrics().elidedText(m_nome, Qt::ElideRight, qMax(0, spazio)));
+    }
+
+    QString m_nome;
+};
+
+namespace {
+
+EtichettaNome *RiquadroNome(QWidget *padre, const char *nome, const QColor &colore)
+{
+    auto *l = new EtichettaNome(padre);
+    l->setObjectName(QLatin1String(nome));
+    l->setFrameShape(QFrame::Box);
+    l->setMinimumHeight(22);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colore);
+    l->setPalette(p);
+    // Its width comes from the layout, never from the name.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return l;
+}
+
 void Marca(QComboBox *lista)
 {
     const bool mancante = lista->currentIndex() >= 0 && lista->itemData(lista->currentIndex(), RuoloMancante).toBool();
@@ -148,12 +220,10 @@ void Corsi::CostruisciFinestra()
     lblGrOpe = Riquadro(testata, "lblGrOpe", verde);
     lblOpe = Riquadro(testata, "lblOpe", verde);
     lblCompo = Riquadro(testata, "lblCompo", verde);
-    lblDenCompo = Riquadro(testata, "lblDenCompo", rossoScuro);
+    lblDenCompo = RiquadroNome(testata, "lblDenCompo", rossoScuro);
     lblProposta = Riquadro(testata, "lblProposta", rossoScuro);
     lblCorso = Riquadro(testata, "lblCorso", verde);
-    lblQuali = Riquadro(testata, "lblQuali", rossoScuro);
-    lblDenCompo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lblQuali->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblQuali = RiquadroNome(testata, "lblQuali", rossoScuro);
     for (QLabel *l : {lblGrOpe, lblOpe, lblCompo, lblCorso, lblProposta})
         l->setAlignment(Qt::AlignCenter);
     lblGrOpe->setMinimumWidth(28);
@@ -358,7 +428,7 @@ void Corsi::CostruisciFinestra()
     InstallaFiltroTasti(txtCorsoRifC211B, SoloMaiuscole);
     txtNumAll->installEventFilter(this);
     connect(txtQuali, &QLineEdit::editingFinished, this,
-            [this] { txtQuali->setText(PulisciTestoLibero(txtQuali->text())); });
+            [this] { MettiNome(txtQuali, PulisciTestoLibero(txtQuali->text())); });
     connect(txtCorsoRifC211B, &QLineEdit::editingFinished, this,
             [this] { txtCorsoRifC211B->setText(PulisciTestoLibero(txtCorsoRifC211B->text())); });
     connect(txtGiornate, &QLineEdit::textChanged, this, [this] { CalcolaSpesa(); });
@@ -418,11 +488,10 @@ void Corsi::Form_Load()
     lblGrOpe->setText(gGrupOpe);
     lblOpe->setText(gOperatore);
     lblCompo->setText(gSedeInteressata);
-    lblDenCompo->setText(gDenSedeInteressata);
-    lblDenCompo->setToolTip(gDenSedeInteressata);
+    lblDenCompo->setNome(gDenSedeInteressata);
     lblProposta->setText(QString::number(gNumDoma));
     lblCorso->setText(NessunCodice);
-    lblQuali->clear();
+    lblQuali->setNome(QString());
 
     Recordset &rs = DE.rsQryCorsi;
     if (!passo([&rs] {
@@ -767,8 +836,7 @@ void Corsi::AggControl()
             lblCorso->setText(chiave.corso);
             if (Convert::isNull(r.denCorso))
                 throw AnomaliaCaricamento{QStringLiteral("Denominazione del corso mancante")};
-            lblQuali->setText(Testo(r.denCorso));
-            lblQuali->setToolTip(Testo(r.denCorso));
+            lblQuali->setNome(Testo(r.denCorso));
             if (!gDomandaStampata)
                 cmbCompoResp->setEnabled(!Convert::isNull(r.compoResp));
             if (Convert::isNull(r.compoResp))
@@ -785,7 +853,7 @@ void Corsi::AggControl()
             const QString voceFormazione = VoceTipoFormazione(Testo(r.tipoFormazione));
             if (!voceFormazione.isEmpty())
                 SelezionaTesto(cmbTipoForm, voceFormazione);
-            txtQuali->setText(Testo(r.denCorso));
+            MettiNome(txtQuali, Testo(r.denCorso));
             if (Convert::isNull(r.codOra)) {
                 cmbOra->setCurrentIndex(-1);
             } else {
@@ -903,9 +971,7 @@ CampiCorso Corsi::Campi() const
 bool Corsi::VerifCorso()
 {
     // The name is cleaned also when Salva is pressed without leaving the box.
-    const QString pulito = PulisciTestoLibero(txtQuali->text());
-    if (pulito != txtQuali->text())
-        txtQuali->setText(pulito);
+    MettiNome(txtQuali, PulisciTestoLibero(txtQuali->text()));
     const EsitoVerifica esito = VerificaCorso(Campi(), gDomandaStampata);
     if (!gDomandaStampata && (esito.valido() || esito.regola == 16))
         MsgDebug(QStringLiteral("rimuovo il controllo sulle ore dispari?"));
@@ -1106,8 +1172,7 @@ void Corsi::AbilitaControlli(bool abilita)
 void Corsi::PulisciForm()
 {
     lblCorso->setText(NessunCodice);
-    lblQuali->clear();
-    lblQuali->setToolTip(QString());
+    lblQuali->setNome(QString());
     gCorsoCorrente.clear();
     if (cmbCompoResp->count() > 2)
         Seleziona(cmbCompoResp, 0);

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class EtichettaNome;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -97,7 +98,8 @@ private:
     void PuntatoreNormale();
     void ChiudiCorsi();
 
-    QLabel *lblGrOpe, *lblOpe, *lblCompo, *lblDenCompo, *lblProposta, *lblCorso, *lblQuali;
+    QLabel *lblGrOpe, *lblOpe, *lblCompo, *lblProposta, *lblCorso;
+    EtichettaNome *lblDenCompo, *lblQuali;
     QTabWidget *SSTab1;
     QComboBox *cmbCompoResp, *cmbAsse, *cmbMisura, *cmbAzione, *CmbTipologia, *cmbDest, *cmbOra, *cmbTipoForm;
     QComboBox *cmbDurata, *cmbDenCorso;

@@ -59,6 +59,8 @@ frmMailAggInst::frmMailAggInst(QWidget *parent)
         ombra(b);
     }
     connect(imgConferma, &QToolButton::clicked, this, &frmMailAggInst::conferma);
+    // Conferma is the default button: Return in the box presses it (a picture button is no dialog default).
+    connect(txtEMail, &QLineEdit::returnPressed, imgConferma, &QToolButton::click);
     connect(imgAnnulla, &QToolButton::clicked, this, &frmMailAggInst::annulla);
 
     auto *comandi = new QHBoxLayout;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QQueue>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -324,8 +325,8 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &dir, co
     dialog.setAcceptMode(accept);
     dialog.setLocale(italian);
     dialog.setProxyModel(new ItalianColumns(&dialog));
-    // The columns are sized for English headings and dates: size, type and date get the room of their
-    // Italian heading and of the longest size and date; the names take what is left.
+    // The columns are sized for English headings and dates: size and date get the room of their Italian
+    // heading and of the longest size and date, the type that of its texts; the names take what is left.
     if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
         QHeaderView *header = details->header();
         const QFontMetrics fm = details->fontMetrics();
@@ -339,6 +340,23 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &dir, co
         }
         header->setStretchLastSection(false);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
+        // A type is a phrase of the system's file types ("Archivio zip"), known only once the folder is read.
+        // Its room comes on top of the names', not out of it: the dialog grows with it, as far as the screen.
+        if (header->count() > 2) {
+            header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+            QObject::connect(header, &QHeaderView::sectionResized, &dialog, [&dialog](int section, int before, int after) {
+                const QRect screen = dialog.screen()->availableGeometry();
+                const int extra = qMin(after - before, screen.width() - dialog.frameGeometry().width());
+                if (section != 2 || extra <= 0)
+                    return;
+                dialog.resize(dialog.width() + extra, dialog.height());
+                if (dialog.isVisible()) {
+                    const QRect frame = dialog.frameGeometry();
+                    const int left = qBound(screen.left(), frame.left() - extra / 2, screen.right() + 1 - frame.width());
+                    dialog.move(left, frame.top());
+                }
+            });
+        }
     }
     if (dialog.exec() != QDialog::Accepted)
         return QString();

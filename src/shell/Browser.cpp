@@ -16,6 +16,7 @@
 #include "shell/Main.h"
 #include "shell/frmBackup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -72,6 +73,16 @@ quint64 Megabyte(quint64 byte)
     if (r > mb / 2 || (r == mb / 2 && (q & 1)))
         ++q;
     return q;
+}
+
+// Without the page the request goes by e-mail, with the archive just made attached when there is one.
+QString RichiestaPerEmail()
+{
+    if (!QFileInfo::exists(gFileZipAssistenza))
+        return QStringLiteral("Per richiedere assistenza scrivere per e-mail al servizio di assistenza (")
+               + EmailAssistenza + QStringLiteral(").");
+    return QStringLiteral("Per richiedere assistenza inviare per e-mail al servizio di assistenza (") + EmailAssistenza
+           + QStringLiteral(") l'archivio appena creato:") + aCapo + QDir::toNativeSeparators(gFileZipAssistenza);
 }
 
 void MostraErrore(int numero, const QString &descrizione, const QString &titolo)
@@ -338,13 +349,14 @@ void Browser::Command2_Click()
             Label1->setText(QStringLiteral("Collegamento effettuato"));
             return;
         }
-        // The box names no address: the page's parameters describe the user's machine. Until the last try
-        // the user chooses whether to try again.
+        // The box names no web address: the page's parameters describe the user's machine. Until the last
+        // try the user chooses whether to try again; every box says what to do without the page.
         const bool ultimo = tentativo == TentativiApertura;
         const MsgResult scelta =
             MessageBox::show(QStringLiteral("Errore ") + QString::number(RuntimeError::InvalidArgument) + aCapo
                                  + QStringLiteral("Impossibile aprire la pagina della richiesta: il sistema non ha un "
-                                                  "programma per visualizzare gli indirizzi web."),
+                                                  "programma per visualizzare gli indirizzi web.")
+                                 + aCapo + aCapo + RichiestaPerEmail(),
                              ultimo ? MsgButtons::Ok : MsgButtons::RetryCancel, MsgIcon::Critical,
                              QStringLiteral("Errore durante l'invio della posta"));
         if (ultimo || scelta != MsgResult::Retry)

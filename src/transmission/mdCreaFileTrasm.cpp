@@ -9,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 QString gNomeFileTrasm;
 QString gEmailMittente;
@@ -508,6 +509,13 @@ QString Nomina_e_Crea(qint32 numDoma)
     const QString nome = NomeFile(numDoma);
     if (nome.isEmpty())
         return QString();
+    // The file of an earlier creation goes first: were this one to fail, that complete file with its old
+    // data would stand under the name of the application as if it were the new one.
+    const QString percorso = ProgramFolder::file(nome);
+    if (!QFile::remove(percorso) && QFileInfo::exists(percorso)) {
+        boxErrore(errore(RuntimeError(RuntimeError::PermissionDenied)), procedura);
+        return QString();
+    }
     const QDate oggi = orologio() ? orologio()() : QDate::currentDate();
     stato.tipo = QStringLiteral("96");
     stato.anno = QStringLiteral("2018");
@@ -523,9 +531,9 @@ QString Nomina_e_Crea(qint32 numDoma)
     stato.righe.append(QStringLiteral("#Z#,#EOF#"));
 
     try {
-        // Written whole under a temporary name and then renamed: never a half-written file, and a
-        // failure (a full disk) leaves an earlier file of the application as it was.
-        const FileWrite::Result scritto = Encoding::writeLines(ProgramFolder::file(nome), stato.righe);
+        // Written whole under a temporary name and then renamed: a failure (a full disk) leaves no
+        // half-written file.
+        const FileWrite::Result scritto = Encoding::writeLines(percorso, stato.righe);
         stato.righe.clear();
         if (!scritto)
             throw scritto.error();

@@ -297,23 +297,63 @@ private slots:
         f.cmdEsci_Click();
     }
 
-    // A course name longer than its box shows its start, on opening and after each move.
+    // A course name longer than its box shows its start, whatever set it last; the header shows as much
+    // of the name last loaded as fits, cut with "…", and the whole name in its tip.
+    void nomeLungoDallInizio_data()
+    {
+        QTest::addColumn<int>("azione");
+        QTest::newRow("opening") << 0;
+        QTest::newRow("after a move") << 1;
+        QTest::newRow("after leaving the box") << 2;
+        QTest::newRow("after saving") << 3;
+    }
     void nomeLungoDallInizio()
     {
+        QFETCH(int, azione);
         const QString lungo = QStringLiteral("TECNICO SUPERIORE PER L'AMMINISTRAZIONE E LA GESTIONE DELLE IMPRESE CON "
                                              "ESTRAZIONE CON MODULI DI LINGUA INGLESE E INFORMATICA AVANZATA");
         corso(1, QStringLiteral("0001"), lungo);
         corso(1, QStringLiteral("0002"), QStringLiteral("AGGIORNAMENTO ") + lungo);
         Corsi f;
         f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(QTest::qWaitForWindowActive(&f));
         auto *nome = figlio<QLineEdit>(f, "txtQuali");
+        QString caricato = lungo;
+        QString mostrato = lungo;
+        nome->setFocus();
+        if (azione == 1) {
+            f.NavigaCorsi(QStringLiteral("Successivo"));
+            caricato = mostrato = QStringLiteral("AGGIORNAMENTO ") + lungo;
+        } else if (azione >= 2) {
+            // Typed at the end of the name: the cursor stands there.
+            QTest::keyClick(nome, Qt::Key_End);
+            QTest::keyClicks(nome, QStringLiteral(" 2"));
+            mostrato = lungo + QStringLiteral(" 2");
+            if (azione == 2) {
+                figlio<QLineEdit>(f, "txtGGDataAvvio")->setFocus();
+                QTRY_VERIFY(!nome->hasFocus());
+            } else {
+                // The header keeps the name of the last load.
+                QVERIFY(f.SalvaCorso());
+                QCOMPARE(colonna("DenCorso", "0001").toString(), mostrato);
+            }
+        }
+        QCOMPARE(nome->text(), mostrato);
         QVERIFY(!TestoIntero(nome));
         QCOMPARE(nome->cursorPosition(), 0);
-        nome->setFocus();
-        f.NavigaCorsi(QStringLiteral("Successivo"));
-        QCOMPARE(nome->text(), QStringLiteral("AGGIORNAMENTO ") + lungo);
-        QCOMPARE(nome->cursorPosition(), 0);
+
+        QLabel *testata = figlio<QLabel>(f, "lblQuali");
+        QCOMPARE(testata->toolTip(), caricato);
+        QVERIFY2(testata->text().endsWith(QChar(0x2026)), qPrintable(testata->text()));
+        QVERIFY(caricato.startsWith(testata->text().chopped(1)));
+        QVERIFY(testata->fontMetrics().horizontalAdvance(testata->text()) <= testata->contentsRect().width());
+        // More room shows more of the name.
+        const QString stretto = testata->text();
+        f.resize(f.width() + 200, f.height());
+        QTRY_VERIFY(testata->text().size() > stretto.size());
+        QVERIFY(caricato.startsWith(testata->text().chopped(1)));
+        if (azione == 2)
+            UiScript::answerNext(MsgResult::No);
         f.cmdEsci_Click();
     }
 

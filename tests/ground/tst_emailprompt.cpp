@@ -61,19 +61,27 @@ void TestEmailPrompt::defaultTextIsRefused()
 void TestEmailPrompt::validAddressIsStoredAsTyped_data()
 {
     QTest::addColumn<QString>("indirizzo");
-    QTest::newRow("plain") << "mario.rossi@ente.it";
-    QTest::newRow("with plus and ampersand") << "m+rossi&co@ente.it";
+    QTest::addColumn<int>("tasto"); // 0: a click on Conferma
+    QTest::newRow("plain") << "mario.rossi@ente.it" << 0;
+    QTest::newRow("with plus and ampersand") << "m+rossi&co@ente.it" << 0;
+    // Conferma is the default button.
+    QTest::newRow("Return") << "mario.rossi@ente.it" << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << "mario.rossi@ente.it" << int(Qt::Key_Enter);
 }
 
 void TestEmailPrompt::validAddressIsStoredAsTyped()
 {
     QFETCH(QString, indirizzo);
+    QFETCH(int, tasto);
     TestProgramFolder folder;
     bool chiusa = false;
     apri([&](frmMailAggInst &p) {
         // Typing replaces the selected default text.
         QTest::keyClicks(p.txtEMail, indirizzo);
-        QTest::mouseClick(p.imgConferma, Qt::LeftButton);
+        if (tasto)
+            QTest::keyClick(p.txtEMail, Qt::Key(tasto), tasto == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        else
+            QTest::mouseClick(p.imgConferma, Qt::LeftButton);
         chiusa = !p.isVisible();
     });
     QVERIFY(chiusa);

@@ -85,10 +85,15 @@ private slots:
         QVERIFY(file.setFileTime(QDateTime(QDate(2023, 12, 13), QTime(10, 15)), QFileDevice::FileModificationTime));
         file.close();
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("copie")));
+        // Types longer than their heading: "Archivio zip", "Database JET".
+        folder.writeBytes(QStringLiteral("KARVELOS.zip"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        folder.writeBytes(QStringLiteral("KARVELOS.mdb"), QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\0'));
         UiScript::enable(false);
         QStringList headings, row;
         QString folderType;
         bool headingsWhole = true;
+        bool typesAndNamesWhole = false;
+        QString types;
         bool listed = false;
         allApertura<QFileDialog>([&](QFileDialog *dialog) {
             auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
@@ -110,6 +115,16 @@ private slots:
                 row << found.siblingAtColumn(c).data().toString();
                 headingsWhole = headingsWhole && details->header()->sectionSize(c) >= details->header()->sectionSizeHint(c);
             }
+            // Every type is shown whole once the types of the folder are known, and the names keep their room.
+            const QAbstractItemView *view = details;
+            typesAndNamesWhole = QTest::qWaitFor([&] {
+                return details->header()->sectionSize(2) >= view->sizeHintForColumn(2)
+                       && details->header()->sectionSize(0) >= view->sizeHintForColumn(0);
+            });
+            for (int r = 0; r < model->rowCount(details->rootIndex()); ++r)
+                types += model->index(r, 2, details->rootIndex()).data().toString() + QLatin1Char('|');
+            types += QString::number(details->header()->sectionSize(0)) + QLatin1Char('|')
+                     + QString::number(details->header()->sectionSize(2));
             dialog->reject();
         });
         const QString chosen = FileDialog::getOpenFileName(nullptr, QStringLiteral("Ripristino"), folder.path(),
@@ -122,6 +137,7 @@ private slots:
         QCOMPARE(row.value(3), QStringLiteral("13 dic 2023 10:15"));
         QCOMPARE(folderType, QStringLiteral("Cartella"));
         QVERIFY2(headingsWhole, qPrintable(headings.join(QLatin1Char('|'))));
+        QVERIFY2(typesAndNamesWhole, qPrintable(types));
     }
 
     // A machine without a browser: the system's opener ends with an error, and the caller must hear of it.

@@ -321,6 +321,12 @@ void tst_Assistenza::paginaNonApribile()
         // The last try offers nothing more to choose.
         QCOMPARE(box.buttons, i < 2 ? MsgButtons::RetryCancel : MsgButtons::Ok);
     }
+    // The box the user is left with says what to do instead: send the archive, named by its full path.
+    QVERIFY(QFileInfo::exists(inst.archivioDiOggi()));
+    QVERIFY2(UiScript::lastBox().text.endsWith(
+                 QStringLiteral("\r\n\r\nPer richiedere assistenza inviare per e-mail al servizio di assistenza (")
+                 + QStringLiteral("assistenza.vuq@karvelos.invalid) l'archivio appena creato:\r\n") + inst.archivioDiOggi()),
+             qPrintable(UiScript::lastBox().text));
     QCOMPARE(etichetta(b), QStringLiteral("Collegamento non riuscito"));
     QVERIFY(CorsiDB.isOpen());
     premi(b, "Command1");

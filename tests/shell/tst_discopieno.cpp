@@ -1,5 +1,6 @@
 // Every file the program writes, on a disk that fills up: the write is reported as failed, the user is
-// told that the disk is full, and the file that was there stays byte for byte as it was.
+// told that the disk is full, and the file that was there stays byte for byte as it was (or, for the
+// transmission file, is gone: an old one would pass for the new).
 //
 // Each writer runs in a child process (this test run again with -scrittore <name>) whose files may not
 // grow beyond a few kilobytes (RLIMIT_FSIZE, with SIGXFSZ ignored so that the write fails instead of
@@ -31,6 +32,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,6 +91,8 @@ struct Scrittore {
     QStringList conservati;
     std::function<void(const TestProgramFolder &)> prepara;
     std::function<bool(QStringList &motivi)> scrivi;
+    // Files of an earlier run that must be gone: kept, they would pass for what the failed run was to write.
+    QStringList rimossi = {};
 };
 
 void apriBaseDati()
@@ -140,7 +144,7 @@ const QList<Scrittore> &scrittori()
              gFileIni().setSezione(QStringLiteral("BaseDati"));
              return gFileIni().Scrivi(QStringLiteral("NumDoma"), QStringLiteral("1234")) != 0;
          }},
-        {QStringLiteral("file di trasmissione"), 256, QStringLiteral("Errore  61 --> Disco pieno"), {fileTrasmissione},
+        {QStringLiteral("file di trasmissione"), 256, QStringLiteral("Errore  61 --> Disco pieno"), {},
          [](const TestProgramFolder &cartella) {
              TestDatabase::create(cartella, TestDatabase::sampleOperator() + QString::fromUtf8(domanda));
              cartella.write(fileTrasmissione, QStringLiteral("#Z#,#copia di una creazione precedente#\r\n"));
@@ -148,7 +152,8 @@ const QList<Scrittore> &scrittori()
          [](QStringList &) {
              apriBaseDati();
              return CreaFile(1234);
-         }},
+         },
+         {fileTrasmissione}},
         {QStringLiteral("copia in Trasmissioni"), 1024, QStringLiteral("Disco pieno"),
          {QStringLiteral("Trasmissioni/") + fileTrasmissione},
          [](const TestProgramFolder &cartella) {
@@ -391,7 +396,12 @@ void TestDiscoPieno::scrittori()
     QVERIFY2(!detto.contains(QStringLiteral("Autorizzazione negata")), qPrintable(detto));
     for (const QString &f : s.conservati)
         QCOMPARE(leggi(cartella.file(f)), prima.value(f));
-    QCOMPARE(contenuto(), contenutoPrima);
+    QStringList restanti = contenutoPrima;
+    for (const QString &f : s.rimossi) {
+        QVERIFY2(!QFileInfo::exists(cartella.file(f)), qPrintable(f));
+        restanti.removeAll(f);
+    }
+    QCOMPARE(contenuto(), restanti);
 }
 
 int main(int argc, char *argv[])

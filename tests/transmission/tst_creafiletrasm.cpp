@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -230,14 +231,14 @@ void TestCreaFileTrasm::valoreRifiutato()
     QFETCH(QString, sql);
     QFETCH(QString, campo);
     QFETCH(QString, titolo);
-    // The file of an earlier creation stays as it was.
+    // A complete file of an earlier creation stands under the name; the failed one must not leave it.
     QVERIFY(CreaFile(1234));
     CorsiDB.execute(sql);
     UiScript::clear();
 
     QVERIFY(!CreaFile(1234));
     QCOMPARE(gNomeFileTrasm, QString());
-    QCOMPARE(leggi(*m_cartella, nomeFile), atteso);
+    QVERIFY(!QFileInfo::exists(m_cartella->file(nomeFile)));
     QCOMPARE(UiScript::boxes().size(), 2);
     QCOMPARE(UiScript::boxes().at(0).title, titolo);
     QVERIFY2(UiScript::boxes().at(0).text.contains(campo), qPrintable(UiScript::boxes().at(0).text));
@@ -245,7 +246,7 @@ void TestCreaFileTrasm::valoreRifiutato()
     QCOMPARE(UiScript::boxes().at(1).title, QStringLiteral("Creazione file di trasmissione - Nomina_e_Crea"));
     QCOMPARE(UiScript::boxes().at(1).text,
              QStringLiteral("Errore  0 --> \n\rdurante la creazione del file di trasmissione con i dati della domanda"));
-    QCOMPARE(QDir(m_cartella->path()).entryList({QStringLiteral("KARVELOS_*")}, QDir::Files).size(), 1);
+    QVERIFY(QDir(m_cartella->path()).entryList({QStringLiteral("KARVELOS_*")}, QDir::Files).isEmpty());
 }
 
 void TestCreaFileTrasm::attivitaEconomicaAssente()
