@@ -140,7 +140,11 @@ void frmConferma::CmdConferma_Click()
     ControllaEmail(txtEMail);
     if (!gEmailValida)
         return;
-    SalvaImpostazione(QStringLiteral("E-Mail"), txtEMail->text());
+    if (const FileWrite::Result salvato = SalvaImpostazioni({{QStringLiteral("E-Mail"), txtEMail->text()}}); !salvato) {
+        AvvisaImpostazioniNonSalvate(salvato);
+        gEmailValida = false;
+        return;
+    }
     Chiudi(QDialog::Accepted);
 }
 

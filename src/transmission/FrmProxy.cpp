@@ -167,8 +167,13 @@ void FrmProxy::ImgOk_Click()
         MessageBox::show(QStringLiteral("Specificare un server Proxy"), MsgButtons::Ok, MsgIcon::Critical, titoloProxy);
         return;
     }
-    SalvaImpostazione(QStringLiteral("Proxy"), esito.proxy);
-    SalvaImpostazione(QStringLiteral("Porta"), esito.porta);
+    // Both values in one write: a proxy without its port, or the other way round, is never stored.
+    if (const FileWrite::Result salvato =
+            SalvaImpostazioni({{QStringLiteral("Proxy"), esito.proxy}, {QStringLiteral("Porta"), esito.porta}});
+        !salvato) {
+        AvvisaImpostazioniNonSalvate(salvato);
+        return;
+    }
     accept();
 }
 

@@ -16,6 +16,7 @@
 #include "ground/clsFileINI.h"
 #include "ground/frmMailAggInst.h"
 #include "import/FrmScaricoDB.h"
+#include "import/frmConferma.h"
 #include "import/mdAggiornaDB.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
@@ -24,6 +25,7 @@
 #include "platform/ProgramFolder.h"
 #include "shell/frmBackup.h"
 #include "shell/frmOpzioni.h"
+#include "transmission/FrmProxy.h"
 #include "transmission/Trasmis.h"
 #include "transmission/frmInet.h"
 #include "transmission/mdCreaFileTrasm.h"
@@ -284,6 +286,25 @@ const QList<Scrittore> &scrittori()
              gEmailValida = false;
              w.imgConferma->click();
              return gEmailValida || !w.isVisible() || indirizzoCreduto();
+         }},
+        {QStringLiteral("conferma dello scarico"), 40, nonSalvate, {negozio}, preparaImpostazioni,
+         [](QStringList &) {
+             frmConferma w;
+             w.show();
+             w.txtEMail->setText(indirizzoNuovo);
+             w.CmdConferma->click();
+             return !w.isVisible() || indirizzoCreduto();
+         }},
+        {QStringLiteral("server proxy"), 40, nonSalvate, {negozio}, preparaImpostazioni,
+         [](QStringList &) {
+             FrmProxy w;
+             w.show();
+             w.optProxy0->click();
+             w.txtproxy->setText(QStringLiteral("proxy.rossi.it"));
+             w.TxtPorta->setText(QStringLiteral("8080"));
+             w.ImgOk->click();
+             return !w.isVisible() || !LeggiImpostazione(QStringLiteral("Proxy")).isEmpty()
+                    || !LeggiImpostazione(QStringLiteral("Porta")).isEmpty();
          }},
         {QStringLiteral("PDF della stampa"), 4096, QStringLiteral("Disco pieno"), {QStringLiteral("Domanda.pdf")},
          [](const TestProgramFolder &cartella) {
