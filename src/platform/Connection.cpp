@@ -1,5 +1,6 @@
 #include "platform/Connection.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/Recordset.h"
 
 #ifndef SQLITE_HAS_CODEC
@@ -222,8 +223,28 @@ void Connection::close()
     unlock();
 }
 
+bool isDiskFull(int sqliteCode, sqlite3 *db)
+{
+    if ((sqliteCode & 0xff) == SQLITE_FULL)
+        return true;
+    // A refused write comes back as an I/O error; only the system's reason tells a full disk apart.
+    return (sqliteCode & 0xff) == SQLITE_IOERR && db
+           && FileWrite::Result::fromErrno(sqlite3_system_errno(db)).diskFull();
+}
+
+namespace {
+
+DbError diskFullError()
+{
+    return DbError(DbErr::DiskFull, RuntimeError::descriptionOf(RuntimeError::DiskFull));
+}
+
+} // namespace
+
 void Connection::raise(int rc, const QString &context) const
 {
+    if (isDiskFull(rc, m_db))
+        throw diskFullError();
     const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const QString text = context.isEmpty() ? msg : context + QStringLiteral(": ") + msg;
     if (msg.startsWith(QLatin1String("no such table")))
@@ -434,6 +455,8 @@ void Connection::executeScript(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
+        if (isDiskFull(rc, m_db))
+            throw diskFullError();
         throw DbError(DbErr::GeneralFailure, msg);
     }
 }

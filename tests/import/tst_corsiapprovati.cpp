@@ -340,10 +340,10 @@ private slots:
         const QList<ShownBox> b = UiScript::boxes();
         QCOMPARE(b.size(), 3);
         QCOMPARE(b.at(0).title, titoloErrore);
-        QCOMPARE(b.at(1).text, QString("L' aggiornamento della base dati non è andato a buon fine, verrà ripristinata la "
-                                       "situazione iniziale. Contattare il servizio di assistenza V.U.Q."));
+        QCOMPARE(b.at(1).text, QString("L' aggiornamento della base dati non è andato a buon fine. Contattare il servizio di "
+                                       "assistenza V.U.Q."));
         QCOMPARE(b.at(1).title, QString("Corsi Approvati e Finanziati - Scarico/Aggiornamento"));
-        QCOMPARE(b.at(2).text, QString("La base dati non è stata modificata."));
+        QCOMPARE(b.at(2).text, QString("Le modifiche sono state annullate: la base dati è com'era prima dell'aggiornamento."));
         QCOMPARE(b.at(2).icon, MsgIcon::Information);
         QCOMPARE(b.at(2).title, QString("Aggiornamento Base Dati"));
         QVERIFY(CorsiDB.isOpen());

@@ -511,7 +511,7 @@ private slots:
         if (!posizione.isEmpty())
             QVERIFY2(UiScript::boxes().first().text.endsWith(QStringLiteral("\n\r") + posizione),
                      qPrintable(UiScript::boxes().first().text));
-        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Ripristino della base dati riuscito"));
+        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Le modifiche sono state annullate: la base dati è com'era prima dell'aggiornamento."));
         QVERIFY(!QFile::exists(m_cartella->file(QStringLiteral("AggiornaDB.LOG"))));
         QVERIFY(!QFile::exists(gPathDB + QStringLiteral("_BAK")));
         for (const char *nome : {"oper.car", "compo.car", "sediocc.car", "sediutil.car"})
