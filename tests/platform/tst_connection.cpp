@@ -6,8 +6,11 @@
 #include "platform/Recordset.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -139,6 +142,53 @@ private slots:
         c.execute(QStringLiteral("DELETE FROM Domande WHERE NumDoma = 3"));
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM CorsiSediInteressate")).toInt(), 0);
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM CorsiProp")).toInt(), 0);
+    }
+
+    // A write that finds no room is error 61 "Disco pieno", whether the system refuses to grow the file or
+    // the database reaches its own limit, and the transaction it was in leaves nothing behind.
+    void fullDiskIsDiskFull_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("file may not grow, at the commit") << "filesize";
+        QTest::newRow("page limit, in a statement") << "pages";
+        QTest::newRow("page limit, in a script") << "script";
+    }
+    void fullDiskIsDiskFull()
+    {
+        QFETCH(QString, how);
+        TestProgramFolder folder;
+        const QString path = makeDatabase(folder);
+        Connection c;
+        c.open(path, Password);
+        if (how != QLatin1String("filesize"))
+            c.scalar(QStringLiteral("PRAGMA max_page_count = %1").arg(c.scalar(QStringLiteral("PRAGMA page_count")).toInt()));
+        const QString nome(90, QLatin1Char('x'));
+        try {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (how == QLatin1String("filesize"))
+                limit = std::make_unique<FileSizeLimit>(QFileInfo(path).size());
+            Transaction t(c);
+            if (how == QLatin1String("script")) {
+                QString script;
+                for (int i = 1; i <= 2000; ++i)
+                    script += QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (%1, '%2');").arg(i).arg(nome);
+                c.executeScript(script);
+            } else {
+                for (int i = 1; i <= 2000; ++i)
+                    c.execute(QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (?, ?)"), {i, nome});
+            }
+            t.commit();
+            QFAIL("the writes fitted");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::DiskFull);
+            QCOMPARE(e.number(), 61);
+            QCOMPARE(e.description(), QStringLiteral("Disco pieno"));
+        }
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
+        c.close();
+        c.open(path, Password);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
     }
 
     void shareModesBetweenProcesses_data()
