@@ -356,6 +356,52 @@ private slots:
         QVERIFY(!QFile::exists(gPathDB + "_BAK"));
     }
 
+    // A copy left by an earlier run may be the only sound database: it is replaced only on the user's
+    // word. Kept, nothing is imported and the copy and the downloaded file stay where they are.
+    void copiaPrecedente_data()
+    {
+        QTest::addColumn<bool>("sostituire");
+        QTest::newRow("tenuta") << false;
+        QTest::newRow("sostituita") << true;
+    }
+    void copiaPrecedente()
+    {
+        QFETCH(bool, sostituire);
+        const QString copia = gPathDB + "_BAK";
+        QVERIFY(QFile::copy(gPathDB, copia));
+        CorsiDB.execute(QStringLiteral("INSERT INTO CorsiApprovati (IdAttivita, GrupOpe, Operatore, Componente, DenCorso) "
+                                       "VALUES (1, 'A', 12, 1, 'DOPO LA COPIA')"));
+        scrivi({riga(campiBase(2))});
+        UiScript::answerNext(sostituire ? MsgResult::Yes : MsgResult::No);
+        QCOMPARE(CaricaCorsiApprovati(), sostituire);
+        const QList<ShownBox> b = UiScript::boxes();
+        QVERIFY(!b.isEmpty());
+        QCOMPARE(b.at(0).buttons, MsgButtons::YesNo);
+        QCOMPARE(b.at(0).title, QString("Aggiornamento Base Dati"));
+        QVERIFY(b.at(0).text.contains(copia));
+        QVERIFY(CorsiDB.isOpen());
+        if (sostituire) {
+            QCOMPARE(b.size(), 1);
+            QCOMPARE(righeDb(), 2);
+            QVERIFY(!QFile::exists(copia));
+            QVERIFY(QFile::exists(m_cartella->file("CAR/CorsiApprovati.car")));
+            return;
+        }
+        QCOMPARE(b.size(), 2);
+        QCOMPARE(b.at(1).text, "I Corsi Finanziati non sono stati acquisiti, perché è ancora presente la copia di "
+                               "sicurezza della base dati rimasta da un'operazione precedente: "
+                                   + copia + ".");
+        QCOMPARE(b.at(1).icon, MsgIcon::Exclamation);
+        QCOMPARE(b.at(1).title, QString("Aggiornamento Base Dati"));
+        QCOMPARE(righeDb(), 1);
+        QVERIFY(QFile::exists(file()));
+        QVERIFY(!QDir(m_cartella->file("BAD")).exists());
+        // The earlier copy is the one that was there: without the row written after it.
+        Connection vecchia;
+        vecchia.open(copia, TestDatabase::password());
+        QCOMPARE(vecchia.scalar(QStringLiteral("SELECT COUNT(*) FROM CorsiApprovati")).toInt(), 0);
+    }
+
     void senzaCopiaDiSicurezza()
     {
         scrivi({riga(campiBase(1))});
