@@ -320,6 +320,9 @@ sqlite3_stmt *Connection::acquireStatement(const QString &sql, bool *cached) con
     if (!m_db)
         throw DbError(DbErr::ConnectionClosed,
                       QStringLiteral("Operazione non consentita se l'oggetto è chiuso o non valido."));
+    if (transactionLost())
+        throw DbError(DbErr::GeneralFailure, QStringLiteral("La transazione è stata annullata dalla base dati dopo un "
+                                                            "errore: nessuna delle sue modifiche è stata salvata."));
     auto it = m_statements.find(sql);
     if (it != m_statements.end() && !it->inUse) {
         it->inUse = true;
@@ -481,6 +484,11 @@ void Connection::commit()
     --m_depth;
 }
 
+bool Connection::transactionLost() const
+{
+    return m_depth > 0 && m_db && sqlite3_get_autocommit(m_db) != 0;
+}
+
 void Connection::rollback()
 {
     if (m_depth <= 0 || !m_db)
@@ -504,8 +512,11 @@ QString Connection::canonicalName(const QString &tableOrView)
         *this, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"),
         {tableOrView});
     QString name;
-    if (sqlite3_step(st.get()) == SQLITE_ROW)
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW)
         name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 0)));
+    else if (rc != SQLITE_DONE)
+        raise(rc); // a failed read is no missing table
     return name;
 }
 
@@ -521,8 +532,11 @@ QStringList Connection::columnsOf(const QString &tableOrView)
     if (name.isEmpty())
         return cols;
     PreparedStatement st(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
-    while (sqlite3_step(st.get()) == SQLITE_ROW)
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
         cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 1)));
+    if (rc != SQLITE_DONE)
+        raise(rc);
     return cols;
 }
 
@@ -534,11 +548,14 @@ QStringList Connection::primaryKeyOf(const QString &table)
         return {};
     {
         PreparedStatement st(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
-        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             const int pk = sqlite3_column_int(st.get(), 5);
             if (pk > 0)
                 keys << qMakePair(pk, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 1))));
         }
+        if (rc != SQLITE_DONE)
+            raise(rc);
     }
     std::sort(keys.begin(), keys.end());
     QStringList out;

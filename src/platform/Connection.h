@@ -100,6 +100,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // True when the database ended our open transaction itself after an error (a full disk rolls the
+    // whole transaction back): every statement then fails, so that nothing is saved outside it.
+    bool transactionLost() const;
 
     // Schema look-ups used by recordsets and helpers.
     bool tableOrViewExists(const QString &name);

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 namespace {
 
 const QString Password = QStringLiteral("Pr0va'\"x");
@@ -142,6 +144,30 @@ private slots:
         c.execute(QStringLiteral("DELETE FROM Domande WHERE NumDoma = 3"));
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM CorsiSediInteressate")).toInt(), 0);
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM CorsiProp")).toInt(), 0);
+    }
+
+    // When the database ends a transaction itself (as it does after a full disk), a statement that would
+    // now run outside it, to be saved on its own, is refused.
+    void statementsAfterALostTransactionAreRefused()
+    {
+        TestProgramFolder folder;
+        Connection c;
+        c.open(makeDatabase(folder), Password);
+        {
+            Transaction t(c);
+            c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (1)"));
+            sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            QVERIFY(c.transactionLost());
+            try {
+                c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (2)"));
+                QFAIL("a statement ran outside the transaction");
+            } catch (const DbError &e) {
+                QCOMPARE(e.number(), DbErr::GeneralFailure);
+            }
+            QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+        }
+        QVERIFY(!c.transactionLost());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
     }
 
     // A write that finds no room is error 61 "Disco pieno", whether the system refuses to grow the file or
