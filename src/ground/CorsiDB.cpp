@@ -210,7 +210,8 @@ bool CopiaSicurezzaSostituibile(const QString &percorsoDB)
 
 void SegnalaModificheAnnullate()
 {
-    MessageBox::show(QStringLiteral("Le modifiche sono state annullate: la base dati è com'era prima dell'aggiornamento."),
+    MessageBox::show(QStringLiteral("Le modifiche sono state annullate: la base dati è com'era prima "
+                                    "dell'aggiornamento."),
                      MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Aggiornamento Base Dati"));
 }
 

@@ -226,8 +226,8 @@ bool CaricaCorsiApprovati()
 {
     const QString cartella = ProgramFolder::path();
     if (!CopiaSicurezzaSostituibile(gPathDB)) {
-        MessageBox::show(QStringLiteral("I Corsi Finanziati non sono stati acquisiti, perché è ancora presente la copia "
-                                        "di sicurezza della base dati rimasta da un'operazione precedente: ")
+        MessageBox::show(QStringLiteral("I Corsi Finanziati non sono stati acquisiti, perché è ancora presente la "
+                                        "copia di sicurezza della base dati rimasta da un'operazione precedente: ")
                              + gPathDB + QStringLiteral("_BAK."),
                          MsgButtons::Ok, MsgIcon::Exclamation, titoloAggiornamento);
         return false;

@@ -340,10 +340,11 @@ private slots:
         const QList<ShownBox> b = UiScript::boxes();
         QCOMPARE(b.size(), 3);
         QCOMPARE(b.at(0).title, titoloErrore);
-        QCOMPARE(b.at(1).text, QString("L' aggiornamento della base dati non è andato a buon fine. Contattare il servizio di "
-                                       "assistenza V.U.Q."));
+        QCOMPARE(b.at(1).text, QString("L' aggiornamento della base dati non è andato a buon fine. Contattare il "
+                                       "servizio di assistenza V.U.Q."));
         QCOMPARE(b.at(1).title, QString("Corsi Approvati e Finanziati - Scarico/Aggiornamento"));
-        QCOMPARE(b.at(2).text, QString("Le modifiche sono state annullate: la base dati è com'era prima dell'aggiornamento."));
+        QCOMPARE(b.at(2).text, QString("Le modifiche sono state annullate: la base dati è com'era prima "
+                                       "dell'aggiornamento."));
         QCOMPARE(b.at(2).icon, MsgIcon::Information);
         QCOMPARE(b.at(2).title, QString("Aggiornamento Base Dati"));
         QVERIFY(CorsiDB.isOpen());
@@ -369,8 +370,8 @@ private slots:
         QFETCH(bool, sostituire);
         const QString copia = gPathDB + "_BAK";
         QVERIFY(QFile::copy(gPathDB, copia));
-        CorsiDB.execute(QStringLiteral("INSERT INTO CorsiApprovati (IdAttivita, GrupOpe, Operatore, Componente, DenCorso) "
-                                       "VALUES (1, 'A', 12, 1, 'DOPO LA COPIA')"));
+        CorsiDB.execute(QStringLiteral("INSERT INTO CorsiApprovati (IdAttivita, GrupOpe, Operatore, Componente, "
+                                       "DenCorso) VALUES (1, 'A', 12, 1, 'DOPO LA COPIA')"));
         scrivi({riga(campiBase(2))});
         UiScript::answerNext(sostituire ? MsgResult::Yes : MsgResult::No);
         QCOMPARE(CaricaCorsiApprovati(), sostituire);

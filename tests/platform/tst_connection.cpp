@@ -186,9 +186,12 @@ private slots:
         const QString path = makeDatabase(folder);
         Connection c;
         c.open(path, Password);
-        if (how != QLatin1String("filesize"))
-            c.scalar(QStringLiteral("PRAGMA max_page_count = %1").arg(c.scalar(QStringLiteral("PRAGMA page_count")).toInt()));
+        if (how != QLatin1String("filesize")) {
+            const int pagine = c.scalar(QStringLiteral("PRAGMA page_count")).toInt();
+            c.scalar(QStringLiteral("PRAGMA max_page_count = %1").arg(pagine));
+        }
         const QString nome(90, QLatin1Char('x'));
+        const QString inserimento = QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (?, ?)");
         try {
             std::unique_ptr<FileSizeLimit> limit;
             if (how == QLatin1String("filesize"))
@@ -197,11 +200,13 @@ private slots:
             if (how == QLatin1String("script")) {
                 QString script;
                 for (int i = 1; i <= 2000; ++i)
-                    script += QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (%1, '%2');").arg(i).arg(nome);
+                    script += QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (%1, '%2');")
+                                  .arg(i)
+                                  .arg(nome);
                 c.executeScript(script);
             } else {
                 for (int i = 1; i <= 2000; ++i)
-                    c.execute(QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (?, ?)"), {i, nome});
+                    c.execute(inserimento, {i, nome});
             }
             t.commit();
             QFAIL("the writes fitted");
