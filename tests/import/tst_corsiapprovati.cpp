@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -401,6 +402,35 @@ private slots:
         Connection vecchia;
         vecchia.open(copia, TestDatabase::password());
         QCOMPARE(vecchia.scalar(QStringLiteral("SELECT COUNT(*) FROM CorsiApprovati")).toInt(), 0);
+    }
+
+    // The disk fills up after the safety copy: the import says "Disco pieno" and the run takes the failure
+    // path, with the table as it was.
+    void discoPieno()
+    {
+        CorsiDB.execute(QStringLiteral("INSERT INTO CorsiApprovati (IdAttivita, GrupOpe, Operatore, Componente, "
+                                       "DenCorso) VALUES (1, 'A', 12, 1, 'PRIMA')"));
+        QStringList righe;
+        for (int id = 1; id <= 2000; ++id)
+            righe << riga(campiBase(id));
+        scrivi(righe);
+        bool esito = true;
+        {
+            const FileSizeLimit limite(QFileInfo(gPathDB).size());
+            esito = CaricaCorsiApprovati();
+        }
+        QVERIFY(!esito);
+        const QList<ShownBox> b = UiScript::boxes();
+        QCOMPARE(b.size(), 3);
+        QCOMPARE(b.at(0).title, titoloErrore);
+        QCOMPARE(b.at(0).text, QString("Errore  61 --> Disco pieno\n\rdurante il caricamento dei CORSI FINANZIATI SULLA "
+                                       "DIRETTIVA"));
+        QCOMPARE(b.at(2).icon, MsgIcon::Information);
+        QVERIFY(CorsiDB.isOpen());
+        QCOMPARE(righeDb(), 1);
+        QCOMPARE(colonnaDb(1, "DenCorso").toString(), QString("PRIMA"));
+        QVERIFY(QFile::exists(m_cartella->file("BAD/CorsiApprovati.bad")));
+        QVERIFY(!QFile::exists(gPathDB + "_BAK"));
     }
 
     void senzaCopiaDiSicurezza()
