@@ -1,5 +1,6 @@
 #include "ground/CopieRotazione.h"
 
+#include "platform/Connection.h"
 #include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
 
@@ -23,14 +24,12 @@ FileWrite::Result scriviMarker(const QString &percorso)
 // The error number of a failed database step; db, when given, tells a write refused for want of room.
 int numeroDaSqlite(int rc, bool lettura, sqlite3 *db = nullptr)
 {
-    if ((rc & 0xff) == SQLITE_IOERR && db && FileWrite::Result::fromErrno(sqlite3_system_errno(db)).diskFull())
+    if (isDiskFull(rc, db))
         return RuntimeError::DiskFull;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return 70;
-    case SQLITE_FULL:
-        return 61;
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_READONLY:

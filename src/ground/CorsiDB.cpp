@@ -3,6 +3,7 @@
 #include "ground/CopieRotazione.h"
 #include "ground/Terminazione.h"
 #include "ground/clsFileINI.h"
+#include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>
@@ -193,6 +194,27 @@ void riapriDopoErrore()
 
 } // namespace
 
+bool CopiaSicurezzaSostituibile(const QString &percorsoDB)
+{
+    const QString copia = percorsoDB + QStringLiteral("_BAK");
+    if (!QFileInfo::exists(copia))
+        return true;
+    const QString crlf = QStringLiteral("\r\n");
+    return MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati (") + copia
+                                + QStringLiteral("), rimasta da un aggiornamento o da un ripristino non riuscito. "
+                                                 "Prima di sostituirla, verificare quale delle due copie è integra.")
+                                + crlf + crlf + QStringLiteral("Sostituire la copia di sicurezza esistente?"),
+                            MsgButtons::YesNo, MsgIcon::Exclamation, QStringLiteral("Aggiornamento Base Dati"), 2)
+           == MsgResult::Yes;
+}
+
+void SegnalaModificheAnnullate()
+{
+    MessageBox::show(QStringLiteral("Le modifiche sono state annullate: la base dati è com'era prima "
+                                    "dell'aggiornamento."),
+                     MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Aggiornamento Base Dati"));
+}
+
 bool Crea_DB_Backup(const QString &percorsoDB)
 {
     bool chiusa = false;
@@ -201,18 +223,17 @@ bool Crea_DB_Backup(const QString &percorsoDB)
         CorsiDB.close();
         chiusa = true;
         const QString copia = percorsoDB + QStringLiteral("_BAK");
-        if (QFile::exists(copia) && !QFile::remove(copia))
-            throw DbError(70, QStringLiteral("Permesso negato: impossibile eliminare '%1'.").arg(copia));
         // Through the database's own backup, so that another workstation writing meanwhile never leaves a
-        // torn copy; under a temporary name, so that a half-written copy is never taken for the copy.
+        // torn copy; under a temporary name renamed over the earlier copy, so that the earlier copy stands
+        // whole until the new one is whole too.
         const QString temporanea = copia + QStringLiteral(".tmp");
         QString descrizione;
         const int numero = CopiaConsistenteDB(percorsoDB, temporanea, chiave, &descrizione);
         if (numero != 0)
             throw DbError(numero, descrizione + QStringLiteral(" '%1'.").arg(numero == 53 ? percorsoDB : copia));
-        if (!QFile::rename(temporanea, copia)) {
+        if (const FileWrite::Result rinomina = FileWrite::renameOver(temporanea, copia); !rinomina) {
             QFile::remove(temporanea);
-            throw DbError(75, QStringLiteral("Errore di accesso al percorso/file '%1'.").arg(copia));
+            throw DbError(rinomina.number(), rinomina.description() + QStringLiteral(" '%1'.").arg(copia));
         }
         reinizializza();
         return true;

@@ -87,6 +87,15 @@ bool Crea_DB_Backup(const QString &percorsoDB);
 // is left as it is and the result is false.
 bool Ripristina_DB_Backup(const QString &percorsoDB);
 
+// A copy left by an earlier run whose restore failed may be the only sound database: a run that is
+// about to replace it asks first (Yes/No, No the default, title "Aggiornamento Base Dati"). True when
+// there is no copy or the user agrees; on false the caller leaves the copy and its own files alone.
+bool CopiaSicurezzaSostituibile(const QString &percorsoDB);
+
+// Tells the user that a run that failed was rolled back: "Le modifiche sono state annullate: la base dati
+// è com'era prima dell'aggiornamento." (information, title "Aggiornamento Base Dati").
+void SegnalaModificheAnnullate();
+
 // The start-up initialisation that the safety copy and the restore run to reopen the database
 // (Inizializza of the start-up). Until set, ApriBaseDati() is used. The function throws on failure.
 void ImpostaInizializzazione(std::function<void()> inizializza);

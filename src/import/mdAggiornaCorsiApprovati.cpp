@@ -225,6 +225,13 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella)
 bool CaricaCorsiApprovati()
 {
     const QString cartella = ProgramFolder::path();
+    if (!CopiaSicurezzaSostituibile(gPathDB)) {
+        MessageBox::show(QStringLiteral("I Corsi Finanziati non sono stati acquisiti, perché è ancora presente la "
+                                        "copia di sicurezza della base dati rimasta da un'operazione precedente: ")
+                             + gPathDB + QStringLiteral("_BAK."),
+                         MsgButtons::Ok, MsgIcon::Exclamation, titoloAggiornamento);
+        return false;
+    }
     if (!Crea_DB_Backup(gPathDB)) {
         MessageBox::show(QStringLiteral("Copia di sicurezza della base dati non riuscita. Impossibile continuare "
                                         "l'operazione di aggiornamento."),
@@ -238,14 +245,13 @@ bool CaricaCorsiApprovati()
         QFile::remove(gPathDB + QStringLiteral("_BAK"));
         return true;
     }
-    MessageBox::show(QStringLiteral("L' aggiornamento della base dati non è andato a buon fine, verrà ripristinata la "
-                                    "situazione iniziale. Contattare il servizio di assistenza V.U.Q."),
+    MessageBox::show(QStringLiteral("L' aggiornamento della base dati non è andato a buon fine. Contattare il servizio "
+                                    "di assistenza V.U.Q."),
                      MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Corsi Approvati e Finanziati - Scarico/Aggiornamento"));
     // The import's transaction has rolled back already. Putting the copy back would only lose what other
     // workstations saved since it was taken.
     QFile::remove(gPathDB + QStringLiteral("_BAK"));
-    MessageBox::show(QStringLiteral("La base dati non è stata modificata."), MsgButtons::Ok, MsgIcon::Information,
-                     titoloAggiornamento);
+    SegnalaModificheAnnullate();
     SpostaFile(file, ProgramFolder::findIgnoringCase(ProgramFolder::findIgnoringCase(cartella, QStringLiteral("BAD")),
                                                      QStringLiteral("CorsiApprovati.bad")));
     return false;

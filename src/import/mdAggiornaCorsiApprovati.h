@@ -26,6 +26,7 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella);
 
 // The run: safety copy of gPathDB, the import of the program folder's CorsiApprovati.tx1, then the
 // file moved to CAR (success) or to BAD. The copy is removed either way: a failed import has rolled
-// back, so the database is as it was and no copy is put back over it. False when no safety copy could
-// be made (the file stays where it is) or the import failed.
+// back, so the database is as it was and no copy is put back over it. A copy left by an earlier run is
+// replaced only on the user's word. False when no safety copy was made (an earlier copy kept, or the
+// copy failed: the file stays where it is) or the import failed.
 bool CaricaCorsiApprovati();

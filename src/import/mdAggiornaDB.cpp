@@ -369,23 +369,14 @@ bool creaCopiaSicurezza(const QString &percorsoDB)
     return false;
 }
 
-// A copy left by an earlier update whose restore failed may be the only sound database: it is
-// replaced only when the user says so. Kept, it stops the registry update; the user is told so.
+// Kept, an earlier safety copy stops the registry update; the user is told so.
 bool copiaPrecedenteSostituibile(const QString &percorsoDB)
 {
-    const QString copia = percorsoDB + QStringLiteral("_BAK");
-    if (!QFileInfo::exists(copia))
-        return true;
-    if (MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati (") + copia
-                             + QStringLiteral("), rimasta da un aggiornamento o da un ripristino non riuscito. "
-                                              "Prima di sostituirla, verificare quale delle due copie è integra.")
-                             + crlf + crlf + QStringLiteral("Sostituire la copia di sicurezza esistente?"),
-                         MsgButtons::YesNo, MsgIcon::Exclamation, titoloAggiornamento, 2)
-        == MsgResult::Yes)
+    if (CopiaSicurezzaSostituibile(percorsoDB))
         return true;
     MessageBox::show(QStringLiteral("Le anagrafiche degli Operatori e le domande non sono state aggiornate, perché è ancora "
                                     "presente la copia di sicurezza della base dati rimasta da un'operazione precedente: ")
-                         + copia + QLatin1Char('.') + crlf + crlf
+                         + percorsoDB + QStringLiteral("_BAK.") + crlf + crlf
                          + QStringLiteral("I file scaricati restano nella cartella del programma per il prossimo "
                                           "aggiornamento."),
                      MsgButtons::Ok, MsgIcon::Exclamation, titoloAggiornamento);
@@ -433,18 +424,22 @@ EsitoAnagrafiche AggiornaAnagrafiche(const QString &percorsoLog)
     }
 
     bool riuscito = false;
-    {
+    try {
         Transaction transazione(CorsiDB);
         riuscito = caricaTutto(percorsoLog);
         if (riuscito)
             transazione.commit();
         // Otherwise the guard rolls every loader's rows back.
+    } catch (const DbError &e) {
+        // The loaders report their own errors: this is the transaction's, a full disk at the commit above all.
+        riuscito = false;
+        segnalaErrore(e.number(), e.description(),
+                      QStringLiteral("durante il salvataggio delle anagrafiche nella base dati"), titoloAggiornamento);
     }
     if (!riuscito) {
-        // The database is as it was before the run: the copy is no longer needed.
+        // The rollback has put the database back as it was: the copy is no longer needed.
         QFile::remove(gPathDB + QStringLiteral("_BAK"));
-        MessageBox::show(QStringLiteral("Ripristino della base dati riuscito"), MsgButtons::Ok, MsgIcon::Information,
-                         titoloAggiornamento);
+        SegnalaModificheAnnullate();
         QFile::remove(percorsoLog);
         return EsitoAnagrafiche::Fallito;
     }

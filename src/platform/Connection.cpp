@@ -1,5 +1,6 @@
 #include "platform/Connection.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/Recordset.h"
 
 #ifndef SQLITE_HAS_CODEC
@@ -222,8 +223,28 @@ void Connection::close()
     unlock();
 }
 
+bool isDiskFull(int sqliteCode, sqlite3 *db)
+{
+    if ((sqliteCode & 0xff) == SQLITE_FULL)
+        return true;
+    // A refused write comes back as an I/O error; only the system's reason tells a full disk apart.
+    return (sqliteCode & 0xff) == SQLITE_IOERR && db
+           && FileWrite::Result::fromErrno(sqlite3_system_errno(db)).diskFull();
+}
+
+namespace {
+
+DbError diskFullError()
+{
+    return DbError(DbErr::DiskFull, RuntimeError::descriptionOf(RuntimeError::DiskFull));
+}
+
+} // namespace
+
 void Connection::raise(int rc, const QString &context) const
 {
+    if (isDiskFull(rc, m_db))
+        throw diskFullError();
     const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const QString text = context.isEmpty() ? msg : context + QStringLiteral(": ") + msg;
     if (msg.startsWith(QLatin1String("no such table")))
@@ -299,6 +320,9 @@ sqlite3_stmt *Connection::acquireStatement(const QString &sql, bool *cached) con
     if (!m_db)
         throw DbError(DbErr::ConnectionClosed,
                       QStringLiteral("Operazione non consentita se l'oggetto è chiuso o non valido."));
+    if (transactionLost())
+        throw DbError(DbErr::GeneralFailure, QStringLiteral("La transazione è stata annullata dalla base dati dopo un "
+                                                            "errore: nessuna delle sue modifiche è stata salvata."));
     auto it = m_statements.find(sql);
     if (it != m_statements.end() && !it->inUse) {
         it->inUse = true;
@@ -434,6 +458,8 @@ void Connection::executeScript(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
+        if (isDiskFull(rc, m_db))
+            throw diskFullError();
         throw DbError(DbErr::GeneralFailure, msg);
     }
 }
@@ -456,6 +482,11 @@ void Connection::commit()
     else
         execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
     --m_depth;
+}
+
+bool Connection::transactionLost() const
+{
+    return m_depth > 0 && m_db && sqlite3_get_autocommit(m_db) != 0;
 }
 
 void Connection::rollback()
@@ -481,8 +512,11 @@ QString Connection::canonicalName(const QString &tableOrView)
         *this, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"),
         {tableOrView});
     QString name;
-    if (sqlite3_step(st.get()) == SQLITE_ROW)
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW)
         name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 0)));
+    else if (rc != SQLITE_DONE)
+        raise(rc); // a failed read is no missing table
     return name;
 }
 
@@ -498,8 +532,11 @@ QStringList Connection::columnsOf(const QString &tableOrView)
     if (name.isEmpty())
         return cols;
     PreparedStatement st(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
-    while (sqlite3_step(st.get()) == SQLITE_ROW)
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
         cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 1)));
+    if (rc != SQLITE_DONE)
+        raise(rc);
     return cols;
 }
 
@@ -511,11 +548,14 @@ QStringList Connection::primaryKeyOf(const QString &table)
         return {};
     {
         PreparedStatement st(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
-        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             const int pk = sqlite3_column_int(st.get(), 5);
             if (pk > 0)
                 keys << qMakePair(pk, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 1))));
         }
+        if (rc != SQLITE_DONE)
+            raise(rc);
     }
     std::sort(keys.begin(), keys.end());
     QStringList out;

@@ -23,6 +23,7 @@ class Recordset;
 // Error numbers, as the program's messages print them (signed 32-bit).
 namespace DbErr {
 constexpr qint32 InvalidArgument = 5;           // bad identifier or argument given to a helper
+constexpr qint32 DiskFull = 61;                 // a write found no room: "Disco pieno", as for any file
 constexpr qint32 WrongArguments = 3001;         // bad filter/sort/find criterion
 constexpr qint32 NoCurrentRow = 3021;           // BOF or EOF, or the current row was deleted
 constexpr qint32 FileNotFound = 3024;           // the database file does not exist
@@ -99,6 +100,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // True when the database ended our open transaction itself after an error (a full disk rolls the
+    // whole transaction back): every statement then fails, so that nothing is saved outside it.
+    bool transactionLost() const;
 
     // Schema look-ups used by recordsets and helpers.
     bool tableOrViewExists(const QString &name);
@@ -143,6 +147,10 @@ private:
     QSet<Recordset *> m_recordsets;
     mutable QHash<QString, CachedStatement> m_statements;
 };
+
+// True when a failed sqlite call ran out of room: SQLite's own "full", or a write the system refused
+// for want of space (a full disk, the user's quota, the file size limit). db may be null.
+bool isDiskFull(int sqliteCode, sqlite3 *db);
 
 // A result column's value as the recordset reads it: typed by the column's declared type, Null invalid.
 QVariant karvelosColumnValue(sqlite3_stmt *st, int i);

@@ -1269,7 +1269,10 @@ void Recordset::writeRow(Row &row, bool isNew)
     try {
         refreshed = refreshRow(row, written);
     } catch (const DbError &) {
-        // The write is done; the row keeps the values written.
+        // The write is done; the row keeps the values written. Unless the error took the transaction
+        // with it: then the write is undone, and the caller must know.
+        if (conn.transactionLost())
+            throw;
     }
     if (!refreshed)
         storeValues(row, written);
@@ -1302,11 +1305,14 @@ bool Recordset::refreshRow(Row &row, const QVector<QVariant> &values)
     }
     PreparedStatement statement(*m_connection, sql, params);
     sqlite3_stmt *st = statement.get();
-    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_count(st) == m_columns.size()) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW && sqlite3_column_count(st) == m_columns.size()) {
         storeFromStatement(row, st);
         compactStore();
         return true;
     }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        m_connection->raise(rc);
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -174,6 +175,27 @@ private slots:
         CorsiDB.close();
         QCOMPARE(denominazioni(gPathDB), QStringList{QStringLiteral("Prima")});
         QVERIFY(UiScript::boxes().isEmpty());
+    }
+
+    // A new copy that does not fit leaves the earlier one whole: it may be the only sound copy there is.
+    void failedSafetyCopyKeepsTheEarlierOne()
+    {
+        prepare(QStringLiteral("Multiutenza"));
+        ApriBaseDati();
+        const QString copia = gPathDB + QStringLiteral("_BAK");
+        m_folder->write(QStringLiteral("KARVELOS.mdb_BAK"), QStringLiteral("copia precedente"));
+        bool fatta = true;
+        {
+            const FileSizeLimit limite(QFileInfo(gPathDB).size() / 2);
+            fatta = Crea_DB_Backup(gPathDB);
+        }
+        QVERIFY(!fatta);
+        QCOMPARE(UiScript::lastBox().title, QStringLiteral("Installazione/Aggiornamento Base Dati"));
+        QVERIFY2(UiScript::lastBox().text.startsWith(QStringLiteral("Crea_DB_Backup - 61 - Disco pieno")),
+                 qPrintable(UiScript::lastBox().text));
+        QCOMPARE(m_folder->read(QStringLiteral("KARVELOS.mdb_BAK")), QStringLiteral("copia precedente"));
+        QVERIFY(!QFile::exists(copia + QStringLiteral(".tmp")));
+        QVERIFY(CorsiDB.isOpen());
     }
 
     // The copy is never put back while another workstation has the database open, nor when it is not a

@@ -117,7 +117,8 @@ private slots:
         m->EseguiComando(QStringLiteral("cmdScaricoCorsi"));
         const QList<ShownBox> b = UiScript::boxes();
         QCOMPARE(b.size(), 4);
-        QCOMPARE(b.at(2).text, QStringLiteral("La base dati non è stata modificata."));
+        QCOMPARE(b.at(2).text, QStringLiteral("Le modifiche sono state annullate: la base dati è com'era prima "
+                                              "dell'aggiornamento."));
         QCOMPARE(b.at(3).text, QStringLiteral("Si è verificato un errore in fase di acquisizione della base dati.\n"
                                               "E' necessario rieffettuare lo scarico."));
         QCOMPARE(b.at(3).icon, MsgIcon::None);

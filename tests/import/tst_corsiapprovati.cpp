@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -352,10 +353,11 @@ private slots:
         const QList<ShownBox> b = UiScript::boxes();
         QCOMPARE(b.size(), 3);
         QCOMPARE(b.at(0).title, titoloErrore);
-        QCOMPARE(b.at(1).text, QString("L' aggiornamento della base dati non è andato a buon fine, verrà ripristinata la "
-                                       "situazione iniziale. Contattare il servizio di assistenza V.U.Q."));
+        QCOMPARE(b.at(1).text, QString("L' aggiornamento della base dati non è andato a buon fine. Contattare il "
+                                       "servizio di assistenza V.U.Q."));
         QCOMPARE(b.at(1).title, QString("Corsi Approvati e Finanziati - Scarico/Aggiornamento"));
-        QCOMPARE(b.at(2).text, QString("La base dati non è stata modificata."));
+        QCOMPARE(b.at(2).text, QString("Le modifiche sono state annullate: la base dati è com'era prima "
+                                       "dell'aggiornamento."));
         QCOMPARE(b.at(2).icon, MsgIcon::Information);
         QCOMPARE(b.at(2).title, QString("Aggiornamento Base Dati"));
         QVERIFY(CorsiDB.isOpen());
@@ -364,6 +366,81 @@ private slots:
         QCOMPARE(colonnaDb(900, "DenCorso").toString(), QString(altraScrive ? "ALTRA POSTAZIONE" : "<nessuna riga>"));
         QCOMPARE(righeDb(), altraScrive ? 2 : 1);
         QVERIFY(!QFile::exists(file()));
+        QVERIFY(QFile::exists(m_cartella->file("BAD/CorsiApprovati.bad")));
+        QVERIFY(!QFile::exists(gPathDB + "_BAK"));
+    }
+
+    // A copy left by an earlier run may be the only sound database: it is replaced only on the user's
+    // word. Kept, nothing is imported and the copy and the downloaded file stay where they are.
+    void copiaPrecedente_data()
+    {
+        QTest::addColumn<bool>("sostituire");
+        QTest::newRow("tenuta") << false;
+        QTest::newRow("sostituita") << true;
+    }
+    void copiaPrecedente()
+    {
+        QFETCH(bool, sostituire);
+        const QString copia = gPathDB + "_BAK";
+        QVERIFY(QFile::copy(gPathDB, copia));
+        CorsiDB.execute(QStringLiteral("INSERT INTO CorsiApprovati (IdAttivita, GrupOpe, Operatore, Componente, "
+                                       "DenCorso) VALUES (1, 'A', 12, 1, 'DOPO LA COPIA')"));
+        scrivi({riga(campiBase(2))});
+        UiScript::answerNext(sostituire ? MsgResult::Yes : MsgResult::No);
+        QCOMPARE(CaricaCorsiApprovati(), sostituire);
+        const QList<ShownBox> b = UiScript::boxes();
+        QVERIFY(!b.isEmpty());
+        QCOMPARE(b.at(0).buttons, MsgButtons::YesNo);
+        QCOMPARE(b.at(0).title, QString("Aggiornamento Base Dati"));
+        QVERIFY(b.at(0).text.contains(copia));
+        QVERIFY(CorsiDB.isOpen());
+        if (sostituire) {
+            QCOMPARE(b.size(), 1);
+            QCOMPARE(righeDb(), 2);
+            QVERIFY(!QFile::exists(copia));
+            QVERIFY(QFile::exists(m_cartella->file("CAR/CorsiApprovati.car")));
+            return;
+        }
+        QCOMPARE(b.size(), 2);
+        QCOMPARE(b.at(1).text, "I Corsi Finanziati non sono stati acquisiti, perché è ancora presente la copia di "
+                               "sicurezza della base dati rimasta da un'operazione precedente: "
+                                   + copia + ".");
+        QCOMPARE(b.at(1).icon, MsgIcon::Exclamation);
+        QCOMPARE(b.at(1).title, QString("Aggiornamento Base Dati"));
+        QCOMPARE(righeDb(), 1);
+        QVERIFY(QFile::exists(file()));
+        QVERIFY(!QDir(m_cartella->file("BAD")).exists());
+        // The earlier copy is the one that was there: without the row written after it.
+        Connection vecchia;
+        vecchia.open(copia, TestDatabase::password());
+        QCOMPARE(vecchia.scalar(QStringLiteral("SELECT COUNT(*) FROM CorsiApprovati")).toInt(), 0);
+    }
+
+    // The disk fills up after the safety copy: the import says "Disco pieno" and the run takes the failure
+    // path, with the table as it was.
+    void discoPieno()
+    {
+        CorsiDB.execute(QStringLiteral("INSERT INTO CorsiApprovati (IdAttivita, GrupOpe, Operatore, Componente, "
+                                       "DenCorso) VALUES (1, 'A', 12, 1, 'PRIMA')"));
+        QStringList righe;
+        for (int id = 1; id <= 2000; ++id)
+            righe << riga(campiBase(id));
+        scrivi(righe);
+        bool esito = true;
+        {
+            const FileSizeLimit limite(QFileInfo(gPathDB).size());
+            esito = CaricaCorsiApprovati();
+        }
+        QVERIFY(!esito);
+        const QList<ShownBox> b = UiScript::boxes();
+        QCOMPARE(b.size(), 3);
+        QCOMPARE(b.at(0).title, titoloErrore);
+        QCOMPARE(b.at(0).text, QString("Errore  61 --> Disco pieno\n\rdurante il caricamento dei CORSI FINANZIATI SULLA "
+                                       "DIRETTIVA"));
+        QCOMPARE(b.at(2).icon, MsgIcon::Information);
+        QVERIFY(CorsiDB.isOpen());
+        QCOMPARE(righeDb(), 1);
+        QCOMPARE(colonnaDb(1, "DenCorso").toString(), QString("PRIMA"));
         QVERIFY(QFile::exists(m_cartella->file("BAD/CorsiApprovati.bad")));
         QVERIFY(!QFile::exists(gPathDB + "_BAK"));
     }

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -106,6 +107,9 @@ QString valore(const QString &sql)
     const QVariant v = CorsiDB.scalar(sql);
     return v.isValid() ? v.toString() : QStringLiteral("<null>");
 }
+
+const QString annullate = QStringLiteral("Le modifiche sono state annullate: la base dati è com'era prima "
+                                         "dell'aggiornamento.");
 
 QString peerPath()
 {
@@ -511,12 +515,68 @@ private slots:
         if (!posizione.isEmpty())
             QVERIFY2(UiScript::boxes().first().text.endsWith(QStringLiteral("\n\r") + posizione),
                      qPrintable(UiScript::boxes().first().text));
-        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Ripristino della base dati riuscito"));
+        QCOMPARE(UiScript::lastBox().text, annullate);
         QVERIFY(!QFile::exists(m_cartella->file(QStringLiteral("AggiornaDB.LOG"))));
         QVERIFY(!QFile::exists(gPathDB + QStringLiteral("_BAK")));
         for (const char *nome : {"oper.car", "compo.car", "sediocc.car", "sediutil.car"})
             QVERIFY2(QFile::exists(archivio(QStringLiteral("BAD"), QLatin1String(nome))), nome);
         QVERIFY(!QFile::exists(archivio(QStringLiteral("CAR"), QStringLiteral("oper.car"))));
+    }
+
+    // The disk fills up after the safety copy: the loader or the commit that finds no room says "Disco
+    // pieno", and the run takes the failure path with the database as it was.
+    void fullDiskTakesTheFailurePath_data()
+    {
+        QTest::addColumn<int>("cache");     // pages the connection keeps before it writes to the file; 0 = its own
+        QTest::addColumn<QString>("titolo");
+        QTest::addColumn<QString>("frase");
+        QTest::newRow("at the commit") << 0 << "Aggiornamento Base Dati"
+                                       << "durante il salvataggio delle anagrafiche nella base dati";
+        QTest::newRow("while loading the operators")
+            << 10 << "Aggiornamento Base Dati - AggCorsiOper"
+            << "durante il caricamento dei dati anagrafici dell' OPERATORE/I";
+    }
+    void fullDiskTakesTheFailurePath()
+    {
+        QFETCH(int, cache);
+        QFETCH(QString, titolo);
+        QFETCH(QString, frase);
+        scriviTutti();
+        // Enough new operators that the database must grow.
+        QList<QStringList> operatori{recordBase(QStringLiteral("oper.tx1"))};
+        for (int i = 1; i <= 3000; ++i)
+            operatori.append({"C", QString::number(i), QStringLiteral("ENTE DI FORMAZIONE NUMERO %1").arg(i), "EF",
+                              "CF", "PI", "NERI", "ROVERETO", "BZ", "15031965", "BZ", "222", "2000", "8"});
+        scrivi(QStringLiteral("oper.tx1"), operatori);
+        if (cache > 0)
+            CorsiDB.execute(QStringLiteral("PRAGMA default_cache_size = %1").arg(cache));
+        const QStringList prima = contenuto();
+
+        bool esito = true;
+        {
+            // The database may not grow; its safety copy, of the same size, still fits.
+            const FileSizeLimit limite(QFileInfo(gPathDB).size());
+            esito = AggiornaBaseDati(didascaliaServer);
+        }
+        QVERIFY(!esito);
+        if (!CorsiDB.isOpen())
+            ApriBaseDati();
+        const QList<ShownBox> b = UiScript::boxes();
+        QCOMPARE(b.size(), 2);
+        QCOMPARE(b.first().title, titolo);
+        QCOMPARE(b.first().icon, MsgIcon::Critical);
+        QVERIFY2(b.first().text.startsWith(QStringLiteral("Errore  61 --> Disco pieno\n\r") + frase),
+                 qPrintable(b.first().text));
+        QCOMPARE(b.last().text, annullate);
+        QCOMPARE(b.last().icon, MsgIcon::Information);
+        QCOMPARE(contenuto(), prima);
+        QVERIFY(!QFile::exists(gPathDB + QStringLiteral("_BAK")));
+        QVERIFY(!QFile::exists(m_cartella->file(QStringLiteral("AggiornaDB.LOG"))));
+        for (const QString &f : NomiFileAnagrafiche()) {
+            QVERIFY2(!QFile::exists(m_cartella->file(f)), qPrintable(f));
+            QVERIFY2(QFile::exists(archivio(QStringLiteral("BAD"), f.left(f.size() - 4) + QStringLiteral(".car"))),
+                     qPrintable(f));
+        }
     }
 
     // A key that is not a whole number makes its line malformed in every key column of the four

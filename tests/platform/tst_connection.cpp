@@ -6,8 +6,13 @@
 #include "platform/Recordset.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
+
+#include <memory>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -139,6 +144,82 @@ private slots:
         c.execute(QStringLiteral("DELETE FROM Domande WHERE NumDoma = 3"));
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM CorsiSediInteressate")).toInt(), 0);
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM CorsiProp")).toInt(), 0);
+    }
+
+    // When the database ends a transaction itself (as it does after a full disk), a statement that would
+    // now run outside it, to be saved on its own, is refused.
+    void statementsAfterALostTransactionAreRefused()
+    {
+        TestProgramFolder folder;
+        Connection c;
+        c.open(makeDatabase(folder), Password);
+        {
+            Transaction t(c);
+            c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (1)"));
+            sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            QVERIFY(c.transactionLost());
+            try {
+                c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (2)"));
+                QFAIL("a statement ran outside the transaction");
+            } catch (const DbError &e) {
+                QCOMPARE(e.number(), DbErr::GeneralFailure);
+            }
+            QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+        }
+        QVERIFY(!c.transactionLost());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
+    }
+
+    // A write that finds no room is error 61 "Disco pieno", whether the system refuses to grow the file or
+    // the database reaches its own limit, and the transaction it was in leaves nothing behind.
+    void fullDiskIsDiskFull_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("file may not grow, at the commit") << "filesize";
+        QTest::newRow("page limit, in a statement") << "pages";
+        QTest::newRow("page limit, in a script") << "script";
+    }
+    void fullDiskIsDiskFull()
+    {
+        QFETCH(QString, how);
+        TestProgramFolder folder;
+        const QString path = makeDatabase(folder);
+        Connection c;
+        c.open(path, Password);
+        if (how != QLatin1String("filesize")) {
+            const int pagine = c.scalar(QStringLiteral("PRAGMA page_count")).toInt();
+            c.scalar(QStringLiteral("PRAGMA max_page_count = %1").arg(pagine));
+        }
+        const QString nome(90, QLatin1Char('x'));
+        const QString inserimento = QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (?, ?)");
+        try {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (how == QLatin1String("filesize"))
+                limit = std::make_unique<FileSizeLimit>(QFileInfo(path).size());
+            Transaction t(c);
+            if (how == QLatin1String("script")) {
+                QString script;
+                for (int i = 1; i <= 2000; ++i)
+                    script += QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (%1, '%2');")
+                                  .arg(i)
+                                  .arg(nome);
+                c.executeScript(script);
+            } else {
+                for (int i = 1; i <= 2000; ++i)
+                    c.execute(inserimento, {i, nome});
+            }
+            t.commit();
+            QFAIL("the writes fitted");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::DiskFull);
+            QCOMPARE(e.number(), 61);
+            QCOMPARE(e.description(), QStringLiteral("Disco pieno"));
+        }
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
+        c.close();
+        c.open(path, Password);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
     }
 
     void shareModesBetweenProcesses_data()
