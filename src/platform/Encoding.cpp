@@ -206,11 +206,11 @@ bool hasControlByte(quint64 word)
     return (((word - ones * 0x20) & ~word) | ((del - ones) & ~del)) & highs;
 }
 
+}
+
 bool undefinedInWin1252(uchar b)
 {
     return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-}
-
 }
 
 QByteArrayView textBody(QByteArrayView bytes)

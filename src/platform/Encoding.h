@@ -16,6 +16,8 @@ void fromWin1252(QByteArrayView bytes, QString &text);
 QByteArray toWin1252(const QString &text);
 // True when every character of text has a code in Windows-1252.
 bool fitsWin1252(const QString &text);
+// One of the five bytes the code page leaves undefined: 0x81, 0x8D, 0x8F, 0x90, 0x9D.
+bool undefinedInWin1252(uchar b);
 // text as UTF-8 into buffer, whose memory is reused: for values converted row after row.
 void toUtf8(QStringView text, QByteArray &buffer);
 
