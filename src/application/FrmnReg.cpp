@@ -23,7 +23,6 @@
 bool gNumeroOttenuto = false;
 
 namespace {
-const QString crlf = QStringLiteral("\r\n");
 
 QString messaggioErroreNumero()
 {

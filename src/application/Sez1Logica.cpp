@@ -151,7 +151,6 @@ EsitoControllo ControllaDatiSez1(const DatiSez1 &d)
 {
     const QString verifica = QStringLiteral("Verifica dati");
     const QString verificaD = QStringLiteral("Verifica Dati");
-    const QString aCapo = QStringLiteral("\r\n");
 
     if (d.denomi.isEmpty())
         return fallisce(1, QStringLiteral("Inserire denominazione operatore"), verifica, QStringLiteral("txtDenomi"), 0, true);
@@ -176,10 +175,10 @@ EsitoControllo ControllaDatiSez1(const DatiSez1 &d)
 
     if (!(d.ggLeg.isEmpty() && d.mmLeg.isEmpty() && d.aaaaLeg.isEmpty())) {
         if (!DataValidaGMA(d.ggLeg, d.mmLeg, d.aaaaLeg))
-            return fallisce(8, QStringLiteral("Data di nascita del legale") + aCapo + QStringLiteral("rappresentante non valida"),
+            return fallisce(8, QStringLiteral("Data di nascita del legale") + crlf + QStringLiteral("rappresentante non valida"),
                             verifica, QStringLiteral("txtGGLeg"), 0);
         if (AnnoNumerico(d.aaaaLeg) <= 1900)
-            return fallisce(8, QStringLiteral("Data di nascita del legale") + aCapo
+            return fallisce(8, QStringLiteral("Data di nascita del legale") + crlf
                                    + QStringLiteral("rappresentante non valida: l'anno di nascita deve essere maggiore di 1900"),
                             verifica, QStringLiteral("txtGGLeg"), 0);
     }
@@ -200,7 +199,7 @@ EsitoControllo ControllaDatiSez1(const DatiSez1 &d)
         pieni += t.isEmpty() ? 0 : 1;
     if (pieni != 0 && pieni != precedente.size())
         return fallisce(10,
-                        QStringLiteral("Per i dati riguardanti l'eventuale domanda precedente è obbligatorio") + aCapo
+                        QStringLiteral("Per i dati riguardanti l'eventuale domanda precedente è obbligatorio") + crlf
                             + QStringLiteral("compilare tutti i campi o non compilarne nessuno."),
                         verifica, QString(), -1);
     if (!d.annoDirettiva.isEmpty() && AnnoNumerico(d.annoDirettiva) <= 1900)

@@ -157,7 +157,7 @@ void frmRiepDomanda::CaricaRiepilogo()
 {
     txtNumIdSEDE->setText(QString::number(ContaSediDomanda()));
     txtNumCarCORSI->setText(QString::number(ContaCorsiDomanda()));
-    txtTotCOMPL->setText(ImportoRiepilogo(TotaleSpesaRiepilogo()));
+    txtTotCOMPL->setText(ImportoRiepilogo(TotaleSpesaDomanda()));
 }
 
 void frmRiepDomanda::AbilitaCampi(bool abilita)

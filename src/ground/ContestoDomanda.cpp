@@ -270,21 +270,7 @@ qint16 ContaCorsiDomanda()
 
 double TotaleSpesaDomanda()
 {
-    Recordset &rs = DE.rsQryCorsi;
-    rs.close();
-    rs.open();
-    rs.setFilter(QStringLiteral("NumDoma=") + QString::number(gNumDoma));
-    double totale = 0;
-    for (; !rs.eof(); rs.MoveNext()) {
-        const QVariant spesa = rs.Field(QStringLiteral("TotaleSpesa"));
-        if (Convert::isNull(spesa)) {
-            rs.clearFilter();
-            rs.close();
-            throw RuntimeError(94, QStringLiteral("Utilizzo non valido di Null"));
-        }
-        totale += Convert::toDouble(spesa);
-    }
-    rs.clearFilter();
-    rs.close();
-    return totale;
+    // TOTAL() skips Null and gives 0 for no course.
+    return CorsiDB.scalar(QStringLiteral("SELECT TOTAL(TotaleSpesa) FROM QryCorsi WHERE NumDoma = ?"), {gNumDoma})
+        .toDouble();
 }

@@ -46,8 +46,8 @@ QString RecuperaProv(const QString &codComune);
 // start installs the registry again), the program ends. Errors go to the caller.
 QString RecuperaSedeLegale(const QString &grupOpe, qint32 operatore, const QString &contesto);
 
-// Sites holding courses, and courses, of the current application; the total cost of its courses.
-// Errors go to the caller (an open recordset, a Null TotaleSpesa).
+// Sites holding courses, and courses, of the current application; the total cost of its courses, where
+// a course without a total counts as 0. Errors go to the caller (an open recordset).
 qint16 ContaSediDomanda();
 qint16 ContaCorsiDomanda();
 double TotaleSpesaDomanda();

@@ -244,37 +244,3 @@ bool Crea_DB_Backup(const QString &percorsoDB)
         return false;
     }
 }
-
-bool Ripristina_DB_Backup(const QString &percorsoDB)
-{
-    bool chiusa = false;
-    try {
-        const QByteArray chiave = CorsiDB.password().toUtf8();
-        CorsiDB.close();
-        chiusa = true;
-        const QString copia = percorsoDB + QStringLiteral("_BAK");
-        // Without a sound copy the database stays as it is: never leave the installation without it.
-        if (!QFileInfo(copia).isFile())
-            throw DbError(53, QStringLiteral("Impossibile trovare il file '%1'.").arg(copia));
-        QString descrizione;
-        if (!VerificaBaseDati(copia, chiave, &descrizione))
-            throw DbError(57, descrizione);
-        {
-            // Nobody may have the database open while its content is put back.
-            const ExclusiveHold esclusiva(percorsoDB);
-            if (!esclusiva.held())
-                throw DbError(70, QStringLiteral("Permesso negato: la base dati '%1' è in uso.").arg(percorsoDB));
-            const int numero = RipristinaConsistenteDB(copia, percorsoDB, chiave, &descrizione);
-            if (numero != 0)
-                throw DbError(numero, descrizione + QStringLiteral(" '%1'.").arg(percorsoDB));
-        }
-        QFile::remove(copia);
-        reinizializza();
-        return true;
-    } catch (const DbError &e) {
-        segnalaErroreCopia(QStringLiteral("Ripristina_DB_Backup"), e.number(), e.description());
-        if (chiusa)
-            riapriDopoErrore();
-        return false;
-    }
-}

@@ -78,14 +78,10 @@ void RiapriBaseDatiNormale();
 // then the program ends (TerminaProgramma).
 void CorsiDB_InfoMessage(const QList<DbError> &errori);
 
-// The safety copy around the imports: P + "_BAK". Both reopen the connection through the start-up
-// initialisation (see ImpostaInizializzazione). Boxes titled "Installazione/Aggiornamento Base Dati"
-// on failure, false.
+// The safety copy around the imports: P + "_BAK", taken through the database's own backup. It reopens
+// the connection through the start-up initialisation (see ImpostaInizializzazione). Box titled
+// "Installazione/Aggiornamento Base Dati" on failure, false.
 bool Crea_DB_Backup(const QString &percorsoDB);
-// The copy is taken through the database's own backup. Ripristina puts it back the same way, only when
-// the copy is a sound database of ours and nobody else has the database open; otherwise the database
-// is left as it is and the result is false.
-bool Ripristina_DB_Backup(const QString &percorsoDB);
 
 // A copy left by an earlier run whose restore failed may be the only sound database: a run that is
 // about to replace it asks first (Yes/No, No the default, title "Aggiornamento Base Dati"). True when
@@ -96,6 +92,6 @@ bool CopiaSicurezzaSostituibile(const QString &percorsoDB);
 // è com'era prima dell'aggiornamento." (information, title "Aggiornamento Base Dati").
 void SegnalaModificheAnnullate();
 
-// The start-up initialisation that the safety copy and the restore run to reopen the database
+// The start-up initialisation that the safety copy runs to reopen the database
 // (Inizializza of the start-up). Until set, ApriBaseDati() is used. The function throws on failure.
 void ImpostaInizializzazione(std::function<void()> inizializza);

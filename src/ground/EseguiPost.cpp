@@ -1,6 +1,7 @@
 #include "ground/EseguiPost.h"
 
 #include "ground/ContestoServer.h"
+#include "ground/General.h"
 #include "ground/clsFileINI.h"
 #include "platform/Encoding.h"
 #include "platform/HttpTransfer.h"
@@ -13,8 +14,6 @@
 #include <QWidget>
 
 namespace {
-
-const QString crlf = QStringLiteral("\r\n");
 
 // Keeps a window open while its request runs.
 class FiltroChiusura : public QObject

@@ -1,5 +1,6 @@
 #include "ground/FileRoutines.h"
 
+#include "ground/General.h"
 #include "platform/Convert.h"
 #include "platform/Encoding.h"
 #include "platform/FileWrite.h"
@@ -21,30 +22,10 @@ namespace {
 
 const int kMaxLine = 32767;
 
-// The platform finds files ignoring case.
-QString resolved(const QString &path)
-{
-    if (path.isEmpty() || QFileInfo::exists(path))
-        return path;
-    const QFileInfo fi(path);
-    return ProgramFolder::findIgnoringCase(fi.path(), fi.fileName());
-}
-
-QString trimBlanks(const QString &s)
-{
-    int start = 0;
-    int end = s.size();
-    while (start < end && s.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && s.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return s.mid(start, end - start);
-}
-
 // The size of an existing file, through the errors of the platform.
 qint64 fileSize(const QString &path)
 {
-    const QString p = resolved(path);
+    const QString p = ProgramFolder::resolveIgnoringCase(path);
     if (!QFileInfo::exists(p))
         throw RuntimeError(RuntimeError::FileNotFound);
     QFile f(p);
@@ -214,7 +195,7 @@ bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmess
         if (line.endsWith('\r'))
             line.chop(1);
         const QString text = Encoding::fromWin1252(line);
-        const QString trimmed = trimBlanks(text);
+        const QString trimmed = TogliSpazi(text);
         if (trimmed.isEmpty() || trimmed == QLatin1String("EOF")) {
             current = -1;
         } else if (!line.startsWith('#')) {
@@ -262,7 +243,7 @@ QString LeggiFileTesto(const QString &nomeFile)
 
 bool FileVuoto(const QString &percorso)
 {
-    if (!QFileInfo::exists(resolved(percorso)))
+    if (!QFileInfo::exists(ProgramFolder::resolveIgnoringCase(percorso)))
         return true;
     return fileSize(percorso) == 0;
 }
@@ -275,10 +256,10 @@ bool FileConRighe(const QString &percorso)
 
 void SpostaFile(const QString &origine, const QString &destinazione)
 {
-    const QString source = resolved(origine);
+    const QString source = ProgramFolder::resolveIgnoringCase(origine);
     if (!QFileInfo(source).isFile())
         return;
-    const QString target = resolved(destinazione);
+    const QString target = ProgramFolder::resolveIgnoringCase(destinazione);
     const QString folder = QFileInfo(target).path();
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
         throw RuntimeError(RuntimeError::PathNotFound);
@@ -340,7 +321,7 @@ void EseguiEAttendi(const QString &programma, const QStringList &argomenti)
 
 void VisLog(const QString &percorso)
 {
-    const QString path = resolved(percorso);
+    const QString path = ProgramFolder::resolveIgnoringCase(percorso);
     QString text;
     int error = 0;
     if (!QFileInfo(path).isFile())

@@ -80,18 +80,6 @@ std::optional<QString> &commandLine()
     return text;
 }
 
-// The runtime's Trim: blanks only, not tabs or line ends.
-QString trimBlanks(const QString &s)
-{
-    int start = 0;
-    int end = s.size();
-    while (start < end && s.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && s.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return s.mid(start, end - start);
-}
-
 QString blanks(int count)
 {
     if (count < 0)
@@ -193,6 +181,8 @@ void nonNumericBox()
 }
 
 }
+
+const QString crlf = QStringLiteral("\r\n");
 
 QString gTipoInstallazione;
 bool gInstallazioneInCorso = false;
@@ -305,7 +295,7 @@ QString RiempiCon(const QString &testo, int larghezza, const QString &riempiment
 
 QString AllineaTesto(const QString &testo, int larghezza)
 {
-    return blanks(larghezza - trimBlanks(testo).size()) + testo;
+    return blanks(larghezza - TogliSpazi(QStringView(testo)).size()) + testo;
 }
 
 QString AllineaDxSx(const QString &testo, int larghezza, const QString &modo)
@@ -327,9 +317,22 @@ QString TroncaTesto(const QString &testo, int massimo)
     return testo.left(massimo) + QStringLiteral("...");
 }
 
+QStringView TogliSpazi(QStringView testo)
+{
+    qsizetype inizio = 0;
+    qsizetype fine = testo.size();
+    while (inizio < fine && testo[inizio] == QLatin1Char(' '))
+        ++inizio;
+    while (fine > inizio && testo[fine - 1] == QLatin1Char(' '))
+        --fine;
+    return testo.mid(inizio, fine - inizio);
+}
+
 QString TogliSpazi(const QString &testo)
 {
-    return trimBlanks(testo);
+    const QStringView senzaSpazi = TogliSpazi(QStringView(testo));
+    // Without blanks to drop, the text itself: no copy.
+    return senzaSpazi.size() == testo.size() ? testo : senzaSpazi.toString();
 }
 
 QString TogliACapo(const QString &testo)
@@ -363,7 +366,7 @@ QString EstraiElemento(const QString &testo, const QString &delimitatore, int in
                                    : testo.split(delimitatore, Qt::KeepEmptyParts, Qt::CaseSensitive);
     if (indice < 0 || indice >= pieces.size())
         throw RuntimeError(RuntimeError::SubscriptOutOfRange);
-    return trimBlanks(pieces.at(indice));
+    return TogliSpazi(pieces.at(indice));
 }
 
 QString TestoDopoTrattino(const QVariant &valore)
@@ -375,7 +378,7 @@ QString TestoDopoTrattino(const QVariant &valore)
     const int count = text.size() - p - 1;
     if (count < 0)
         throw RuntimeError(RuntimeError::InvalidArgument);
-    return trimBlanks(text.right(count));
+    return TogliSpazi(text.right(count));
 }
 
 QString NonNull_Str(const QVariant &valore)
@@ -384,7 +387,7 @@ QString NonNull_Str(const QVariant &valore)
         return QString();
     if (valore.typeId() == QMetaType::QString)
         return valore.toString();
-    return trimBlanks(Convert::toText(valore));
+    return TogliSpazi(Convert::toText(valore));
 }
 
 qint16 NonNull_Num(const QVariant &valore)

@@ -20,6 +20,9 @@
 
 class QWidget;
 
+// CR LF: the line end of the messages and of the texts written for the region.
+extern const QString crlf;
+
 // The program's command-line text (its arguments joined by one blank). Unless set, it is taken from
 // the application's arguments. main sets it once.
 void ImpostaRigaComando(const QStringList &argomenti);
@@ -58,6 +61,8 @@ QString AllineaDxSx(const QString &testo, int larghezza, const QString &modo);
 QString TroncaTesto(const QString &testo, int massimo);
 // The runtime's Trim: leading and trailing blanks removed, tabs and line ends kept.
 QString TogliSpazi(const QString &testo);
+// The same on a view, without a copy: for the loaders, value after value.
+QStringView TogliSpazi(QStringView testo);
 // Every CR and every LF becomes one blank.
 QString TogliACapo(const QString &testo);
 // Replaces every occurrence (case-sensitive, left to right, no overlap).

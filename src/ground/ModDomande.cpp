@@ -185,13 +185,6 @@ void CompletaNuovaDomanda()
     domande.Update();
 }
 
-double TotaleSpesaRiepilogo()
-{
-    // TOTAL() skips Null and gives 0 for no course.
-    return CorsiDB.scalar(QStringLiteral("SELECT TOTAL(TotaleSpesa) FROM QryCorsi WHERE NumDoma = ?"), {gNumDoma})
-        .toDouble();
-}
-
 std::optional<bool> DomandaStampataNelDB(qint32 numDoma)
 {
     try {

@@ -42,9 +42,6 @@ void CompilaU_SediInteressate();
 // inside the transaction that stored the row; database errors are thrown.
 void CompletaNuovaDomanda();
 
-// The total of the course costs of the current application; a course without a total counts as 0.
-double TotaleSpesaRiepilogo();
-
 // The printed-in-final-form flag of an application as the database holds it now; none when its row no
 // longer exists.
 std::optional<bool> DomandaStampataNelDB(qint32 numDoma);

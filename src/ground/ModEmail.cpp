@@ -14,18 +14,9 @@ QString brokenRule(const QString &a)
 {
     if (a.contains(QLatin1Char(',')))
         return QStringLiteral("L'indirizzo e-mail non può contenere virgole.");
-    const QString blanksMessage =
-        QStringLiteral("L'indirizzo e-mail non può contenere spazi all'inizio, alla fine o internamente.");
-    int start = 0;
-    int end = a.size();
-    while (start < end && a.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && a.at(end - 1) == QLatin1Char(' '))
-        --end;
-    if (start != 0 || end != a.size())
-        return blanksMessage;
+    // A blank at either end is a blank inside the text all the same: one rule, one message.
     if (a.contains(QLatin1Char(' ')))
-        return blanksMessage;
+        return QStringLiteral("L'indirizzo e-mail non può contenere spazi all'inizio, alla fine o internamente.");
     if (a.contains(QLatin1Char('/')))
         return QStringLiteral("L'indirizzo e-mail non può contenere il carattere '/'.");
     if (a.contains(QStringLiteral("..")))

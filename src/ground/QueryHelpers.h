@@ -1,5 +1,8 @@
 #pragma once
-// Small database routines shared by the windows, and the structure maintenance that nothing calls.
+// Small database routines shared by the windows, and the upkeep of the database's structure: the start
+// and a restore bring a database made by an earlier version up to date. The 1.0.1 upgrade
+// (VerificaAggiornaStrutturaDB, with AddField and AggQryCorsi) and SpostaCorsi are kept, though nothing
+// calls them.
 // Every statement takes its values as bound parameters; names of tables and columns are checked
 // against the database's catalogue before use.
 #include <QString>

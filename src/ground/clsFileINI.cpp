@@ -1,5 +1,6 @@
 #include "ground/clsFileINI.h"
 
+#include "platform/Encoding.h"
 #include "platform/FileWrite.h"
 #include "platform/ProgramFolder.h"
 
@@ -12,61 +13,6 @@
 
 namespace {
 
-// Windows-1252 codes 0x80-0x9F; the five codes the page leaves unassigned map to the C1 controls,
-// as the system's conversion does, so that every byte survives a round trip.
-const char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QChar charOf(uchar code)
-{
-    if (code >= 0x80 && code < 0xA0)
-        return QChar(kHigh[code - 0x80]);
-    return QChar(code);
-}
-
-// The character's code in Windows-1252; '?' for characters the page does not have.
-uchar codeOf(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return uchar(u);
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == u)
-            return uchar(0x80 + i);
-    return '?';
-}
-
-QString decode(const QByteArray &bytes)
-{
-    QString s;
-    s.reserve(bytes.size());
-    for (char b : bytes)
-        s += charOf(uchar(b));
-    return s;
-}
-
-QByteArray encode(const QString &text)
-{
-    QByteArray b;
-    b.reserve(text.size());
-    for (QChar c : text)
-        b += char(codeOf(c));
-    return b;
-}
-
-// The platform looks file names up ignoring case.
-QString resolved(const QString &path)
-{
-    if (path.isEmpty() || QFileInfo::exists(path))
-        return path;
-    const QFileInfo fi(path);
-    return ProgramFolder::findIgnoringCase(fi.path(), fi.fileName());
-}
-
 bool readLines(const QString &path, QStringList &lines)
 {
     if (path.isEmpty())
@@ -74,7 +20,7 @@ bool readLines(const QString &path, QStringList &lines)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QString text = decode(f.readAll());
+    const QString text = Encoding::fromWin1252(f.readAll());
     lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -89,7 +35,7 @@ FileWrite::Result writeLines(const QString &path, const QStringList &lines)
 {
     QByteArray out;
     for (const QString &l : lines)
-        out += encode(l) + "\r\n";
+        out += Encoding::toWin1252(l) + "\r\n";
     return FileWrite::replace(path, out);
 }
 
@@ -147,7 +93,7 @@ void clsFileINI::setNomeFile(const QString &strValore)
 QString clsFileINI::Leggi(const QString &strChiave, const QString &strDefault) const
 {
     QStringList lines;
-    if (!readLines(resolved(m_nomeFile), lines))
+    if (!readLines(ProgramFolder::resolveIgnoringCase(m_nomeFile), lines))
         return strDefault.left(kMaxValue);
     bool inSection = false;
     for (const QString &line : lines) {
@@ -187,7 +133,7 @@ FileWrite::Result clsFileINI::scriviChiave(const QString &strChiave, const QStri
     // refused, never written.
     if (SpezzaRighe(m_sezione) || SpezzaRighe(strChiave) || SpezzaRighe(strValore))
         return FileWrite::Result::fromErrno(EINVAL);
-    const QString path = resolved(m_nomeFile);
+    const QString path = ProgramFolder::resolveIgnoringCase(m_nomeFile);
     const QString newLine = strChiave.trimmed() + QLatin1Char('=') + strValore;
     QStringList lines;
     if (!QFileInfo::exists(path)) {
@@ -246,10 +192,16 @@ void RilasciaFileIni()
 
 QString XorStringa(QString &testo, quint8 chiave)
 {
-    QString result;
-    result.reserve(testo.size());
-    for (QChar c : testo)
-        result += charOf(uchar(codeOf(c) ^ chiave));
+    QByteArray codici;
+    codici.reserve(testo.size());
+    for (const QChar c : testo) {
+        // The controls read for the code page's undefined bytes scramble as those bytes, so that every
+        // scrambled text comes back; any other character has its byte, or '?'.
+        const char16_t u = c.unicode();
+        const bool indefinito = u < 0x100 && Encoding::undefinedInWin1252(uchar(u));
+        const char codice = indefinito ? char(u) : Encoding::toWin1252(QString(c)).at(0);
+        codici += char(uchar(codice) ^ chiave);
+    }
     testo.clear();
-    return result;
+    return Encoding::fromWin1252(codici);
 }

@@ -26,26 +26,10 @@ const QString titolo = QStringLiteral("Installazione Base Dati");
 const QString lfcr = QStringLiteral("\n\r");
 const int righeMassime = 32767;
 
-QStringView togliSpazi(QStringView s)
-{
-    qsizetype inizio = 0;
-    qsizetype fine = s.size();
-    while (inizio < fine && s.at(inizio) == QLatin1Char(' '))
-        ++inizio;
-    while (fine > inizio && s.at(fine - 1) == QLatin1Char(' '))
-        --fine;
-    return s.mid(inizio, fine - inizio);
-}
-
-QString togliSpazi(const QString &s)
-{
-    return togliSpazi(QStringView(s)).toString();
-}
-
 // Text slot: cut to the width first, then trimmed.
 QStringView testo(QStringView campo, int larghezza)
 {
-    return togliSpazi(campo.left(larghezza));
+    return TogliSpazi(campo.left(larghezza));
 }
 
 // Number slot: an empty or non-numeric text is a type mismatch.
@@ -73,15 +57,6 @@ qint32 numero(int slot)
 qint32 chiave(int slot)
 {
     return LeggiChiave(campi[slot]);
-}
-
-// A path of the program folder found ignoring case when it is not there as written.
-QString risolvi(const QString &percorso)
-{
-    if (QFileInfo::exists(percorso))
-        return percorso;
-    const QFileInfo fi(percorso);
-    return ProgramFolder::findIgnoringCase(fi.path(), fi.fileName());
 }
 
 Recordset &recordsetDi(const QString &tabella)
@@ -131,7 +106,7 @@ int caricaRighe(const Caricamento &c, Recordset &rs, DecodingTableProgress *prog
         // Under DEBUG the failing line is tried again after the box, a few times at most.
         for (int tentativo = 1;; ++tentativo) {
             try {
-                ScomponiRecord(togliSpazi(QStringView(riga)), campi);
+                ScomponiRecord(TogliSpazi(QStringView(riga)), campi);
                 c.riga(nuove);
                 nuove.append();
                 break;
@@ -209,9 +184,9 @@ void rigaOperatore(RowAppender &nuova)
     nuova.setValue("LegProvNasc", testo(8, 2));
     // ggmmaaaa, split by position and not validated.
     const QStringView nascita = campi[9];
-    nuova.setValue("LegGGNasc", togliSpazi(nascita.mid(0, 2)));
-    nuova.setValue("LegMMNasc", togliSpazi(nascita.mid(2, 2)));
-    nuova.setValue("LegAAAANasc", togliSpazi(nascita.mid(4, 4)));
+    nuova.setValue("LegGGNasc", TogliSpazi(nascita.mid(0, 2)));
+    nuova.setValue("LegMMNasc", TogliSpazi(nascita.mid(2, 2)));
+    nuova.setValue("LegAAAANasc", TogliSpazi(nascita.mid(4, 4)));
     nuova.setValue("ProvCCIAA", testo(10, 2));
     nuova.setValue("CodCCIAA", testo(11, 7));
     nuova.setValue("AnnoCCIAA", testo(12, 4));
@@ -265,7 +240,7 @@ void rigaSedeOccUtil(RowAppender &nuova)
 
 bool esiste(const QString &percorso)
 {
-    return QFileInfo(risolvi(percorso)).isFile();
+    return QFileInfo(ProgramFolder::resolveIgnoringCase(percorso)).isFile();
 }
 
 }
@@ -465,7 +440,7 @@ QString TestoCampo(int slot, int larghezza)
 
 QString CaratteriCampo(int slot, int da, int a)
 {
-    return togliSpazi(gCampiRecord[slot].mid(da - 1, a - da + 1));
+    return TogliSpazi(gCampiRecord[slot].mid(da - 1, a - da + 1));
 }
 
 qint32 NumeroCampo(int slot)
@@ -480,7 +455,7 @@ qint32 ChiaveCampo(int slot)
 
 QStringList RigheAnagrafica(const QString &percorso)
 {
-    const QString file = risolvi(percorso);
+    const QString file = ProgramFolder::resolveIgnoringCase(percorso);
     if (!QFileInfo(file).isFile())
         throw RuntimeError(RuntimeError::FileNotFound);
     return RigheFileRegione(file);

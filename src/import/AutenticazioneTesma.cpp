@@ -24,8 +24,6 @@ QString gTesmaId;
 
 namespace {
 
-const QString crlf = QStringLiteral("\r\n");
-
 bool rispostaOk(const QString &testo)
 {
     return testo.toUpper().contains(QLatin1String("RISPOSTA: OK"));

@@ -34,18 +34,6 @@ constexpr int kMaxValueLength = 500;
 constexpr int kMaxPrefixes = 50;
 constexpr int kDebugAttempts = 5;  // "Resume" under DEBUG: bounded
 
-// The runtime's Trim: blanks only, not tabs.
-QStringView trimBlanks(QStringView s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-
 // Walks the lines of a table file's bytes: CR LF or bare LF, a last line without its end included.
 // One byte is one character of the code page, so the line ends are found on the bytes.
 class LineReader
@@ -278,7 +266,7 @@ void columnValue(QStringView raw, const ColumnInfo &c, bool key, Value &out)
         out.setNull();
         return;
     }
-    const QStringView v = trimBlanks(raw.left(kMaxValueLength));
+    const QStringView v = TogliSpazi(raw.left(kMaxValueLength));
     auto refuse = [&](const QString &what) -> DbError {
         return DbError(DbErr::CantConvertValue, QStringLiteral("Il valore '%1' non è valido per la colonna %2 (%3).")
                                                     .arg(v.toString(), c.name, what));
@@ -473,7 +461,7 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
     while (reader.next(raw)) {
         line = rows + 2;
         Encoding::fromWin1252(raw, text);
-        ScomponiRecord(trimBlanks(text), campi);
+        ScomponiRecord(TogliSpazi(QStringView(text)), campi);
         for (int c : written)
             columnValue(campi.at(size_t(c)), columns.at(c), keyColumn[size_t(c)], values[size_t(c)]);
 

@@ -35,7 +35,6 @@ qint32 gOperatoreScarico = 0;
 QString gCorpoRichiesta;
 
 namespace {
-const QString crlf = QStringLiteral("\r\n");
 const QString fileTemporaneo = QStringLiteral("$tmpDenOp.tx1");
 const QString titoloScarico = QStringLiteral("Corsi Approvati e Finanziati - Scarico/Aggiornamento");
 const int contestoAiuto = 11000;

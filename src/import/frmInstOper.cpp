@@ -33,7 +33,6 @@ QString gEsitoInstOper;
 
 namespace {
 const QString fileTemporaneo = QStringLiteral("$tmpDenOp.tx1");
-const QString crlf = QStringLiteral("\r\n");
 
 void avvisoOperatoreNonValido()
 {

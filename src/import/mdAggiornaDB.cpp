@@ -26,7 +26,6 @@ namespace {
 const QString titoloAggiornamento = QStringLiteral("Aggiornamento Base Dati");
 // The loaders' messages put a line feed before the carriage return.
 const QString lfcr = QStringLiteral("\n\r");
-const QString crlf = QStringLiteral("\r\n");
 const int righeMassime = 32767;
 
 // When an existing row takes the file's value (a new row takes every value).
@@ -283,8 +282,7 @@ bool fileVuotoOperatori()
 
 bool esiste(const QString &percorso)
 {
-    const QFileInfo fi(percorso);
-    return QFileInfo(ProgramFolder::findIgnoringCase(fi.path(), fi.fileName())).isFile();
+    return QFileInfo(ProgramFolder::resolveIgnoringCase(percorso)).isFile();
 }
 
 // Appends one line (CR LF) to the update log; a line that does not fit leaves no part of itself.

@@ -11,7 +11,7 @@ namespace {
 
 // The code page's characters for 0x80-0x9F; every other byte is its Latin-1 character. The five
 // bytes the code page leaves undefined come out as the control characters of the same value, as the
-// platform's converter gives them.
+// platform's converter gives them; they never go back to bytes (see win1252Byte).
 constexpr char16_t kHighControls[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -27,6 +27,9 @@ int win1252Byte(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return c;
+    // No C1 control has a byte: the five of the undefined bytes would give bytes our own readers refuse.
+    if (c < 0xA0)
+        return -1;
     for (int i = 0; i < 32; ++i)
         if (kHighControls[i] == c)
             return 0x80 + i;
@@ -84,14 +87,6 @@ void fromWin1252(QByteArrayView bytes, QString &text)
     }
     for (; i < size; ++i)
         out[i] = win1252Char(in[i]);
-}
-
-bool fitsWin1252(const QString &text)
-{
-    for (const QChar c : text)
-        if (win1252Byte(c.unicode()) < 0)
-            return false;
-    return true;
 }
 
 QByteArray toWin1252(const QString &text)
@@ -206,11 +201,11 @@ bool hasControlByte(quint64 word)
     return (((word - ones * 0x20) & ~word) | ((del - ones) & ~del)) & highs;
 }
 
+}
+
 bool undefinedInWin1252(uchar b)
 {
     return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-}
-
 }
 
 QByteArrayView textBody(QByteArrayView bytes)

@@ -13,9 +13,11 @@ QString fromWin1252(const char *bytes, qsizetype size);
 // The same into text, reusing its buffer: for many short texts in a row.
 void fromWin1252(QByteArrayView bytes, QString &text);
 // Each character outside the code page becomes one '?'; every other one its own byte (€ 0x80, à 0xE0).
+// The control characters U+0080-U+009F are outside it, those fromWin1252 gives for the five undefined
+// bytes included: what is written here never holds a byte the readers refuse.
 QByteArray toWin1252(const QString &text);
-// True when every character of text has a code in Windows-1252.
-bool fitsWin1252(const QString &text);
+// One of the five bytes the code page leaves undefined: 0x81, 0x8D, 0x8F, 0x90, 0x9D.
+bool undefinedInWin1252(uchar b);
 // text as UTF-8 into buffer, whose memory is reused: for values converted row after row.
 void toUtf8(QStringView text, QByteArray &buffer);
 

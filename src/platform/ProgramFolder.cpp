@@ -48,4 +48,12 @@ bool existsIgnoringCase(const QString &folder, const QString &name)
     return QFileInfo::exists(findIgnoringCase(folder, name));
 }
 
+QString resolveIgnoringCase(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    const QFileInfo fi(path);
+    return findIgnoringCase(fi.path(), fi.fileName());
+}
+
 }

@@ -10,4 +10,7 @@ QString file(const QString &name);
 // or folder/name when none exists (so that a new file gets the caller's spelling).
 QString findIgnoringCase(const QString &folder, const QString &name);
 bool existsIgnoringCase(const QString &folder, const QString &name);
+// A path as written when it exists (or is empty); otherwise its last name looked up ignoring case in
+// its folder, as findIgnoringCase does.
+QString resolveIgnoringCase(const QString &path);
 }

@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 
 namespace {
-const QString aCapo = QStringLiteral("\r\n");
 const QString Correggere = QStringLiteral(" Correggere la situazione, e ritentare la stampa.");
 
 QString testo(const QVariant &v)
@@ -136,12 +135,12 @@ QString ControlloSediConCorsi(Recordset &sedi)
 {
     auto forma1 = [&](const char *nome) {
         return QStringLiteral("- ") + campo(sedi, "GrupOpe") + QStringLiteral(" ") + campo(sedi, "Operatore")
-               + QStringLiteral(" - ") + campo(sedi, "componente") + QStringLiteral(" - ") + campo(sedi, nome) + aCapo;
+               + QStringLiteral(" - ") + campo(sedi, "componente") + QStringLiteral(" - ") + campo(sedi, nome) + crlf;
     };
     auto forma3 = [&] {
         return QStringLiteral("- ") + campo(sedi, "GrupOpe") + QStringLiteral(" ") + campo(sedi, "Operatore")
                + QStringLiteral(" - ") + campo(sedi, "SedeInteressata") + QStringLiteral(" - ")
-               + campo(sedi, "CorsiSediInteressate.Denominazione") + aCapo;
+               + campo(sedi, "CorsiSediInteressate.Denominazione") + crlf;
     };
     const QString capCinque = QStringLiteral("Nella Scheda Sede Interessata, per le sedi qui elencate, il CAP se "
                                              "specificato deve essere di 5 cifre. Correggere la situazione, e "
@@ -174,7 +173,7 @@ QString ControlloSediConCorsi(Recordset &sedi)
                  return QString();
              return QStringLiteral("- Sede Int. ") + campo(sedi, "GrupOpe") + QStringLiteral(" ")
                     + campo(sedi, "Operatore") + QStringLiteral(" - ") + campo(sedi, "componente")
-                    + QStringLiteral(": ") + errore + aCapo;
+                    + QStringLiteral(": ") + errore + crlf;
          }},
         {QStringLiteral("Nella Scheda Sede Interessata, per le sedi elencate di seguito, deve essere indicata la "
                         "PERSONA DI RIFERIMENTO. Correggere la situazione, e ritentare la stampa: "),
@@ -192,7 +191,7 @@ QString ControlloSediConCorsi(Recordset &sedi)
         if (sedi.RecordCount() > 0)
             sedi.MoveFirst();
         if (!elenco.isEmpty())
-            return passo.intestazione.isEmpty() ? elenco : passo.intestazione + aCapo + aCapo + elenco;
+            return passo.intestazione.isEmpty() ? elenco : passo.intestazione + crlf + crlf + elenco;
     }
     return QString();
 }
@@ -273,10 +272,10 @@ bool ControllaDatiStampa()
     }, titoloErrore);
     if (senzaIban
         && MessageBox::show(QStringLiteral("Nella sezione 1.3 della scheda Operatore non è stato indicato il codice IBAN.")
-                                + aCapo
+                                + crlf
                                 + QStringLiteral("Il il dato non è obbligatorio ma se si desidera specificarlo deve "
                                                  "essere fatto prima di effettuare la stampa definitiva.")
-                                + aCapo + QStringLiteral("Bloccare la stampa?"),
+                                + crlf + QStringLiteral("Bloccare la stampa?"),
                             MsgButtons::YesNo, MsgIcon::None, QStringLiteral("Avviso assenza codice IBAN"))
                == MsgResult::Yes)
         return rifiuta(QStringLiteral("Stampa annullata per consentire la compilazione del codice IBAN nella sezione "

@@ -133,7 +133,7 @@ bool EsecuzioneStampa::StampaFrontespizio()
     return costruisciPagina(Frontespizio, [](PageDocument &pagina) {
         const int sedi = ContaSediDomanda();
         const int corsi = ContaCorsiDomanda();
-        ApplicaSostituzioni(pagina, SostituzioniFrontespizio(sedi, corsi, TotaleSpesaRiepilogo()));
+        ApplicaSostituzioni(pagina, SostituzioniFrontespizio(sedi, corsi, TotaleSpesaDomanda()));
     }, &DE.rsQryDomande);
 }
 

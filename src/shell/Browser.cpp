@@ -33,7 +33,6 @@ QString gParametriAssistenza;
 
 namespace {
 
-const QString aCapo = QStringLiteral("\r\n");
 const QString cinqueSpazi = QStringLiteral("     ");
 const QString PercorsoPagina = QStringLiteral("/cgi-bin/fp/upload/form_allegato_bin_upload.cgi");
 // The help desk's own mailbox, carried by key "h".
@@ -82,12 +81,12 @@ QString RichiestaPerEmail()
         return QStringLiteral("Per richiedere assistenza scrivere per e-mail al servizio di assistenza (")
                + EmailAssistenza + QStringLiteral(").");
     return QStringLiteral("Per richiedere assistenza inviare per e-mail al servizio di assistenza (") + EmailAssistenza
-           + QStringLiteral(") l'archivio appena creato:") + aCapo + QDir::toNativeSeparators(gFileZipAssistenza);
+           + QStringLiteral(") l'archivio appena creato:") + crlf + QDir::toNativeSeparators(gFileZipAssistenza);
 }
 
 void MostraErrore(int numero, const QString &descrizione, const QString &titolo)
 {
-    MessageBox::show(QStringLiteral("Errore ") + QString::number(numero) + aCapo + descrizione, MsgButtons::Ok,
+    MessageBox::show(QStringLiteral("Errore ") + QString::number(numero) + crlf + descrizione, MsgButtons::Ok,
                      MsgIcon::Critical, titolo);
 }
 
@@ -137,7 +136,7 @@ QString CreaArchivioAssistenza(const QString &cartella, const QString &percorsoD
 QString DescrizioneSistema(const QString &nomeSistema, const QString &versione)
 {
     const bool noto = !nomeSistema.trimmed().isEmpty();
-    return cinqueSpazi + (noto ? nomeSistema : QStringLiteral("?")) + aCapo + cinqueSpazi + QStringLiteral("Versione: ")
+    return cinqueSpazi + (noto ? nomeSistema : QStringLiteral("?")) + crlf + cinqueSpazi + QStringLiteral("Versione: ")
            + (noto && !versione.isEmpty() ? versione : QStringLiteral("0.0.0"));
 }
 
@@ -157,8 +156,8 @@ QString DescrizioneMemoria(quint64 ramTotale, quint64 ramDisponibile, quint64 vi
     const auto riga = [](const char *etichetta, quint64 byte) {
         return cinqueSpazi + QLatin1String(etichetta) + QString::number(Megabyte(byte)) + QStringLiteral("MB");
     };
-    return riga("Total RAM = ", ramTotale) + aCapo + riga("Available RAM = ", ramDisponibile) + aCapo
-           + riga("Total Virtual Memory = ", virtualeTotale) + aCapo
+    return riga("Total RAM = ", ramTotale) + crlf + riga("Available RAM = ", ramDisponibile) + crlf
+           + riga("Total Virtual Memory = ", virtualeTotale) + crlf
            + riga("Available Virtual Memory = ", virtualeDisponibile);
 }
 
@@ -286,7 +285,7 @@ Browser::Browser(QWidget *parent)
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
 
     if (!ProgramFolder::existsIgnoringCase(CartellaProgramma(), QStringLiteral("KARVELOS.INI"))) {
-        MessageBox::show(QStringLiteral("Impossibile trovare il file KARVELOS.INI.") + aCapo
+        MessageBox::show(QStringLiteral("Impossibile trovare il file KARVELOS.INI.") + crlf
                              + QStringLiteral("La procedura verrà terminata."),
                          MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore di inizializzazione"));
         TerminaProgramma();
@@ -353,10 +352,10 @@ void Browser::Command2_Click()
         // try the user chooses whether to try again; every box says what to do without the page.
         const bool ultimo = tentativo == TentativiApertura;
         const MsgResult scelta =
-            MessageBox::show(QStringLiteral("Errore ") + QString::number(RuntimeError::InvalidArgument) + aCapo
+            MessageBox::show(QStringLiteral("Errore ") + QString::number(RuntimeError::InvalidArgument) + crlf
                                  + QStringLiteral("Impossibile aprire la pagina della richiesta: il sistema non ha un "
                                                   "programma per visualizzare gli indirizzi web.")
-                                 + aCapo + aCapo + RichiestaPerEmail(),
+                                 + crlf + crlf + RichiestaPerEmail(),
                              ultimo ? MsgButtons::Ok : MsgButtons::RetryCancel, MsgIcon::Critical,
                              QStringLiteral("Errore durante l'invio della posta"));
         if (ultimo || scelta != MsgResult::Retry)

@@ -40,7 +40,6 @@
 namespace {
 
 const int ContestoAiuto = 11000;
-const QString aCapo = QStringLiteral("\r\n");
 const QString NomeProposto = QStringLiteral("KARVELOS.zip");
 const QString Filtro = QStringLiteral("Backup Predefinito (KARVELOS.zip);;WinZip File (*.zip)");
 const QString TitoloDialogo = QStringLiteral("File di Archivio");
@@ -95,7 +94,7 @@ QByteArray ChiaveBaseDati()
 QString MessaggioInUso(const QString &operazione)
 {
     return QStringLiteral("Impossibile eseguire ") + operazione
-           + QStringLiteral(": la base dati è aperta da un'altra postazione.") + aCapo
+           + QStringLiteral(": la base dati è aperta da un'altra postazione.") + crlf
            + QStringLiteral("Chiudere l'applicativo sulle altre postazioni e ritentare l'operazione.");
 }
 
@@ -435,7 +434,7 @@ bool frmBackup::Carica()
             }
             Hourglass::set(false);
             if (MessageBox::show(QStringLiteral("Si è verificato il seguente errore: ") + QString::number(numero)
-                                     + QStringLiteral(" - ") + descrizione + aCapo
+                                     + QStringLiteral(" - ") + descrizione + crlf
                                      + QStringLiteral("Ritentare l'operazione?"),
                                  MsgButtons::RetryCancel, MsgIcon::Critical, QStringLiteral("frmBackup_Load"))
                 != MsgResult::Retry)
@@ -559,7 +558,7 @@ void frmBackup::cmdConfermaBak_Click()
         cmdEsci_0->setEnabled(true);
     } catch (const RuntimeError &e) {
         Hourglass::set(false);
-        MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + aCapo + e.description(),
+        MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + crlf + e.description(),
                          MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore"));
         close();
     }
@@ -589,14 +588,14 @@ void frmBackup::cmdConfermaZip_Click()
         else if (motivo.isEmpty())
             MessageBox::show(QStringLiteral("Recupero fallito"), MsgButtons::Ok, MsgIcon::Critical);
         else
-            MessageBox::show(QStringLiteral("Recupero fallito") + aCapo + motivo + aCapo
+            MessageBox::show(QStringLiteral("Recupero fallito") + crlf + motivo + crlf
                                  + QStringLiteral("La base dati corrente non è stata modificata."),
                              MsgButtons::Ok, MsgIcon::Critical);
         cmdConfermaZip->setEnabled(true);
         cmdEsci_1->setEnabled(true);
     } catch (const RuntimeError &e) {
         Hourglass::set(false);
-        MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + aCapo + e.description(),
+        MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + crlf + e.description(),
                          MsgButtons::Ok, MsgIcon::Critical);
         close();
     }
@@ -617,7 +616,7 @@ void frmBackup::Chiusura()
             CorsiDB.reopen();
             RicollegaComandi();
         } catch (const DbError &e) {
-            MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + aCapo + e.description(),
+            MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + crlf + e.description(),
                              MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore"));
             TerminaProgramma();
         }

@@ -2,6 +2,7 @@
 
 #include "ground/ContestoDomanda.h"
 #include "ground/CorsiDB.h"
+#include "ground/General.h"
 #include "ground/clsFileINI.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 
 namespace {
-const QString acapo = QStringLiteral("\r\n");
 const QString operazione = QStringLiteral("AggiornaPercorsiSinfod");
 const QString radice = QStringLiteral("<dsLibra xmlns=\"http://tempuri.org/dsLibra.xsd\">");
 const int usoNonValidoNull = 94;
@@ -50,11 +50,11 @@ public:
             throw RuntimeError(usoNonValidoNull, m_corso + QStringLiteral(" non ha un valore nel campo ") + campo + QLatin1Char('.'));
         return valore;
     }
-    void apri(const QString &record) { m_testo += QStringLiteral("  <") + record + QLatin1Char('>') + acapo; }
-    void chiudi(const QString &record) { m_testo += QStringLiteral("  </") + record + QLatin1Char('>') + acapo; }
+    void apri(const QString &record) { m_testo += QStringLiteral("  <") + record + QLatin1Char('>') + crlf; }
+    void chiudi(const QString &record) { m_testo += QStringLiteral("  </") + record + QLatin1Char('>') + crlf; }
     void grezzo(const QString &tag, const QString &valore)
     {
-        m_testo += QStringLiteral("    <") + tag + QLatin1Char('>') + valore + QStringLiteral("</") + tag + QLatin1Char('>') + acapo;
+        m_testo += QStringLiteral("    <") + tag + QLatin1Char('>') + valore + QStringLiteral("</") + tag + QLatin1Char('>') + crlf;
     }
     void campo(const QString &tag, const QVariant &valore, const QString &colonna) { grezzo(tag, codifica(valore, colonna)); }
     void seNonVuoto(const QString &tag, const Recordset &rs, const QString &colonna)
@@ -226,7 +226,7 @@ std::optional<QString> CodificaXML(const QString &testo)
 
 QString CreaXMLCorso(Connection &db, const QString &guid)
 {
-    QString testo = radice + acapo;
+    QString testo = radice + crlf;
     Recordset corsi;
     corsi.setReadOnly(true);
     corsi.open(db, QStringLiteral("SELECT * FROM CorsiProp WHERE Guid=?"), {guid});
@@ -236,7 +236,7 @@ QString CreaXMLCorso(Connection &db, const QString &guid)
         testo += doc.testo();
     }
     corsi.close();
-    return testo + QStringLiteral("</dsLibra>") + acapo;
+    return testo + QStringLiteral("</dsLibra>") + crlf;
 }
 
 qint32 InviaCorsiSinfod(const QString &proxy, const QString &porta)

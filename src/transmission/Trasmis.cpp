@@ -34,7 +34,6 @@
 namespace {
 
 const int contestoAiuto = 9000;
-const QString crlf = QStringLiteral("\r\n");
 const QString cartellaCopie = QStringLiteral("Trasmissioni");
 
 std::function<bool()> &stampaDefinitiva()

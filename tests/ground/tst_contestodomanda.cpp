@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(ContaSediDomanda(), qint16(0));
         QCOMPARE(TotaleSpesaDomanda(), 0.0);
 
-        // Only the current application's courses count; a course without an amount is an error, not 0.
+        // Only the current application's courses count; a course without an amount counts as 0.
         base.domanda(346);
         CorsiDB.execute(QStringLiteral("INSERT INTO CorsiProp(NumDoma, SedeInteressata, Corso, GrupOpe, Operatore, "
                                        "TotaleSpesa) VALUES(345, 1, '0001', 'A', 12, 1000.5), "
@@ -268,13 +268,8 @@ private slots:
         QCOMPARE(ContaCorsiDomanda(), qint16(2));
         QCOMPARE(TotaleSpesaDomanda(), 1250.5);
         CorsiDB.execute(QStringLiteral("UPDATE CorsiProp SET TotaleSpesa = NULL WHERE NumDoma = 345 AND Corso = '0002'"));
-        int errore = 0;
-        try {
-            TotaleSpesaDomanda();
-        } catch (const RuntimeError &e) {
-            errore = e.number();
-        }
-        QCOMPARE(errore, 94);
+        QCOMPARE(ContaCorsiDomanda(), qint16(2));
+        QCOMPARE(TotaleSpesaDomanda(), 1000.5);
         gNumDoma = 346;
         QCOMPARE(TotaleSpesaDomanda(), 99.0);
     }

@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(gRsMassimali->activeConnection(), &CorsiDB);
     }
 
-    void safetyCopyAndRestore()
+    void safetyCopy()
     {
         prepare(QStringLiteral("StandAlone"));
         ApriBaseDati();
@@ -167,13 +167,6 @@ private slots:
         QCOMPARE(CorsiDB.mode(), ShareMode::Exclusive);
         QCOMPARE(denominazioni(gPathDB + QStringLiteral("_BAK")), QStringList{QStringLiteral("Prima")});
         QVERIFY(!QFile::exists(gPathDB + QStringLiteral("_BAK.tmp")));
-
-        CorsiDB.execute(QStringLiteral("DELETE FROM Domande"));
-        QVERIFY(Ripristina_DB_Backup(gPathDB));
-        QVERIFY(CorsiDB.isOpen());
-        QVERIFY(!QFile::exists(gPathDB + QStringLiteral("_BAK"))); // the copy is used up
-        CorsiDB.close();
-        QCOMPARE(denominazioni(gPathDB), QStringList{QStringLiteral("Prima")});
         QVERIFY(UiScript::boxes().isEmpty());
     }
 
@@ -198,60 +191,6 @@ private slots:
         QVERIFY(CorsiDB.isOpen());
     }
 
-    // The copy is never put back while another workstation has the database open, nor when it is not a
-    // sound database of ours: the database keeps what it holds and the user is told.
-    void restoreRefusedLeavesTheDatabase_data()
-    {
-        QTest::addColumn<bool>("altraPostazione");
-        QTest::addColumn<bool>("copiaGuasta");
-        QTest::addColumn<int>("numero");
-        QTest::newRow("database open elsewhere") << true << false << 70;
-        QTest::newRow("copy damaged") << false << true << 57;
-    }
-
-    void restoreRefusedLeavesTheDatabase()
-    {
-        QFETCH(bool, altraPostazione);
-        QFETCH(bool, copiaGuasta);
-        QFETCH(int, numero);
-        prepare(QStringLiteral("Multiutenza"));
-        ApriBaseDati();
-        CorsiDB.execute(QStringLiteral("INSERT INTO Domande (NumDoma, DenominazioneOP) VALUES (1, 'Prima')"));
-        QVERIFY(Crea_DB_Backup(gPathDB));
-        CorsiDB.execute(QStringLiteral("UPDATE Domande SET DenominazioneOP='Dopo'"));
-        if (copiaGuasta) {
-            QFile copia(gPathDB + QStringLiteral("_BAK"));
-            QVERIFY(copia.open(QIODevice::ReadWrite));
-            copia.seek(copia.size() / 2);
-            copia.write(QByteArray(4096, 'x'));
-        }
-        Connection altra;
-        if (altraPostazione)
-            altra.open(gPathDB, Password, ShareMode::Shared);
-
-        QVERIFY(!Ripristina_DB_Backup(gPathDB));
-        QCOMPARE(UiScript::lastBox().title, QStringLiteral("Installazione/Aggiornamento Base Dati"));
-        QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Ripristina_DB_Backup - %1 - ").arg(numero)));
-        QVERIFY(CorsiDB.isOpen());
-        altra.close();
-        CorsiDB.close();
-        QCOMPARE(denominazioni(gPathDB), QStringList{QStringLiteral("Dopo")});
-        QVERIFY(QFile::exists(gPathDB + QStringLiteral("_BAK")));
-    }
-
-    void restoreWithoutTheCopyKeepsTheDatabase()
-    {
-        prepare(QStringLiteral("Multiutenza"));
-        ApriBaseDati();
-        CorsiDB.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (5)"));
-        QVERIFY(!Ripristina_DB_Backup(gPathDB));
-        QVERIFY(QFile::exists(gPathDB));
-        QVERIFY(CorsiDB.isOpen()); // reopened with its settings
-        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 1);
-        QCOMPARE(UiScript::lastBox().title, QStringLiteral("Installazione/Aggiornamento Base Dati"));
-        QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Ripristina_DB_Backup - 53 - ")));
-    }
-
     void safetyCopyRunsTheStartUpInitialisation()
     {
         prepare(QStringLiteral("Multiutenza"));
@@ -263,8 +202,6 @@ private slots:
         ApriBaseDati();
         QVERIFY(Crea_DB_Backup(gPathDB));
         QCOMPARE(calls, 1);
-        QVERIFY(Ripristina_DB_Backup(gPathDB));
-        QCOMPARE(calls, 2);
         ImpostaInizializzazione(nullptr);
     }
 

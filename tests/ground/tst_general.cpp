@@ -49,6 +49,9 @@ private slots:
         row("AllineaDxSx capitals", [] { return AllineaDxSx("ab", 4, "SX"); }, "");
         row("TroncaTesto fits", [] { return TroncaTesto("abcdef", 6); }, "abcdef");
         row("TroncaTesto cut", [] { return TroncaTesto("abcdef", 4); }, "abcd...");
+        row("TogliSpazi blanks only", [] { return TogliSpazi(" \ta b\r\n  "); }, "\ta b\r\n");
+        row("TogliSpazi all blanks", [] { return TogliSpazi("   "); }, "");
+        row("TogliSpazi view", [] { return TogliSpazi(QStringView(u"  x  y ")).toString(); }, "x  y");
         row("TogliACapo", [] { return TogliACapo("a\r\nb"); }, "a  b");
         row("SostituisciTesto", [] { return SostituisciTesto("a-b-c", "-", " / "); }, "a / b / c");
         row("SostituisciTesto case", [] { return SostituisciTesto("aAa", "A", "x"); }, "axa");

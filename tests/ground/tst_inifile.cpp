@@ -175,6 +175,8 @@ private slots:
         QTest::newRow("ascii") << "karvelos:Prova2018@" << 128;
         QTest::newRow("accents and euro") << QString::fromUtf8("città € ù") << 128;
         QTest::newRow("other key") << "TRAMOZ57" << 0x5A;
+        // These scramble to the controls that stand for the code page's undefined bytes.
+        QTest::newRow("controls") << QString::fromLatin1("\x01\x0D\x0F\x10\x1D") << 128;
     }
     void xorStringa()
     {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "ground/General.h"
+#include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
@@ -170,6 +171,19 @@ private slots:
         f.close();
         QVERIFY(SeparaFileScaricato("b.txt", {"OPER.TX1"}));
         QCOMPARE(raw(folder.file("oper.tx1")), QByteArray("#citt\xe0\x81\x80#\r\n"));
+    }
+
+    // What the program writes as Windows-1252 text, the loaders' reader takes back: a character without a
+    // byte in the code page is one '?', the controls a reader gives for the five undefined bytes included.
+    void writtenLinesAreReadBackByTheLoaders()
+    {
+        TestProgramFolder folder;
+        const QString file = folder.file("sediocc.tx1");
+        QVERIFY(Encoding::writeLines(file, {QString::fromUtf16(u"#1001#,#AULA \u009D#"),
+                                            QString::fromUtf16(u"#\u0081\u008D\u008F\u0090#,#\u20AC citt\u00E0 \u0141#")}));
+        QStringList righe;
+        QVERIFY_THROWS_NO_EXCEPTION(righe = RigheFileRegione(file));
+        QCOMPARE(righe, (QStringList{"#1001#,#AULA ?#", QString::fromUtf16(u"#????#,#\u20AC citt\u00E0 ?#")}));
     }
 
     void separaFileScaricatoRefuses_data()

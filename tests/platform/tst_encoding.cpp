@@ -42,12 +42,13 @@ private slots:
         QVERIFY(line.isEmpty());
     }
 
-    // Each character outside the code page is one '?' and leaves the characters after it alone.
+    // Each character outside the code page is one '?' and leaves the characters after it alone; a text of
+    // the code page's own characters comes back whole.
     void toWin1252GivesEachCharacterItsByte_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("fits");
+        QTest::addColumn<bool>("comesBack");
         QTest::newRow("plain") << QStringLiteral("ROSSI, via Po 1") << QByteArray("ROSSI, via Po 1") << true;
         QTest::newRow("empty") << QString() << QByteArray() << true;
         QTest::newRow("euro around a foreign letter") << QString::fromUtf8("€ Ł €") << QByteArray("\x80 ? \x80") << false;
@@ -56,14 +57,15 @@ private slots:
                                                           << QByteArray("?ukasz Rossi, Societ\xE0, Citt\xE0") << false;
         QTest::newRow("Latin-1 letters") << QString::fromUtf8("ÀÈÌÒÙ àèìòù ß ÿ ° ±")
                                          << QByteArray("\xC0\xC8\xCC\xD2\xD9 \xE0\xE8\xEC\xF2\xF9 \xDF \xFF \xB0 \xB1") << true;
-        // Byte for byte 0x80-0x9F, the five the code page leaves undefined as their control characters.
+        // Byte for byte 0x80-0x9F, but for the five the code page leaves undefined: the control characters
+        // a reader gives for them are written as '?', never as bytes that the loaders refuse.
         QTest::newRow("every character of 0x80-0x9F")
             << QString::fromUtf16(u"\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152"
                                   u"\u008D\u017D\u008F\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122"
                                   u"\u0161\u203A\u0153\u009D\u017E\u0178")
-            << QByteArray("\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F"
-                          "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F")
-            << true;
+            << QByteArray("\x80?\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C?\x8E?"
+                          "?\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C?\x9E\x9F")
+            << false;
         QTest::newRow("C1 controls the code page gives other characters")
             << QString::fromUtf16(u"a\u0080b\u009Fc") << QByteArray("a?b?c") << false;
         QTest::newRow("character beyond 16 bits") << QString::fromUtf8("a😀è") << QByteArray("a?\xE8") << false;
@@ -74,21 +76,27 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, fits);
-        QCOMPARE(Encoding::toWin1252(text), bytes);
-        QCOMPARE(Encoding::fitsWin1252(text), fits);
-        if (fits)
+        QFETCH(bool, comesBack);
+        const QByteArray written = Encoding::toWin1252(text);
+        QCOMPARE(written, bytes);
+        if (comesBack)
             QCOMPARE(Encoding::fromWin1252(bytes), text);
+        for (const char undefined : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'})
+            QVERIFY(!written.contains(undefined));
     }
 
-    // Both directions agree on every byte.
-    void everyByteComesBack()
+    // Both directions agree on every byte the code page defines; the five it leaves undefined are read
+    // (as the platform's converter reads them) but never written back.
+    void everyDefinedByteComesBack()
     {
         QByteArray all;
-        for (int b = 0; b < 256; ++b)
+        QByteArray expected;
+        for (int b = 0; b < 256; ++b) {
             all.append(char(b));
-        QCOMPARE(Encoding::toWin1252(Encoding::fromWin1252(all)), all);
-        QVERIFY(Encoding::fitsWin1252(Encoding::fromWin1252(all)));
+            const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+            expected.append(undefined ? '?' : char(b));
+        }
+        QCOMPARE(Encoding::toWin1252(Encoding::fromWin1252(all)), expected);
     }
 
     // The reused-buffer conversion gives what Qt's gives, whatever the buffer held before.

@@ -242,6 +242,12 @@ private slots:
         QCOMPARE(ProgramFolder::file("CAR/oper.tx1"), folder.file("Car/OPER.TX1"));
         QCOMPARE(ProgramFolder::file("CAR/nuovo.txt"), folder.file("Car/nuovo.txt"));
         QVERIFY(!ProgramFolder::existsIgnoringCase(folder.path(), "missing"));
+        // A full path: as written when it is there, else its name found in its folder ignoring case.
+        const QString scritto = folder.path() + "/Car/./OPER.TX1";
+        QCOMPARE(ProgramFolder::resolveIgnoringCase(scritto), scritto);
+        QCOMPARE(ProgramFolder::resolveIgnoringCase(folder.file("Car/Oper.tx1")), folder.file("Car/OPER.TX1"));
+        QCOMPARE(ProgramFolder::resolveIgnoringCase(folder.file("Car/nuovo.txt")), folder.file("Car/nuovo.txt"));
+        QCOMPARE(ProgramFolder::resolveIgnoringCase(QString()), QString());
     }
 };
 
