@@ -109,9 +109,9 @@ bool SalvaCorsiScaricati(const QString &risposta, QString *errore)
     const QString file = ProgramFolder::file(NomeFileCorsiApprovati());
     const QString temporaneo = ProgramFolder::file(fileTemporaneo);
     // The work copy first: an answer that does not fit leaves an earlier CorsiApprovati.tx1 as it was.
-    FileWrite::Result scritto = Encoding::writeText(temporaneo, testo);
+    FileWrite::Result scritto = FileWrite::replace(temporaneo, Encoding::asReceived(testo));
     if (scritto)
-        scritto = Encoding::writeText(file, testo);
+        scritto = FileWrite::replace(file, Encoding::asReceived(testo));
     if (!scritto) {
         QFile::remove(temporaneo);
         *errore = QStringLiteral("Impossibile scrivere il file ") + NomeFileCorsiApprovati()

@@ -284,7 +284,7 @@ void frmInstOper::ScaricoAnagrafiche()
 bool frmInstOper::SalvaPacchetto(const QString &risposta)
 {
     const QString temporaneo = ProgramFolder::file(fileTemporaneo);
-    if (const FileWrite::Result scritto = Encoding::writeText(temporaneo, risposta + crlf); !scritto) {
+    if (const FileWrite::Result scritto = FileWrite::replace(temporaneo, Encoding::asReceived(risposta + crlf)); !scritto) {
         MessageBox::show(QStringLiteral("Impossibile scrivere il file ") + fileTemporaneo
                              + QStringLiteral(" nella cartella del programma: ") + scritto.description()
                              + QLatin1Char('.'),

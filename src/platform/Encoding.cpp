@@ -89,7 +89,9 @@ void fromWin1252(QByteArrayView bytes, QString &text)
         out[i] = win1252Char(in[i]);
 }
 
-QByteArray toWin1252(const QString &text)
+namespace {
+
+QByteArray encode(const QString &text, bool keepUndefined)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
     char *o = out.data();
@@ -101,7 +103,9 @@ QByteArray toWin1252(const QString &text)
             *o++ = char(c);
             continue;
         }
-        const int b = win1252Byte(c);
+        int b = win1252Byte(c);
+        if (b < 0 && keepUndefined && c < 0x100 && undefinedInWin1252(uchar(c)))
+            b = int(c);
         *o++ = b < 0 ? '?' : char(b);
         // A character beyond the 16-bit range is one character: one '?' for its pair.
         if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
@@ -109,6 +113,18 @@ QByteArray toWin1252(const QString &text)
     }
     out.truncate(o - out.constData());
     return out;
+}
+
+}
+
+QByteArray toWin1252(const QString &text)
+{
+    return encode(text, false);
+}
+
+QByteArray asReceived(const QString &text)
+{
+    return encode(text, true);
 }
 
 bool readText(const QString &path, QString &text)

@@ -16,6 +16,9 @@ void fromWin1252(QByteArrayView bytes, QString &text);
 // The control characters U+0080-U+009F are outside it, those fromWin1252 gives for the five undefined
 // bytes included: what is written here never holds a byte the readers refuse.
 QByteArray toWin1252(const QString &text);
+// Text that fromWin1252 read from outside, back to the bytes it came from, the five undefined bytes
+// included: a received file is written down as it came, for its loader to judge.
+QByteArray asReceived(const QString &text);
 // One of the five bytes the code page leaves undefined: 0x81, 0x8D, 0x8F, 0x90, 0x9D.
 bool undefinedInWin1252(uchar b);
 // text as UTF-8 into buffer, whose memory is reused: for values converted row after row.

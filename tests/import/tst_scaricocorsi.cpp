@@ -300,6 +300,14 @@ private slots:
         QVERIFY(scarica());
         QCOMPARE(m_cartella->read(NomeFileCorsiApprovati()), QString("#1#\r\n#2#\r\n"));
 
+        // The answer is written down byte for byte: an undefined byte stays there for the import to refuse.
+        m_server->answerNext(ponte, QString::fromLatin1("#1#,#AULA \x9d#\r\n"));
+        QVERIFY(scarica());
+        QFile scaricato(fileCorsi());
+        QVERIFY(scaricato.open(QIODevice::ReadOnly));
+        QCOMPARE(scaricato.readAll(), QByteArray("#1#,#AULA \x9d#\r\n"));
+        scaricato.close();
+
         // A bundle with its own section rewrites the file; one that names another file is refused.
         m_server->answerNext(ponte, "CorsiApprovati.tx1\r\n#3#\r\nEOF\r\n");
         QVERIFY(scarica());
