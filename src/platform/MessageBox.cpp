@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
 #include <QUrl>
@@ -341,13 +342,20 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &dir, co
         header->setStretchLastSection(false);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         // A type is a phrase of the system's file types ("Archivio zip"), known only once the folder is read.
-        // Its room comes on top of the names', not out of it: the dialog grows with it, as far as the screen.
+        // Its room comes on top of the names', not out of it: the dialog grows until the names fit, as far
+        // as the screen. The widths are compared afresh each time, since the folder may be read before or
+        // after the dialog has its size.
         if (header->count() > 2) {
             header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-            QObject::connect(header, &QHeaderView::sectionResized, &dialog, [&dialog](int section, int before, int after) {
+            auto fit = [&dialog, details, header] {
+                int needed = static_cast<const QAbstractItemView *>(details)->sizeHintForColumn(0);
+                for (int c = 1; c < header->count(); ++c)
+                    if (!header->isSectionHidden(c))
+                        needed += header->sectionSize(c);
                 const QRect screen = dialog.screen()->availableGeometry();
-                const int extra = qMin(after - before, screen.width() - dialog.frameGeometry().width());
-                if (section != 2 || extra <= 0)
+                const int extra = qMin(needed - details->viewport()->width(),
+                                       screen.width() - dialog.frameGeometry().width());
+                if (extra <= 0)
                     return;
                 dialog.resize(dialog.width() + extra, dialog.height());
                 if (dialog.isVisible()) {
@@ -355,7 +363,14 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &dir, co
                     const int left = qBound(screen.left(), frame.left() - extra / 2, screen.right() + 1 - frame.width());
                     dialog.move(left, frame.top());
                 }
+            };
+            QObject::connect(header, &QHeaderView::sectionResized, &dialog, [&dialog, fit](int section, int, int) {
+                if (section != 0)
+                    QTimer::singleShot(0, &dialog, fit);
             });
+            QObject::connect(details->model(), &QAbstractItemModel::rowsInserted, &dialog,
+                             [&dialog, fit] { QTimer::singleShot(0, &dialog, fit); });
+            QTimer::singleShot(0, &dialog, fit);
         }
     }
     if (dialog.exec() != QDialog::Accepted)
