@@ -101,11 +101,7 @@ void ScomponiRecord(const QString &riga)
 
 qint32 LeggiChiave(QStringView valore)
 {
-    QStringView t = valore;
-    while (!t.isEmpty() && t.front() == QLatin1Char(' '))
-        t = t.sliced(1);
-    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
-        t.chop(1);
+    const QStringView t = TogliSpazi(valore);
     const bool negativo = t.startsWith(QLatin1Char('-'));
     qsizetype i = negativo || t.startsWith(QLatin1Char('+')) ? 1 : 0;
     if (i == t.size())

@@ -30,12 +30,13 @@ bool readLines(const QString &path, QStringList &lines)
     return true;
 }
 
-// The whole file anew, or nothing: a full disk leaves the settings as they were.
+// The whole file anew, or nothing: a full disk leaves the settings as they were. The lines read from the
+// file go back with the bytes they came with, the undefined ones of a scrambled value included.
 FileWrite::Result writeLines(const QString &path, const QStringList &lines)
 {
     QByteArray out;
     for (const QString &l : lines)
-        out += Encoding::toWin1252(l) + "\r\n";
+        out += Encoding::asReceived(l) + "\r\n";
     return FileWrite::replace(path, out);
 }
 

@@ -23,11 +23,13 @@ struct Campo {
     Tipo tipo;
     int larghezza;     // text fields
     bool obbligatorio; // numeric fields
+    // The row's key: a whole number, as every key of the region's files.
+    bool chiave = false;
 };
 
 // Fields 0 to 41 of a record, in order.
 const Campo campi[] = {
-    {"IdAttivita", Tipo::Lungo, 0, true},
+    {"IdAttivita", Tipo::Lungo, 0, true, true},
     {"IdCorsoPrincipale", Tipo::Lungo, 0, false},
     {"GrupOpe", Tipo::Testo, 1, false},
     {"Operatore", Tipo::Lungo, 0, true},
@@ -99,7 +101,11 @@ QVariant valore(const Campo &c, const QString &campo)
     // An optional number tests its raw field: only an empty one is Null, blanks are a conversion error.
     if (!c.obbligatorio && campo.isEmpty())
         return QVariant();
-    return numero(campo, c.tipo);
+    const QVariant n = numero(campo, c.tipo);
+    // A rounded key ("50101,5") would overwrite another course's row.
+    if (c.chiave)
+        LeggiChiave(campo);
+    return n;
 }
 
 // posizione: where in the file the import failed ("" when no line was being read).

@@ -87,6 +87,22 @@ private slots:
         QCOMPARE(ini.Leggi("Greco", ""), QString("?"));
     }
 
+    // Saving one key rewrites the file: every other line keeps its bytes, a scrambled value whose bytes
+    // the code page leaves undefined included, or its secret would no longer unscramble.
+    void writeKeepsTheBytesOfOtherLines()
+    {
+        TestProgramFolder folder;
+        const QByteArray altre("[CONNESSIONE]\r\nPWD=\x81\x8d\x8f\x90\x9d\xe0\r\n");
+        folder.writeBytes("KARVELOS.INI", altre);
+        clsFileINI ini;
+        ini.setNomeFile("KARVELOS.INI");
+        ini.setSezione("CONNESSIONE");
+        QString pwd = ini.Leggi("PWD", "");
+        QVERIFY(ini.Scrivi("NREG", "x") != 0);
+        QCOMPARE(rawBytes(folder.file("KARVELOS.INI")), altre + "NREG=x\r\n");
+        QCOMPARE(XorStringa(pwd, 128), QString::fromLatin1("\x01\x0d\x0f\x10\x1d`"));
+    }
+
     void longValueIsCut()
     {
         TestProgramFolder folder;

@@ -123,6 +123,11 @@ private slots:
         QTest::newRow("empty Operatore") << con(3, "") << "Operatore" << nullo << 13;
         QTest::newRow("empty Componente") << con(9, "") << "Componente" << nullo << 13;
         QTest::newRow("leading zeros") << con(0, "0050101") << "IdAttivita" << QVariant(50101) << 0;
+        // The key names the course a line overwrites: rounded, it would name another one.
+        QTest::newRow("IdAttivita with a fraction") << con(0, "50101,5") << "IdAttivita" << nullo << 13;
+        QTest::newRow("IdAttivita with a point") << con(0, "50.101") << "IdAttivita" << nullo << 13;
+        QTest::newRow("IdAttivita in exponent form") << con(0, "5e4") << "IdAttivita" << nullo << 13;
+        QTest::newRow("IdAttivita with blanks around") << con(0, " 50101 ") << "IdAttivita" << QVariant(50101) << 0;
         QTest::newRow("blanks around a number") << con(26, " 600 ") << "DurataAnnOre" << QVariant(600) << 0;
         QTest::newRow("half to even down") << con(27, "2,5") << "NumAll" << QVariant(2) << 0;
         QTest::newRow("half to even up") << con(27, "3,5") << "NumAll" << QVariant(4) << 0;
