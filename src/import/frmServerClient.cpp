@@ -3,6 +3,8 @@
 #include "ground/General.h"
 #include "ground/Immagini.h"
 #include "ground/Terminazione.h"
+#include "ground/UserSettings.h"
+#include "ground/clsFileINI.h"
 #include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -116,6 +118,12 @@ void frmServerClient::cmdOK_Click()
     }
     gFileIni().setSezione(QStringLiteral("Installazione"));
     gFileIni().Scrivi(QStringLiteral("Versione"), gTipoInstallazione);
+    // A kind that was not written would be asked again at the next start: the window stays for another try.
+    if (const FileWrite::Result salvato = gFileIni().EsitoScrittura(); !salvato) {
+        gTipoInstallazione.clear();
+        AvvisaImpostazioniNonSalvate(salvato);
+        return;
+    }
     accept();
 }
 

@@ -8,6 +8,8 @@
 #include "ground/QueryHelpers.h"
 #include "ground/ShellWindows.h"
 #include "ground/Terminazione.h"
+#include "ground/UserSettings.h"
+#include "ground/clsFileINI.h"
 #include "import/DecodingTables.h"
 #include "import/InstallaBaseDati.h"
 #include "platform/MessageBox.h"
@@ -194,11 +196,21 @@ void VerificaIni(bool splashMostrato)
             Frm_Impostazioni impostazioni;
             EseguiModale(impostazioni);
         }
+        // The start-up reads them back: one that was not written would leave it without a database, and
+        // the user is told why first.
+        FileWrite::Result salvate;
+        const auto scrivi = [&salvate](const QString &chiave, const QString &valore) {
+            gFileIni().Scrivi(chiave, valore);
+            if (salvate)
+                salvate = gFileIni().EsitoScrittura();
+        };
         gFileIni().setSezione(QStringLiteral("Installazione"));
-        gFileIni().Scrivi(QStringLiteral("Tipo"), gModalitaFunzionamento);
+        scrivi(QStringLiteral("Tipo"), gModalitaFunzionamento);
         gFileIni().setSezione(QStringLiteral("BaseDati"));
-        gFileIni().Scrivi(QStringLiteral("Database"), gPathDB);
-        gFileIni().Scrivi(QStringLiteral("NFileDB"), gNFileDB);
+        scrivi(QStringLiteral("Database"), gPathDB);
+        scrivi(QStringLiteral("NFileDB"), gNFileDB);
+        if (!salvate)
+            AvvisaImpostazioniNonSalvate(salvate);
     } else if (gModalitaFunzionamento != QLatin1String("StandAlone")
                && gModalitaFunzionamento != QLatin1String("Multiutenza")) {
         MessageBox::show(QStringLiteral("E' stata rilevata una situazione anomala in fase di inizializzazione.\n"

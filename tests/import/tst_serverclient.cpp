@@ -1,4 +1,5 @@
 #include "TestDatabase.h"
+#include "TestSupport.h"
 
 #include "ground/General.h"
 #include "ground/Terminazione.h"
@@ -109,6 +110,28 @@ private slots:
         QCOMPARE(trovati, attesi);
         if (presenti.contains(QStringLiteral("KARVELOS.cli")))
             QCOMPARE(c.pf.read(QStringLiteral("KARVELOS.cli")), QStringLiteral("KARVELOS.cli"));
+    }
+
+    // A kind that could not be written (a full disk) is not taken: the user is told and the window stays.
+    void versioneNonScritta()
+    {
+        Cartella c;
+        frmServerClient w;
+        w.optServer->click();
+        {
+            const FileSizeLimit limite(8);
+            w.cmdOK->click();
+        }
+        QCOMPARE(UiScript::boxes().size(), 1);
+        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Impostazioni non salvate: Disco pieno"));
+        QCOMPARE(UiScript::lastBox().title, QStringLiteral("Salvataggio dati"));
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QCOMPARE(gTipoInstallazione, QString());
+        QCOMPARE(c.versione(), QString());
+        // Once there is room, the same choice is taken.
+        w.cmdOK->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(c.versione(), QStringLiteral("SERVER"));
     }
 
     // Annulla: No keeps the window and the choice; Yes ends the program with nothing written.

@@ -466,6 +466,35 @@ private slots:
         QVERIFY(Main::Istanza() && Main::Istanza()->isVisible());
     }
 
+    // First-run settings that cannot be written (a full disk): the user is told so first, before the
+    // start-up, which reads them back, finds no database.
+    void primoAvvioNonSalvato()
+    {
+        Installazione inst;
+        inst.imposta(QStringLiteral("Installazione"), QStringLiteral("Tipo"), QString());
+        inst.imposta(QStringLiteral("BaseDati"), QStringLiteral("Database"), QString());
+        inst.imposta(QStringLiteral("BaseDati"), QStringLiteral("NFileDB"), QString());
+        const QString ini = inst.pf.read(QStringLiteral("KARVELOS.INI"));
+        std::unique_ptr<FileSizeLimit> limite;
+        Copione copione;
+        copione.quando(QStringLiteral("Frm_Impostazioni"), [&](QWidget *w) {
+            figlio<QRadioButton>(w, QStringLiteral("opt_InRete"))->click();
+            UiScript::fileNext(inst.percorsoDB);
+            figlio<QPushButton>(w, QStringLiteral("cmdSfoglia"))->click();
+            limite = std::make_unique<FileSizeLimit>(64);
+            figlio<QToolButton>(w, QStringLiteral("Cmd_Ok"))->click();
+        });
+        copione.avvia();
+        const bool avviato = Avvio::Carica();
+        limite.reset();
+        QVERIFY(!avviato);
+        QVERIFY2(copione.completato(), qPrintable(copione.prossimo()));
+        QVERIFY(!UiScript::boxes().isEmpty());
+        QCOMPARE(UiScript::boxes().first().title, QStringLiteral("Salvataggio dati"));
+        QCOMPARE(UiScript::boxes().first().text, QStringLiteral("Impostazioni non salvate: Disco pieno"));
+        QCOMPARE(inst.pf.read(QStringLiteral("KARVELOS.INI")), ini);
+    }
+
     // Leaving the first-run window ends the program with nothing written.
     void primoAvvioInterrotto_data()
     {
