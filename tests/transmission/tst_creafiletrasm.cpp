@@ -92,6 +92,7 @@ private slots:
     void numeri();
     void valoreRifiutato_data();
     void valoreRifiutato();
+    void precedenteNonRimovibile();
     void attivitaEconomicaAssente();
     void anomalie_data();
     void anomalie();
@@ -247,6 +248,20 @@ void TestCreaFileTrasm::valoreRifiutato()
     QCOMPARE(UiScript::boxes().at(1).text,
              QStringLiteral("Errore  0 --> \n\rdurante la creazione del file di trasmissione con i dati della domanda"));
     QVERIFY(QDir(m_cartella->path()).entryList({QStringLiteral("KARVELOS_*")}, QDir::Files).isEmpty());
+}
+
+// What stands under the file's name and cannot be removed (here a folder) stops the creation before
+// anything is written, and says why.
+void TestCreaFileTrasm::precedenteNonRimovibile()
+{
+    QVERIFY(QDir(m_cartella->path()).mkpath(nomeFile + QStringLiteral("/dentro")));
+    QVERIFY(!CreaFile(1234));
+    QCOMPARE(gNomeFileTrasm, QString());
+    QVERIFY(!UiScript::boxes().isEmpty());
+    QCOMPARE(UiScript::boxes().at(0).title, QStringLiteral("Creazione file di trasmissione - Nomina_e_Crea"));
+    QVERIFY2(UiScript::boxes().at(0).text.startsWith(QStringLiteral("Errore  70 --> ")),
+             qPrintable(UiScript::boxes().at(0).text));
+    QVERIFY(QFileInfo(m_cartella->file(nomeFile + QStringLiteral("/dentro"))).isDir());
 }
 
 void TestCreaFileTrasm::attivitaEconomicaAssente()
