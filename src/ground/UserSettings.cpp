@@ -1,71 +1,42 @@
 #include "ground/UserSettings.h"
 
 #include "platform/MessageBox.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
-#include <QVariant>
-
-#include <cerrno>
+#include "platform/UserStore.h"
 
 namespace {
-QString fullKey(const QString &chiave)
-{
-    return QStringLiteral("KARVELOS/") + chiave;
-}
-
-// QSettings tells only that its write failed, and errno is gone by then: a file of the size the store
-// needed, written beside it, finds out why.
-FileWrite::Result motivoFallimento(const QString &fileStore, qint64 byte)
-{
-    const QString prova = fileStore + QStringLiteral(".prova");
-    const FileWrite::Result esito = FileWrite::scratch(prova, QByteArray(byte, ' '));
-    QFile::remove(prova);
-    return esito.ok() ? FileWrite::Result::fromErrno(EIO) : esito;
-}
+const QString Sezione = QStringLiteral("KARVELOS");
 }
 
 QString LeggiImpostazione(const QString &chiave, const QString &predefinito)
 {
-    QSettings store(QStringLiteral("FP"), QStringLiteral("KARVELOS"));
-    const QVariant value = store.value(fullKey(chiave));
-    return value.isValid() ? value.toString() : predefinito;
-}
-
-void SalvaImpostazione(const QString &chiave, const QString &valore)
-{
-    QSettings store(QStringLiteral("FP"), QStringLiteral("KARVELOS"));
-    store.setValue(fullKey(chiave), valore);
-    store.sync();
+    const QString valore = UserStore::read(Sezione, chiave);
+    return valore.isNull() ? predefinito : valore;
 }
 
 FileWrite::Result SalvaImpostazioni(const QList<QPair<QString, QString>> &valori)
 {
-    QSettings store(QStringLiteral("FP"), QStringLiteral("KARVELOS"));
-    QList<QVariant> prima;
-    qint64 byte = QFileInfo(store.fileName()).size();
-    for (const auto &[chiave, valore] : valori) {
-        prima.append(store.value(fullKey(chiave)));
-        store.setValue(fullKey(chiave), valore);
-        byte += fullKey(chiave).toUtf8().size() + valore.toUtf8().size() + 2;
-    }
-    store.sync();
-    if (store.status() == QSettings::NoError)
-        return {};
-    const FileWrite::Result esito = motivoFallimento(store.fileName(), byte);
-    // The store keeps the values it failed to write and would give them back until the program ends.
-    for (qsizetype i = 0; i < valori.size(); ++i) {
-        if (prima.at(i).isValid())
-            store.setValue(fullKey(valori.at(i).first), prima.at(i));
-        else
-            store.remove(fullKey(valori.at(i).first));
-    }
-    return esito;
+    return UserStore::write(Sezione, valori);
 }
 
 void AvvisaImpostazioniNonSalvate(const FileWrite::Result &esito)
 {
     MessageBox::show(QStringLiteral("Impostazioni non salvate: ") + esito.description(), MsgButtons::Ok, MsgIcon::Critical,
                      QStringLiteral("Salvataggio dati"));
+}
+
+FileWrite::Result SalvaImpostazioniEIni(const clsFileINI &ini, const QList<ValoreIni> &valoriIni,
+                                        const QList<QPair<QString, QString>> &valoriStore)
+{
+    const UserStore::Snapshot prima = UserStore::snapshot();
+    if (!valoriStore.isEmpty())
+        if (const FileWrite::Result esito = SalvaImpostazioni(valoriStore); !esito)
+            return esito;
+    if (valoriIni.isEmpty())
+        return {};
+    const FileWrite::Result esito = ini.ScriviValori(valoriIni);
+    if (!esito && !valoriStore.isEmpty()) {
+        // Should the store refuse its old bytes too, the file's failure is still the one to tell.
+        [[maybe_unused]] const FileWrite::Result rimesso = UserStore::restore(prima);
+    }
+    return esito;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The user's own preferences: the per-user store of application "FP", section "KARVELOS".
+#include "ground/clsFileINI.h"
 #include "platform/FileWrite.h"
 
 #include <QList>
@@ -8,11 +9,14 @@
 
 // The stored text of chiave, or predefinito when it was never saved.
 QString LeggiImpostazione(const QString &chiave, const QString &predefinito = QString());
-// For the program's own writes, which stay quiet when the store cannot be written.
-void SalvaImpostazione(const QString &chiave, const QString &valore);
-
-// For a save the user asked for: every value in one write of the store. On failure (a full disk ...)
-// the store keeps its old values, for the rest of this run too, and the result says why.
+// Every value in one write of the store. On failure (a full disk ...) the store keeps its old values and
+// the result says why.
 FileWrite::Result SalvaImpostazioni(const QList<QPair<QString, QString>> &valori);
 // Tells the user that the settings they asked to save were not written, and why ("Disco pieno" ...).
 void AvvisaImpostazioniNonSalvate(const FileWrite::Result &esito);
+
+// Values of the settings file and of the store saved by one action: the store is written first, then the
+// file in one replace; when the file cannot be written the store is put back as it was, so that neither
+// is saved without the other.
+FileWrite::Result SalvaImpostazioniEIni(const clsFileINI &ini, const QList<ValoreIni> &valoriIni,
+                                        const QList<QPair<QString, QString>> &valoriStore);

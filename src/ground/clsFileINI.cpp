@@ -122,59 +122,75 @@ QString clsFileINI::Leggi(const QString &strChiave, const QString &strDefault) c
 
 qint32 clsFileINI::Scrivi(const QString &strChiave, const QString &strValore)
 {
-    m_esito = scriviChiave(strChiave, strValore);
+    m_esito = ScriviValori({{m_sezione, strChiave, strValore}});
     return m_esito.ok() ? 1 : 0;
 }
 
-FileWrite::Result clsFileINI::scriviChiave(const QString &strChiave, const QString &strValore) const
-{
-    if (m_nomeFile.isEmpty() || m_sezione.trimmed().isEmpty() || strChiave.trimmed().isEmpty())
-        return FileWrite::Result::fromErrno(EINVAL);
-    // A line break would start new lines in the file, sections and keys included: such a value is
-    // refused, never written.
-    if (SpezzaRighe(m_sezione) || SpezzaRighe(strChiave) || SpezzaRighe(strValore))
-        return FileWrite::Result::fromErrno(EINVAL);
-    const QString path = ProgramFolder::resolveIgnoringCase(m_nomeFile);
-    const QString newLine = strChiave.trimmed() + QLatin1Char('=') + strValore;
-    QStringList lines;
-    if (!QFileInfo::exists(path)) {
-        lines << QLatin1Char('[') + m_sezione.trimmed() + QLatin1Char(']') << newLine;
-        return writeLines(path, lines);
-    }
-    // A read-only settings file stays as it is, as with the profile functions.
-    if (!QFileInfo(path).isWritable())
-        return FileWrite::Result::fromErrno(EACCES);
-    if (!readLines(path, lines))
-        return FileWrite::Result::fromErrno(EIO);
+namespace {
 
+// Sets sezione/chiave=valore in the lines of the file.
+void applica(QStringList &lines, const QString &sezione, const QString &chiave, const QString &valore)
+{
+    const QString newLine = chiave.trimmed() + QLatin1Char('=') + valore;
     int sectionAt = -1;
     for (int i = 0; i < lines.size(); ++i) {
         const QString section = sectionOf(lines.at(i));
-        if (!section.isNull() && sameName(section, m_sezione)) {
+        if (!section.isNull() && sameName(section, sezione)) {
             sectionAt = i;
             break;
         }
     }
     if (sectionAt < 0) {
-        lines << QLatin1Char('[') + m_sezione.trimmed() + QLatin1Char(']') << newLine;
-        return writeLines(path, lines);
+        lines << QLatin1Char('[') + sezione.trimmed() + QLatin1Char(']') << newLine;
+        return;
     }
-
     int lastFilled = sectionAt;
     for (int i = sectionAt + 1; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         if (!sectionOf(line).isNull())
             break;
         const QString key = keyOf(line);
-        if (!key.isNull() && sameName(key, strChiave)) {
+        if (!key.isNull() && sameName(key, chiave)) {
             // Keep the key as the file spells it.
-            lines[i] = key + QLatin1Char('=') + strValore;
-            return writeLines(path, lines);
+            lines[i] = key + QLatin1Char('=') + valore;
+            return;
         }
         if (!line.trimmed().isEmpty())
             lastFilled = i;
     }
     lines.insert(lastFilled + 1, newLine);
+}
+
+// What the file cannot hold: a line break would start new lines, sections and keys included; a character
+// outside the code page would come back as '?'.
+bool ammesso(const QString &testo)
+{
+    return !SpezzaRighe(testo) && Encoding::outsideWin1252(testo).isEmpty();
+}
+
+}
+
+FileWrite::Result clsFileINI::ScriviValori(const QList<ValoreIni> &valori) const
+{
+    if (m_nomeFile.isEmpty())
+        return FileWrite::Result::fromErrno(EINVAL);
+    for (const ValoreIni &v : valori) {
+        if (v.sezione.trimmed().isEmpty() || v.chiave.trimmed().isEmpty())
+            return FileWrite::Result::fromErrno(EINVAL);
+        if (!ammesso(v.sezione) || !ammesso(v.chiave) || !ammesso(v.valore))
+            return FileWrite::Result::fromErrno(EINVAL);
+    }
+    const QString path = ProgramFolder::resolveIgnoringCase(m_nomeFile);
+    QStringList lines;
+    if (QFileInfo::exists(path)) {
+        // A read-only settings file stays as it is, as with the profile functions.
+        if (!QFileInfo(path).isWritable())
+            return FileWrite::Result::fromErrno(EACCES);
+        if (!readLines(path, lines))
+            return FileWrite::Result::fromErrno(EIO);
+    }
+    for (const ValoreIni &v : valori)
+        applica(lines, v.sezione, v.chiave, v.valore);
     return writeLines(path, lines);
 }
 

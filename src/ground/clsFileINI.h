@@ -4,7 +4,16 @@
 // Windows-1252 text with CR LF ends. No cache: every call reads or writes the file.
 #include "platform/FileWrite.h"
 
+#include <QList>
 #include <QString>
+
+// One value of a settings file, for a save of several at once.
+struct ValoreIni
+{
+    QString sezione;
+    QString chiave;
+    QString valore;
+};
 
 class clsFileINI
 {
@@ -18,16 +27,19 @@ public:
 
     // Writes strChiave=strValore in the current section, creating the file, the section or the key.
     // Non-zero on success, 0 on failure (a full disk included), the file then left as it was; a
-    // section, key or value holding CR or LF is refused (0) in the same way.
+    // section, key or value holding CR or LF, or a character outside the code page, is refused (0)
+    // in the same way.
     qint32 Scrivi(const QString &strChiave, const QString &strValore);
     // Why the last Scrivi failed ("Disco pieno" ...), for a caller that tells the user; ok after a write.
     FileWrite::Result EsitoScrittura() const { return m_esito; }
     // The value of strChiave in the current section (at most 254 characters), or strDefault when the
     // file, the section or the key is missing.
     QString Leggi(const QString &strChiave, const QString &strDefault) const;
+    // Writes every value, each in its own section, in one replace of the file: all of them or, on a
+    // failure or a refused value (as for Scrivi), none.
+    FileWrite::Result ScriviValori(const QList<ValoreIni> &valori) const;
 
 private:
-    FileWrite::Result scriviChiave(const QString &strChiave, const QString &strValore) const;
 
     QString m_nomeFile;
     QString m_sezione;

@@ -127,6 +127,23 @@ QByteArray asReceived(const QString &text)
     return encode(text, true);
 }
 
+QString outsideWin1252(const QString &text)
+{
+    QString outside;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80 || win1252Byte(c) >= 0 || (c < 0x100 && undefinedInWin1252(uchar(c))))
+            continue;
+        // A character beyond the 16-bit range is its pair.
+        const qsizetype length = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QStringView character = QStringView(text).mid(i, length);
+        if (!outside.contains(character))
+            outside += character;
+        i += length - 1;
+    }
+    return outside;
+}
+
 bool readText(const QString &path, QString &text)
 {
     QFile f(path);
@@ -233,6 +250,116 @@ QByteArrayView textBody(QByteArrayView bytes)
     return bytes;
 }
 
+namespace {
+
+bool plainAscii(quint64 word)
+{
+    return !(word & 0x8080808080808080ULL) && !hasControlByte(word);
+}
+
+// From i, past whole words of eight bytes without a high bit.
+qsizetype skipAscii(const uchar *p, qsizetype i, qsizetype n)
+{
+    for (; n - i >= 8; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    return i;
+}
+
+// The first NUL or control character other than a tab or a line end (CR only before LF); -1 when none.
+qsizetype firstControl(const uchar *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (n - i >= 8) {
+            quint64 word;
+            std::memcpy(&word, p + i, sizeof word);
+            if (plainAscii(word)) {
+                i += 7;
+                continue;
+            }
+        }
+        const uchar b = p[i];
+        if (b >= 0x20 && b != 0x7F)
+            continue;
+        const bool lineEnd = b == '\n' || (b == '\r' && i + 1 < n && p[i + 1] == '\n');
+        if (b == 0 || (b != '\t' && !lineEnd))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype firstUndefined(const uchar *p, qsizetype n)
+{
+    for (qsizetype i = skipAscii(p, 0, n); i < n; i = skipAscii(p, i + 1, n))
+        if (p[i] >= 0x80 && undefinedInWin1252(p[i]))
+            return i;
+    return -1;
+}
+
+// Where the first multi-byte sequence starts, when the bytes are plainly UTF-8: every high byte part of a
+// valid sequence (the last one possibly cut by the file's end) and something no Windows-1252 text gives
+// by chance: a byte order mark at the start, a sequence for a character the code page also has, or a
+// four-byte sequence. Windows-1252 text pairs up only as characters far from the code page ("È’" is
+// C8 92, U+0212; "è" and two no-break spaces a CJK character). -1 when the text is not plainly UTF-8.
+qsizetype plainlyUtf8(const uchar *p, qsizetype n)
+{
+    qsizetype first = -1;
+    bool evidence = false;
+    for (qsizetype i = 0; i < n;) {
+        i = skipAscii(p, i, n);
+        if (i == n)
+            break;
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int length;
+        char32_t code;
+        uchar low = 0x80;
+        uchar high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+            code = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            code = b & 0x0F;
+            low = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            high = b == 0xED ? 0x9F : 0xBF; // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            code = b & 0x07;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF; // nothing beyond U+10FFFF
+        } else {
+            return -1;
+        }
+        if (first < 0)
+            first = i;
+        for (int k = 1; k < length; ++k) {
+            if (i + k == n) // cut by the end of the file: judged on what came before
+                return evidence ? first : -1;
+            const uchar c = p[i + k];
+            if (c < low || c > high)
+                return -1;
+            code = (code << 6) | (c & 0x3F);
+            low = 0x80;
+            high = 0xBF;
+        }
+        const bool ofTheCodePage = code >= 0xA0 && code <= 0xFFFF && win1252Byte(char16_t(code)) >= 0;
+        const bool byteOrderMark = code == 0xFEFF && i == 0;
+        if (ofTheCodePage || byteOrderMark || length == 4)
+            evidence = true;
+        i += length;
+    }
+    return evidence ? first : -1;
+}
+
+}
+
 TextFault findTextFault(QByteArrayView bytes)
 {
     const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
@@ -247,92 +374,15 @@ TextFault findTextFault(QByteArrayView bytes)
         return fault;
     };
 
-    // UTF-8 is followed alongside: while every sequence so far is valid and gives a character of the
-    // code page, a byte the code page leaves undefined may be part of one, and the file is judged at
-    // its end. A sequence giving any other character (C8 92 is U+0212) is Windows-1252 text
-    // ("È’") that happens to pair up.
-    bool utf8 = true;
-    int pending = 0;      // continuation bytes still expected
-    uchar low = 0x80;     // range of the next continuation byte
-    uchar high = 0xBF;
-    char32_t code = 0;    // the character of the sequence so far
-    qsizetype sequence = -1;
-    qsizetype firstSequence = -1;
-    qsizetype firstUndefined = -1;
-    for (qsizetype i = 0; i < n;) {
-        if (pending == 0 && n - i >= 8) {
-            quint64 word;
-            std::memcpy(&word, p + i, sizeof word);
-            if (!(word & 0x8080808080808080ULL) && !hasControlByte(word)) {
-                i += 8;
-                continue;
-            }
-        }
-        const qsizetype end = pending == 0 ? qMin(n, i + 8) : i + 1;
-        for (; i < end; ++i) {
-            const uchar b = p[i];
-            if (b < 0x20 || b == 0x7F) {
-                const bool lineEnd = b == '\n' || (b == '\r' && i + 1 < n && p[i + 1] == '\n');
-                if (b == 0)
-                    return at(TextFault::Nul, i);
-                if (b != '\t' && !lineEnd)
-                    return at(TextFault::Control, i);
-            }
-            if (b >= 0x80 && undefinedInWin1252(b)) {
-                if (!utf8)
-                    return at(TextFault::Undefined, i);
-                if (firstUndefined < 0)
-                    firstUndefined = i;
-            }
-            if (!utf8)
-                continue;
-            if (pending > 0) {
-                if (b < low || b > high) {
-                    utf8 = false;
-                } else {
-                    code = (code << 6) | (b & 0x3F);
-                    low = 0x80;
-                    high = 0xBF;
-                    if (--pending == 0) {
-                        const bool ofTheCodePage =
-                            code >= 0xA0 && code <= 0xFFFF && win1252Byte(char16_t(code)) >= 0;
-                        // A byte order mark opens a UTF-8 file; nowhere else is it text.
-                        const bool byteOrderMark = code == 0xFEFF && sequence == 0;
-                        if (!ofTheCodePage && !byteOrderMark)
-                            utf8 = false;
-                        else if (firstSequence < 0)
-                            firstSequence = sequence;
-                    }
-                }
-            } else if (b >= 0x80) {
-                sequence = i;
-                if (b >= 0xC2 && b <= 0xDF) {
-                    pending = 1;
-                    code = b & 0x1F;
-                } else if (b >= 0xE0 && b <= 0xEF) {
-                    pending = 2;
-                    code = b & 0x0F;
-                    low = b == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-                    high = b == 0xED ? 0x9F : 0xBF;  // no surrogates
-                } else if (b >= 0xF0 && b <= 0xF4) {
-                    pending = 3;
-                    code = b & 0x07;
-                    low = b == 0xF0 ? 0x90 : 0x80;
-                    high = b == 0xF4 ? 0x8F : 0xBF;  // nothing beyond U+10FFFF
-                } else {
-                    utf8 = false;
-                }
-            }
-            if (!utf8 && firstUndefined >= 0)
-                return at(TextFault::Undefined, firstUndefined);
-        }
-    }
-    // A UTF-8 file cut inside its last character is UTF-8 all the same.
-    if (utf8 && firstSequence >= 0)
-        return at(TextFault::Utf8, firstSequence);
-    if (firstUndefined >= 0)
-        return at(TextFault::Undefined, firstUndefined);
-    return fault;
+    const qsizetype control = firstControl(p, n);
+    auto controlFault = [&] { return at(p[control] == 0 ? TextFault::Nul : TextFault::Control, control); };
+    if (const qsizetype utf8 = plainlyUtf8(p, n); utf8 >= 0)
+        return control >= 0 ? controlFault() : at(TextFault::Utf8, utf8);
+    // Windows-1252 text: the first of its faults.
+    const qsizetype undefined = firstUndefined(p, n);
+    if (undefined >= 0 && (control < 0 || undefined < control))
+        return at(TextFault::Undefined, undefined);
+    return control >= 0 ? controlFault() : fault;
 }
 
 }

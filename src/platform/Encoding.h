@@ -19,6 +19,8 @@ QByteArray toWin1252(const QString &text);
 // Text that fromWin1252 read from outside, back to the bytes it came from, the five undefined bytes
 // included: a received file is written down as it came, for its loader to judge.
 QByteArray asReceived(const QString &text);
+// The characters of text, each once, that the code page has no byte for: asReceived would write them as '?'.
+QString outsideWin1252(const QString &text);
 // One of the five bytes the code page leaves undefined: 0x81, 0x8D, 0x8F, 0x90, 0x9D.
 bool undefinedInWin1252(uchar b);
 // text as UTF-8 into buffer, whose memory is reused: for values converted row after row.
@@ -38,11 +40,13 @@ QStringList splitLines(const QString &text);
 // in place of CR LF.
 QByteArrayView textBody(QByteArrayView bytes);
 
-// Where bytes stop being the single-byte text of the code page: a NUL, a control character other than
-// tab (CR only before LF), one of the five bytes the code page leaves undefined, or a text that is
-// plainly UTF-8 (every multi-byte sequence valid and giving a character the code page also has,
-// the last one possibly cut by the file's end). What textBody leaves out is not looked at. One pass
-// over the bytes.
+// Where bytes stop being the single-byte text of the code page: a NUL or a control character other than
+// tab (CR only before LF), one of the five bytes the code page leaves undefined, or a text that is plainly
+// UTF-8. Plainly UTF-8: every high byte part of a valid sequence (the last one possibly cut by the file's
+// end) and at least one sign that no Windows-1252 text gives by chance: a byte order mark at the start, a
+// sequence for a character the code page also has (à, €, ’), or a four-byte sequence (an emoji). A text
+// whose only high bytes pair up as other characters ("È’" is C8 92, U+0212) is Windows-1252. What
+// textBody leaves out is not looked at.
 struct TextFault
 {
     enum Kind { None, Nul, Control, Undefined, Utf8 };

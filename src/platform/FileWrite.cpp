@@ -1,7 +1,6 @@
 #include "platform/FileWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -91,15 +90,6 @@ QString Result::description() const
     return RuntimeError::descriptionOf(number());
 }
 
-Result open(QSaveFile &file)
-{
-    errno = 0;
-    if (file.open(QIODevice::WriteOnly))
-        return {};
-    // A target that exists but may not be written fails before any system call.
-    return Result::fromErrno(failedErrno(EACCES));
-}
-
 Result writeAll(QFileDevice &file, QByteArrayView data)
 {
     const int fd = file.handle();
@@ -108,17 +98,86 @@ Result writeAll(QFileDevice &file, QByteArrayView data)
     return Result::fromErrno(writeFd(fd, data));
 }
 
-Result commit(QSaveFile &file)
+Replacement::Replacement(const QString &path) : m_path(path) {}
+
+Replacement::~Replacement()
 {
-    // QSaveFile::commit passes over a failed sync: the data must be on the disk before the rename.
-    if (const int e = syncFd(file.handle())) {
-        file.cancelWriting();
+    cancel();
+}
+
+Result Replacement::open()
+{
+    cancel();
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat old;
+    const bool exists = ::lstat(name.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        return Result::fromErrno(EISDIR);
+    // A file that may not be written stays as it is; a link is no file of ours and is replaced.
+    const bool regular = exists && S_ISREG(old.st_mode);
+    if (regular && ::access(name.constData(), W_OK) != 0)
+        return Result::fromErrno(failedErrno(EACCES));
+    QByteArray temporary = name + ".XXXXXX";
+    errno = 0;
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Result::fromErrno(failedErrno(EIO));
+    m_fd = fd;
+    m_temporary = temporary;
+    // The new file keeps the old one's permissions, or gets the usual ones (mkostemp's are 0600).
+    mode_t mode = 0666;
+    if (regular) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) {
+        const int e = failedErrno(EIO);
+        cancel();
         return Result::fromErrno(e);
     }
-    errno = 0;
-    if (file.commit())
-        return {};
-    return Result::fromErrno(failedErrno(EIO));
+    return {};
+}
+
+Result Replacement::write(QByteArrayView data)
+{
+    if (m_fd < 0)
+        return Result::fromErrno(EBADF);
+    return Result::fromErrno(writeFd(m_fd, data));
+}
+
+Result Replacement::commit()
+{
+    if (m_fd < 0)
+        return Result::fromErrno(EBADF);
+    int e = syncFd(m_fd);
+    if (::close(m_fd) != 0 && e == 0)
+        e = failedErrno(EIO);
+    m_fd = -1;
+    // rename takes the name itself: a link standing there is replaced, never followed.
+    if (e == 0 && std::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) != 0)
+        e = failedErrno(EIO);
+    if (e != 0) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
+        return Result::fromErrno(e);
+    }
+    m_temporary.clear();
+    return {};
+}
+
+void Replacement::cancel()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
+    }
 }
 
 Result sync(QFileDevice &file)
@@ -148,20 +207,26 @@ Result renameOver(const QString &from, const QString &to)
 
 Result replace(const QString &path, QByteArrayView data)
 {
-    QSaveFile file(path);
-    Result r = open(file);
+    Replacement file(path);
+    Result r = file.open();
     if (r)
-        r = writeAll(file, data);
-    if (!r) {
-        file.cancelWriting();
-        return r;
-    }
-    return commit(file);
+        r = file.write(data);
+    if (r)
+        r = file.commit();
+    return r;
 }
 
 Result append(const QString &path, QByteArrayView data)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const QByteArray name = QFile::encodeName(path);
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    int fd = ::open(name.constData(), flags, 0666);
+    // A link under the name is removed and the file started afresh in its place.
+    if (fd < 0 && errno == ELOOP) {
+        if (::unlink(name.constData()) != 0)
+            return Result::fromErrno(failedErrno(EIO));
+        fd = ::open(name.constData(), flags | O_EXCL, 0666);
+    }
     if (fd < 0)
         return Result::fromErrno(failedErrno(EIO));
     struct stat st;
@@ -182,7 +247,7 @@ Result append(const QString &path, QByteArrayView data)
 Result scratch(const QString &path, QByteArrayView data)
 {
     const QByteArray name = QFile::encodeName(path);
-    // Whatever stands under the name goes first: a link planted there is removed, never written through.
+    // Whatever stands under the name goes first.
     if (::unlink(name.constData()) != 0 && errno != ENOENT && errno != EISDIR && errno != ENOTDIR)
         return Result::fromErrno(errno);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -3,11 +3,11 @@
 // replaced only once its new content is whole on the disk, and a failure tells why (a full disk above all).
 #include "platform/Convert.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 class QFileDevice;
-class QSaveFile;
 
 namespace FileWrite {
 
@@ -35,22 +35,43 @@ private:
     int m_errno = 0;
 };
 
+// Every write below replaces or extends the name it is given: a link found under that name is removed
+// and the file takes its place, so that nothing is ever written through a link to somewhere else.
+
 // Replaces path with data: written whole under a temporary name beside it, synced to the disk, then
-// renamed over it. On failure path stays as it was and the temporary file is gone.
+// renamed over it. On failure path stays as it was and the temporary file is gone. An existing file that
+// may not be written is left alone (permission denied); the new file keeps the old one's permissions.
 Result replace(const QString &path, QByteArrayView data);
 // Appends data to path, creating it when missing. On failure the file is cut back to its old size.
 Result append(const QString &path, QByteArrayView data);
 // Writes data as a new file at path, without syncing: for the program's own scratch files. Whatever
-// stood under that name (a link included) is removed first, never written through. On failure the file
-// is removed.
+// stood under that name is removed first. On failure the file is removed.
 Result scratch(const QString &path, QByteArrayView data);
 
-// For a file written in pieces: opens a QSaveFile, writes each piece whole, then syncs and commits.
-// writeAll writes straight to the file's descriptor, so the device must not be written through Qt as
-// well; on any failure the caller drops the QSaveFile and the old file stays.
-Result open(QSaveFile &file);
+// For a file written in pieces, as replace writes it: open, write each piece whole, then commit (sync and
+// rename). Dropped without a commit, it leaves the old file as it was.
+class Replacement
+{
+public:
+    explicit Replacement(const QString &path);
+    ~Replacement();
+    Replacement(const Replacement &) = delete;
+    Replacement &operator=(const Replacement &) = delete;
+
+    Result open();
+    Result write(QByteArrayView data);
+    Result commit();
+    // Drops what was written; the old file stays.
+    void cancel();
+
+private:
+    QString m_path;
+    QByteArray m_temporary;
+    int m_fd = -1;
+};
+
+// Writes data whole to an open device's descriptor; the device must not be written through Qt as well.
 Result writeAll(QFileDevice &file, QByteArrayView data);
-Result commit(QSaveFile &file);
 
 // Puts a file written by other means (a library, a plain QFile) on the disk, before it is renamed
 // over the file it replaces. Given a folder, the path form puts the names made in it on the disk.

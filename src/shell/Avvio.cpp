@@ -168,11 +168,10 @@ void Avvio::caricamento()
 
 void AzzeraIni()
 {
-    gFileIni().setSezione(QStringLiteral("BaseDati"));
-    gFileIni().Scrivi(QStringLiteral("Database"), QString());
-    gFileIni().Scrivi(QStringLiteral("NFileDB"), QString());
-    gFileIni().setSezione(QStringLiteral("Installazione"));
-    gFileIni().Scrivi(QStringLiteral("Tipo"), QString());
+    [[maybe_unused]] const FileWrite::Result azzerato =
+        gFileIni().ScriviValori({{QStringLiteral("BaseDati"), QStringLiteral("Database"), QString()},
+                                 {QStringLiteral("BaseDati"), QStringLiteral("NFileDB"), QString()},
+                                 {QStringLiteral("Installazione"), QStringLiteral("Tipo"), QString()}});
 }
 
 void VerificaIni(bool splashMostrato)
@@ -198,17 +197,10 @@ void VerificaIni(bool splashMostrato)
         }
         // The start-up reads them back: one that was not written would leave it without a database, and
         // the user is told why first.
-        FileWrite::Result salvate;
-        const auto scrivi = [&salvate](const QString &chiave, const QString &valore) {
-            gFileIni().Scrivi(chiave, valore);
-            if (salvate)
-                salvate = gFileIni().EsitoScrittura();
-        };
-        gFileIni().setSezione(QStringLiteral("Installazione"));
-        scrivi(QStringLiteral("Tipo"), gModalitaFunzionamento);
-        gFileIni().setSezione(QStringLiteral("BaseDati"));
-        scrivi(QStringLiteral("Database"), gPathDB);
-        scrivi(QStringLiteral("NFileDB"), gNFileDB);
+        const FileWrite::Result salvate =
+            gFileIni().ScriviValori({{QStringLiteral("Installazione"), QStringLiteral("Tipo"), gModalitaFunzionamento},
+                                     {QStringLiteral("BaseDati"), QStringLiteral("Database"), gPathDB},
+                                     {QStringLiteral("BaseDati"), QStringLiteral("NFileDB"), gNFileDB}});
         if (!salvate)
             AvvisaImpostazioniNonSalvate(salvate);
     } else if (gModalitaFunzionamento != QLatin1String("StandAlone")

@@ -6,6 +6,7 @@
 #include "ground/Terminazione.h"
 #include "ground/WindowKit.h"
 #include "import/frmServerClient.h"
+#include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "shell/Avvio.h"
@@ -166,6 +167,9 @@ void Frm_Impostazioni::Cmd_Ok_Click()
         controlloDati(QStringLiteral("Il file selezionato non è un database Microsoft Access."));
     } else if (!QFileInfo(m_percorsoScelto).isFile()) {
         controlloDati(QStringLiteral("File inesistente."));
+    } else if (const QString nonAmmessi = Encoding::outsideWin1252(m_percorsoScelto); !nonAmmessi.isEmpty()) {
+        // KARVELOS.INI could not hold the path: the next start would look for another file.
+        controlloDati(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + nonAmmessi);
     } else {
         gPathDB = m_percorsoScelto;
         gNFileDB = nome;

@@ -28,7 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,14 +65,14 @@ void CopiaSicura(const QString &sorgente, const QString &destinazione)
     if (!in.open(QIODevice::ReadOnly))
         throw RuntimeError(RuntimeError::FileNotFound,
                            RuntimeError::descriptionOf(RuntimeError::FileNotFound) + QStringLiteral(" '%1'").arg(sorgente));
-    QSaveFile out(destinazione);
-    FileWrite::Result scritto = FileWrite::open(out);
+    FileWrite::Replacement out(destinazione);
+    FileWrite::Result scritto = out.open();
     while (scritto && !in.atEnd()) {
         const QByteArray blocco = in.read(1 << 20);
-        scritto = blocco.isEmpty() ? FileWrite::Result::fromErrno(EIO) : FileWrite::writeAll(out, blocco);
+        scritto = blocco.isEmpty() ? FileWrite::Result::fromErrno(EIO) : out.write(blocco);
     }
     if (scritto)
-        scritto = FileWrite::commit(out);
+        scritto = out.commit();
     if (!scritto)
         throw RuntimeError(scritto.number(), scritto.description() + QStringLiteral(" '%1'").arg(destinazione));
 }

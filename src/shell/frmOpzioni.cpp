@@ -5,6 +5,7 @@
 #include "ground/Terminazione.h"
 #include "ground/UserSettings.h"
 #include "ground/WindowKit.h"
+#include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "shell/Main.h"
@@ -235,41 +236,36 @@ void frmOpzioni::cmdSfoglia_Click()
         txtDatabase->setText(scelto);
 }
 
-FileWrite::Result frmOpzioni::ScriviInstallazione()
-{
-    m_ini.setSezione(QStringLiteral("Installazione"));
-    const QString tipoPrima = m_ini.Leggi(QStringLiteral("Tipo"), QString());
-    m_ini.Scrivi(QStringLiteral("Tipo"),
-                 optMultiutenza->isChecked() ? QStringLiteral("Multiutenza") : QStringLiteral("StandAlone"));
-    if (!m_ini.EsitoScrittura())
-        return m_ini.EsitoScrittura();
-    m_ini.setSezione(QStringLiteral("BaseDati"));
-    m_ini.Scrivi(QStringLiteral("Database"), txtDatabase->text());
-    const FileWrite::Result esito = m_ini.EsitoScrittura();
-    if (!esito) {
-        // Type and path take effect together at the next start: without the path, the old type stays.
-        m_ini.setSezione(QStringLiteral("Installazione"));
-        m_ini.Scrivi(QStringLiteral("Tipo"), tipoPrima);
-    }
-    return esito;
-}
-
 void frmOpzioni::SalvaOpzioni()
 {
-    // A write that fails stops the save with the window open: nothing may be taken for saved.
+    // A write that fails stops the save with the window open: nothing may be taken for saved. The keys of
+    // the settings file and the store's values that each stop leaves written are saved together, all or
+    // nothing.
     const auto salvato = [](const FileWrite::Result &esito) {
         if (!esito)
             AvvisaImpostazioniNonSalvate(esito);
         return esito.ok();
     };
-    if (m_installazione && !salvato(ScriviInstallazione()))
-        return;
+    QList<ValoreIni> installazione;
+    if (m_installazione) {
+        if (const QString nonAmmessi = Encoding::outsideWin1252(txtDatabase->text()); !nonAmmessi.isEmpty()) {
+            MessageBox::show(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + nonAmmessi, MsgButtons::Ok,
+                             MsgIcon::Critical, TitoloSalvataggio);
+            return;
+        }
+        installazione = {{QStringLiteral("Installazione"), QStringLiteral("Tipo"),
+                          optMultiutenza->isChecked() ? QStringLiteral("Multiutenza") : QStringLiteral("StandAlone")},
+                         {QStringLiteral("BaseDati"), QStringLiteral("Database"), txtDatabase->text()}};
+    }
 
     ControllaEmail(txtEMail);
-    if (!gEmailValida)
+    if (!gEmailValida) {
+        // The installation keys are written before the address is checked.
+        if (!installazione.isEmpty())
+            salvato(SalvaImpostazioniEIni(m_ini, installazione, {}));
         return;
-    if (!salvato(SalvaImpostazioni({{QStringLiteral("E-Mail"), txtEMail->text()}})))
-        return;
+    }
+    QList<QPair<QString, QString>> valori{{QStringLiteral("E-Mail"), txtEMail->text()}};
 
     QString serverMail;
     if (optServVUQ->isChecked()) {
@@ -278,16 +274,21 @@ void frmOpzioni::SalvaOpzioni()
         serverMail = HostPostaAlternativo;
     } else if (optMioServ->isChecked()) {
         if (txtMioServ->text().isEmpty()) {
+            // The address is stored before the server is asked for.
+            if (!salvato(SalvaImpostazioniEIni(m_ini, installazione, valori)))
+                return;
             MessageBox::show(QStringLiteral("Indicare l'indirizzo del proprio server di posta."), MsgButtons::Ok,
                              MsgIcon::Critical, TitoloSalvataggio);
             return;
         }
         serverMail = txtMioServ->text();
     }
-    if (!serverMail.isEmpty() && !salvato(SalvaImpostazioni({{QStringLiteral("ServerMail"), serverMail}})))
-        return;
+    if (!serverMail.isEmpty())
+        valori.append({QStringLiteral("ServerMail"), serverMail});
 
     if (m_installazione) {
+        if (!salvato(SalvaImpostazioniEIni(m_ini, installazione, valori)))
+            return;
         // Type and path are read only at start-up: end now, without the exit sequence.
         MessageBox::show(QStringLiteral("Sono state modificate delle impostazioni di installazione.\r\n"
                                         "E' necessario riavviare l'applicativo."),
@@ -296,9 +297,10 @@ void frmOpzioni::SalvaOpzioni()
     }
 
     const auto stato = [](QCheckBox *c) { return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
-    if (!salvato(SalvaImpostazioni({{QStringLiteral("OptSottolinea"), stato(ckSottolinea)},
-                                    {QStringLiteral("OptAumenta"), stato(ckAumenta)},
-                                    {QStringLiteral("OptCambia"), stato(ckCambia)}})))
+    valori.append({{QStringLiteral("OptSottolinea"), stato(ckSottolinea)},
+                   {QStringLiteral("OptAumenta"), stato(ckAumenta)},
+                   {QStringLiteral("OptCambia"), stato(ckCambia)}});
+    if (!salvato(SalvaImpostazioni(valori)))
         return;
     gOptSottolinea = ckSottolinea->isChecked();
     gOptAumenta = ckAumenta->isChecked();

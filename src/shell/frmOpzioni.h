@@ -63,7 +63,6 @@ private:
     void Caricamento();
     void SalvaOpzioni();
     // Writes the installation type and the database path, both or neither.
-    FileWrite::Result ScriviInstallazione();
     void cmdAnnulla_Click();
     void cmdSfoglia_Click();
 

@@ -109,7 +109,7 @@ struct Ambiente {
             return false;
         gServer = server.baseUrl();
         gCredenziali = QStringLiteral("karvelos:Prova2018@");
-        SalvaImpostazione(QStringLiteral("E-Mail"), Indirizzo);
+        ImpostaPerProva(QStringLiteral("E-Mail"), Indirizzo);
         TestDatabase::createAndOpen(cartella, QString::fromUtf8(DatiProva));
         return true;
     }

@@ -93,7 +93,7 @@ void TestEmailPrompt::validAddressIsStoredAsTyped()
 void TestEmailPrompt::cancelAfterRefusalStoresNothing()
 {
     TestProgramFolder folder;
-    SalvaImpostazione("E-Mail", "vecchio@ente.it");
+    ImpostaPerProva("E-Mail", "vecchio@ente.it");
     bool testoTenuto = false;
     apri([&](frmMailAggInst &p) {
         p.txtEMail->setText(" errato@ente.it");
@@ -109,7 +109,7 @@ void TestEmailPrompt::cancelAfterRefusalStoresNothing()
 void TestEmailPrompt::storedAddressIsShownAndConfirmedAgain()
 {
     TestProgramFolder folder;
-    SalvaImpostazione("E-Mail", "ufficio@ente.it");
+    ImpostaPerProva("E-Mail", "ufficio@ente.it");
     QString mostrato;
     apri([&](frmMailAggInst &p) {
         mostrato = p.txtEMail->selectedText();

@@ -82,9 +82,6 @@ private slots:
         QVERIFY(ini.Scrivi("Citta", QString::fromUtf8("città €")) != 0);
         QCOMPARE(ini.Leggi("citta", ""), QString::fromUtf8("città €"));
         QCOMPARE(rawBytes(folder.file("nuovo.ini")), QByteArray("[Prova]\r\nCitta=citt\xe0 \x80\r\n"));
-        // A character the code page does not have is lost.
-        QVERIFY(ini.Scrivi("Greco", QString::fromUtf8("α")) != 0);
-        QCOMPARE(ini.Leggi("Greco", ""), QString("?"));
     }
 
     // Saving one key rewrites the file: every other line keeps its bytes, a scrambled value whose bytes
@@ -131,6 +128,23 @@ private slots:
         QCOMPARE(ini.Leggi("k", "d"), QString("1"));
     }
 
+    // A save of several keys replaces the file once: all of them, or none when one may not be written.
+    void scriviValoriAllOrNothing()
+    {
+        TestProgramFolder folder;
+        const QByteArray before = "[Installazione]\r\nTipo=StandAlone\r\n[BaseDati]\r\nDatabase=/dati/K.mdb\r\n";
+        folder.writeBytes("KARVELOS.INI", before);
+        clsFileINI ini;
+        ini.setNomeFile("KARVELOS.INI");
+        QVERIFY(!ini.ScriviValori({{"Installazione", "Tipo", "Multiutenza"},
+                                   {"BaseDati", "Database", QString::fromUtf8("/home/łukasz/K.mdb")}}));
+        QCOMPARE(rawBytes(folder.file("KARVELOS.INI")), before);
+        QVERIFY(ini.ScriviValori({{"Installazione", "Tipo", "Multiutenza"}, {"BaseDati", "Database", "/rete/N.mdb"},
+                                  {"Nuova", "Chiave", "1"}}));
+        QCOMPARE(rawBytes(folder.file("KARVELOS.INI")),
+                 QByteArray("[Installazione]\r\nTipo=Multiutenza\r\n[BaseDati]\r\nDatabase=/rete/N.mdb\r\n[Nuova]\r\nChiave=1\r\n"));
+    }
+
     void lineBreaksAreNeverWritten_data()
     {
         QTest::addColumn<QString>("section");
@@ -143,6 +157,9 @@ private slots:
         QTest::newRow("line break at the end") << "BaseDati" << "NumDoma" << "7\n";
         QTest::newRow("in the key") << "BaseDati" << "NumDoma\r\nNREG" << "x";
         QTest::newRow("in the section") << "BaseDati]\r\n[CONNESSIONE" << "NREG" << "x";
+        // Read back as '?', the value would name another file.
+        QTest::newRow("outside the code page") << "BaseDati" << "Database" << QString::fromUtf8("/home/łukasz/Città/KARVELOS.mdb");
+        QTest::newRow("beyond 16 bits") << "BaseDati" << "Database" << QString::fromUtf8("/dati/😀.mdb");
     }
     void lineBreaksAreNeverWritten()
     {
@@ -229,8 +246,8 @@ private slots:
     {
         TestProgramFolder folder;
         QCOMPARE(LeggiImpostazione("E-Mail", "Indirizzo e-mail..."), QString("Indirizzo e-mail..."));
-        SalvaImpostazione("E-Mail", "mario.rossi@example.it");
-        SalvaImpostazione("OptCambia", "0");
+        ImpostaPerProva("E-Mail", "mario.rossi@example.it");
+        ImpostaPerProva("OptCambia", "0");
         QCOMPARE(LeggiImpostazione("E-Mail", "Indirizzo e-mail..."), QString("mario.rossi@example.it"));
         QCOMPARE(LeggiImpostazione("OptCambia", "1"), QString("0"));
         QSettings store("FP", "KARVELOS");

@@ -169,9 +169,10 @@ private slots:
         // Pairs that are valid UTF-8 but give a character the code page lacks: genuine Windows-1252.
         QTest::newRow("PERCHÈ’ (C8 92, U+0212 in UTF-8)") << QByteArray("#PERCH\xc8\x92#\r\n") << int(F::None) << 0 << -1;
         QTest::newRow("È before a no-break space") << QByteArray("#CITT\xc8\xa0#\r\n") << int(F::None) << 0 << -1;
-        QTest::newRow("pairs of the code page beside one that is not")
-            << QByteArray("#\xc3\xa8 \xc2\xab#\r\n#PERCH\xc8\x92#\r\n") << int(F::None) << 0 << -1;
-        QTest::newRow("four-byte sequence outside the code page") << QByteArray("#\xf0\x9f\x98\x80#") << int(F::None) << 0 << -1;
+        QTest::newRow("perché…» (E9 85 BB, a CJK character)") << QByteArray("#perch\xe9\x85\xbb#\r\n") << int(F::None) << 0 << -1;
+        QTest::newRow("è before two no-break spaces") << QByteArray("#caff\xe8\xa0\xa0#\r\n") << int(F::None) << 0 << -1;
+        // Only a three-byte character outside the code page: either reading holds, and Windows-1252 is kept.
+        QTest::newRow("an arrow alone") << QByteArray("#A \xe2\x86\x92 B#\r\n") << int(F::None) << 0 << -1;
         QTest::newRow("byte order mark after the start") << QByteArray("#a#\xef\xbb\xbf\r\n") << int(F::None) << 0 << -1;
         // The end-of-file mark of older Windows tools, and a last line ended by CR alone.
         QTest::newRow("Ctrl-Z at the end") << (lungo + "\r\n\x1a") << int(F::None) << 0 << -1;
@@ -192,6 +193,14 @@ private slots:
         QTest::newRow("undefined byte in a pair the code page lacks (C5 81)")
             << QByteArray("#\xc5\x81ukasz#") << int(F::Undefined) << 1 << 2;
         QTest::newRow("UTF-8") << (lungo + "\r\n#CITT\xc3\x80 \xe2\x80\x93 CORSO \xc3\xa8#\r\n") << int(F::Utf8) << 2 << 47;
+        // One character outside the code page does not turn a UTF-8 file into Windows-1252.
+        QTest::newRow("UTF-8 CITTÀ PERCHÈ Ș") << QByteArray("#CITT\xc3\x80 PERCH\xc3\x88 \xc8\x98#\r\n") << int(F::Utf8) << 1 << 5;
+        QTest::newRow("UTF-8 è then an arrow") << QByteArray("#caff\xc3\xa8#\r\n#A \xe2\x86\x92 B#\r\n") << int(F::Utf8) << 1 << 5;
+        QTest::newRow("pairs of the code page beside one that is not")
+            << QByteArray("#\xc3\xa8 \xc2\xab#\r\n#PERCH\xc8\x92#\r\n") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("UTF-8 byte order mark before Ș") << QByteArray("\xef\xbb\xbf#\xc8\x98#\r\n") << int(F::Utf8) << 1 << 0;
+        QTest::newRow("an emoji alone") << QByteArray("#\xf0\x9f\x98\x80#") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("UTF-8 with a control character") << QByteArray("#\xc3\xa8#\r\n\x1b") << int(F::Control) << 2 << 6;
         QTest::newRow("UTF-8 byte order mark before plain text") << QByteArray("\xef\xbb\xbf#A#\r\n#B#\r\n") << int(F::Utf8) << 1 << 0;
         QTest::newRow("UTF-8 holding the byte 0x81") << QByteArray("#\xc3\x81#") << int(F::Utf8) << 1 << 1;
         QTest::newRow("UTF-8 quotes, guillemets and euro")

@@ -66,9 +66,13 @@ private slots:
         QTest::newRow("scratch, no folder") << "scratch" << "folder" << 76 << missing;
         // The new content must be on the disk before it takes the old one's place.
         QTest::newRow("replace, sync fails") << "replace" << "sync" << 57 << before;
-        // A link planted under a scratch file's name is replaced, and what it points to stays untouched.
-        QTest::newRow("scratch, over a link") << "scratch" << "link" << 0 << data;
-        QTest::newRow("scratch, over a dangling link") << "scratch" << "dangling" << 0 << data;
+        // A link planted under the file's name is replaced by the file, and what it points to (a file,
+        // nothing, a folder) stays untouched.
+        for (const char *writer : {"replace", "append", "scratch"}) {
+            QTest::addRow("%s, over a link", writer) << writer << "link" << 0 << data;
+            QTest::addRow("%s, over a dangling link", writer) << writer << "dangling" << 0 << data;
+            QTest::addRow("%s, over a link to a folder", writer) << writer << "folder link" << 0 << data;
+        }
     }
     void writes()
     {
@@ -83,9 +87,11 @@ private slots:
         QTemporaryDir outside;
         QVERIFY(outside.isValid());
         const QString pointed = outside.filePath(QStringLiteral("altrove.txt"));
-        if (cause == QLatin1String("link") || cause == QLatin1String("dangling")) {
+        if (cause == QLatin1String("link") || cause == QLatin1String("dangling") || cause == QLatin1String("folder link")) {
             if (cause == QLatin1String("link"))
                 QVERIFY(QFile(pointed).open(QIODevice::WriteOnly));
+            if (cause == QLatin1String("folder link"))
+                QVERIFY(QDir().mkdir(pointed));
             QVERIFY(QFile::link(pointed, path));
         } else if (cause != QLatin1String("folder")) {
             QFile f(path);
@@ -118,7 +124,10 @@ private slots:
         const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(left, after == missing ? QStringList() : QStringList{QStringLiteral("KARVELOS.INI")});
         QVERIFY(!QFileInfo(path).isSymLink());
-        QCOMPARE(readAll(pointed), cause == QLatin1String("link") ? QByteArray() : missing);
+        if (cause == QLatin1String("folder link"))
+            QCOMPARE(QDir(pointed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        else
+            QCOMPARE(readAll(pointed), cause == QLatin1String("link") ? QByteArray() : missing);
     }
 
     // Every place that renames a finished file over the old one (the backup archive, the restore, the

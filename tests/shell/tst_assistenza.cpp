@@ -208,7 +208,7 @@ void tst_Assistenza::parametri()
     QCOMPARE(letta.queryItemValue(QStringLiteral("ap"), QUrl::FullyDecoded), QStringLiteral("KARVELOS"));
     QVERIFY(letta.queryItemValue(QStringLiteral("h"), QUrl::FullyDecoded).contains(QLatin1Char('@')));
 
-    SalvaImpostazione(QStringLiteral("E-Mail"), QStringLiteral("mario+rossi@esempio.it"));
+    ImpostaPerProva(QStringLiteral("E-Mail"), QStringLiteral("mario+rossi@esempio.it"));
     query = ComponiParametriAssistenza(dati);
     QVERIFY(query.startsWith(QStringLiteral("fr=mario%2Brossi%40esempio.it&")));
 }

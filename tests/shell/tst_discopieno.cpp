@@ -116,7 +116,7 @@ const QString nonSalvate = QStringLiteral("Salvataggio dati: Impostazioni non sa
 void preparaImpostazioni(const TestProgramFolder &cartella)
 {
     TestDatabase::useSettingsFile(cartella);
-    SalvaImpostazione(QStringLiteral("E-Mail"), indirizzoPrima);
+    ImpostaPerProva(QStringLiteral("E-Mail"), indirizzoPrima);
 }
 
 // Whether the program takes the new address for stored, in this run.
@@ -250,7 +250,7 @@ const QList<Scrittore> &scrittori()
          [](const TestProgramFolder &cartella) {
              cartella.write(QStringLiteral("KARVELOS.INI"), QStringLiteral("[Installazione]\r\nTipo=\r\n[BaseDati]\r\n"
                                                                            "Database=\r\n"));
-             SalvaImpostazione(QStringLiteral("E-Mail"), indirizzoPrima);
+             ImpostaPerProva(QStringLiteral("E-Mail"), indirizzoPrima);
          },
          [](QStringList &) {
              frmOpzioni w;
@@ -268,6 +268,19 @@ const QList<Scrittore> &scrittori()
              w.show();
              w.txtEMail->setText(indirizzoNuovo);
              w.ckSottolinea->click();
+             return salvaOpzioni(w);
+         }},
+        // One block left: the store grows past it.
+        {QStringLiteral("impostazioni a un blocco dal limite"), 4096, nonSalvate, {QStringLiteral("KARVELOS.INI"), negozio},
+         [](const TestProgramFolder &cartella) {
+             preparaImpostazioni(cartella);
+             ImpostaPerProva(QStringLiteral("Proxy"), QString(4000, QLatin1Char('p')));
+         },
+         [](QStringList &) {
+             frmOpzioni w;
+             w.show();
+             w.ckCambia->click();
+             w.txtEMail->setText(QStringLiteral("mario.rossi.con.un.nome.lungo.abbastanza@esempio.it"));
              return salvaOpzioni(w);
          }},
         {QStringLiteral("mittente dell'invio"), 40, nonSalvate, {negozio}, preparaImpostazioni,

@@ -543,7 +543,7 @@ void tst_MainWindow::evidenziazione()
 void tst_MainWindow::opzioniSpente()
 {
     Installazione inst(QStringLiteral("SERVER"));
-    SalvaImpostazione(QStringLiteral("OptCambia"), QStringLiteral("0"));
+    ImpostaPerProva(QStringLiteral("OptCambia"), QStringLiteral("0"));
     Main *m = Main::Carica();
     QVERIFY(!gOptCambia);
     QWidget *l = controllo(QStringLiteral("Label11"));
@@ -558,8 +558,8 @@ void tst_MainWindow::opzioniSpente()
 void tst_MainWindow::soloGrassetto()
 {
     Installazione inst(QStringLiteral("SERVER"));
-    SalvaImpostazione(QStringLiteral("OptCambia"), QStringLiteral("0"));
-    SalvaImpostazione(QStringLiteral("OptAumenta"), QStringLiteral("1"));
+    ImpostaPerProva(QStringLiteral("OptCambia"), QStringLiteral("0"));
+    ImpostaPerProva(QStringLiteral("OptAumenta"), QStringLiteral("1"));
     Main::Carica();
     QWidget *l12 = controllo(QStringLiteral("Label12"));
     QWidget *l13 = controllo(QStringLiteral("Label13"));

@@ -156,7 +156,7 @@ private slots:
         QFETCH(QList<bool>, caselle);
         Cartella c(tipo);
         for (int i = 0; i + 1 < utente.size(); i += 2)
-            SalvaImpostazione(utente.at(i), utente.at(i + 1));
+            ImpostaPerProva(utente.at(i), utente.at(i + 1));
         frmOpzioni w;
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("Opzioni"));
@@ -192,7 +192,7 @@ private slots:
     void salvaVisualizzazione()
     {
         Cartella c;
-        SalvaImpostazione(QStringLiteral("E-Mail"), QStringLiteral("mario.rossi@esempio.it"));
+        ImpostaPerProva(QStringLiteral("E-Mail"), QStringLiteral("mario.rossi@esempio.it"));
         const QByteArray prima = c.fileIni();
         frmOpzioni w;
         w.show();
@@ -327,7 +327,7 @@ private slots:
         QFETCH(QString, tipo);
         QFETCH(QString, database);
         Cartella c(tipoIniziale);
-        SalvaImpostazione(QStringLiteral("OptAumenta"), QStringLiteral("0"));
+        ImpostaPerProva(QStringLiteral("OptAumenta"), QStringLiteral("0"));
         frmOpzioni w;
         const bool terminato = eseguiTerminando(w, [&] {
             if (azione == QLatin1String("locale"))
@@ -358,6 +358,57 @@ private slots:
         QCOMPARE(Cartella::utente(QStringLiteral("E-Mail")), QStringLiteral("m.rossi@esempio.it"));
         QCOMPARE(Cartella::utente(QStringLiteral("OptAumenta")), QStringLiteral("0"));
         QVERIFY(!gOptAumenta);
+    }
+
+    // A save that cannot be made whole makes nothing: a store that cannot be written leaves the changed
+    // type out of the settings file too, and a path the settings file cannot hold is refused before
+    // anything is written. The window stays open each time.
+    void salvataggioTuttoONiente_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("messaggio");
+        QTest::newRow("store unwritable, type changed") << "store" << "Impostazioni non salvate: Autorizzazione negata";
+        QTest::newRow("path outside the code page")
+            << "percorso" << QString::fromUtf8("Il percorso contiene caratteri non ammessi: ł");
+    }
+    void salvataggioTuttoONiente()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, messaggio);
+        Cartella c(QStringLiteral("StandAlone"));
+        ImpostaPerProva(QStringLiteral("E-Mail"), QStringLiteral("vecchio@esempio.it"));
+        const QByteArray iniPrima = c.fileIni();
+        const QString store = c.pf.file(QStringLiteral(".user/FP/KARVELOS.conf"));
+        QFile f(store);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray storePrima = f.readAll();
+        f.close();
+        if (caso == QLatin1String("store")) {
+            // A folder under the store's name: no write can take its place.
+            QVERIFY(QFile::remove(store));
+            QVERIFY(QDir().mkdir(store));
+        }
+        frmOpzioni w;
+        const bool terminato = eseguiTerminando(w, [&] {
+            w.optMultiutenza->click();
+            if (caso == QLatin1String("percorso")) {
+                UiScript::fileNext(QString::fromUtf8("/home/łukasz/Città/KARVELOS.mdb"));
+                w.cmdSfoglia->click();
+            }
+            w.txtEMail->setText(QStringLiteral("m.rossi@esempio.it"));
+            w.cmdSalva->click();
+            QVERIFY(w.isVisible());
+            w.reject();
+        });
+        QVERIFY(!terminato);
+        QCOMPARE(UiScript::boxes().size(), 1);
+        QCOMPARE(UiScript::lastBox().text, messaggio);
+        QCOMPARE(UiScript::lastBox().title, QStringLiteral("Salvataggio dati"));
+        QCOMPARE(c.fileIni(), iniPrima);
+        if (caso == QLatin1String("percorso")) {
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), storePrima);
+        }
     }
 
     // A cancelled file choice leaves the path and the flags alone.

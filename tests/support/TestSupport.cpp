@@ -1,6 +1,7 @@
 #include "BuildPaths.h"
 #include "TestSupport.h"
 
+#include "ground/UserSettings.h"
 #include "platform/Encoding.h"
 #include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
@@ -80,4 +81,10 @@ QString resourcesDir()
 QString binaryDir()
 {
     return QStringLiteral(KARVELOS_BINARY_DIR);
+}
+
+void ImpostaPerProva(const QString &chiave, const QString &valore)
+{
+    if (const FileWrite::Result esito = SalvaImpostazioni({{chiave, valore}}); !esito)
+        qFatal("per-user store not written: %s", qPrintable(esito.description()));
 }

@@ -43,3 +43,6 @@ private:
 QString resourcesDir();
 QString binaryDir();
 
+
+// Sets one value of the per-user store, as a test's starting point; a failed write stops the test run.
+void ImpostaPerProva(const QString &chiave, const QString &valore);

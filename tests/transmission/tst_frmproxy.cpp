@@ -34,8 +34,8 @@ void TestFrmProxy::init()
 {
     m_cartella = std::make_unique<TestProgramFolder>();
     m_proxyAmbiente = qgetenv("https_proxy");
-    SalvaImpostazione(QStringLiteral("Proxy"), QStringLiteral("vecchio.proxy"));
-    SalvaImpostazione(QStringLiteral("Porta"), QStringLiteral("3128"));
+    ImpostaPerProva(QStringLiteral("Proxy"), QStringLiteral("vecchio.proxy"));
+    ImpostaPerProva(QStringLiteral("Porta"), QStringLiteral("3128"));
 }
 
 void TestFrmProxy::cleanup()
@@ -140,7 +140,7 @@ void TestFrmProxy::apertura()
 {
     QFETCH(QString, proxy);
     QFETCH(bool, opzioneProxy);
-    SalvaImpostazione(QStringLiteral("Proxy"), proxy);
+    ImpostaPerProva(QStringLiteral("Proxy"), proxy);
 
     FrmProxy finestra;
     finestra.show();

@@ -110,7 +110,7 @@ void TestInvio::init()
     ImpostaOrologioTrasmissione([] { return QDate(2026, 3, 15); });
     ImpostaRigaComando({});
     gEmailMittente.clear();
-    SalvaImpostazione(QStringLiteral("E-Mail"), QStringLiteral("vecchio@rossi.it"));
+    ImpostaPerProva(QStringLiteral("E-Mail"), QStringLiteral("vecchio@rossi.it"));
 }
 
 void TestInvio::cleanup()

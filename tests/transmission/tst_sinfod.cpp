@@ -214,8 +214,8 @@ void TestSinfod::init()
     gCredenziali = QStringLiteral("karvelos:Prova2018@");
     TestDatabase::createAndOpen(*m_cartella, TestDatabase::sampleOperator() + QString::fromUtf8(domanda));
     TestDatabase::setApplication(1234, true);
-    SalvaImpostazione(QStringLiteral("Proxy"), QString());
-    SalvaImpostazione(QStringLiteral("Porta"), QString());
+    ImpostaPerProva(QStringLiteral("Proxy"), QString());
+    ImpostaPerProva(QStringLiteral("Porta"), QString());
 }
 
 void TestSinfod::cleanup()
@@ -351,14 +351,14 @@ void TestSinfod::comandoNascosto()
     ProxyProva proxy;
     QVERIFY(proxy.isListening());
     if (instradamento == QLatin1String("proxy")) {
-        SalvaImpostazione(QStringLiteral("Proxy"), QStringLiteral("127.0.0.1"));
-        SalvaImpostazione(QStringLiteral("Porta"), QString::number(proxy.serverPort()));
+        ImpostaPerProva(QStringLiteral("Proxy"), QStringLiteral("127.0.0.1"));
+        ImpostaPerProva(QStringLiteral("Porta"), QString::number(proxy.serverPort()));
     } else if (instradamento == QLatin1String("proxy chiuso")) {
-        SalvaImpostazione(QStringLiteral("Proxy"), QStringLiteral("127.0.0.1"));
-        SalvaImpostazione(QStringLiteral("Porta"), QString::number(portaChiusa()));
+        ImpostaPerProva(QStringLiteral("Proxy"), QStringLiteral("127.0.0.1"));
+        ImpostaPerProva(QStringLiteral("Porta"), QString::number(portaChiusa()));
     } else if (instradamento.startsWith(QLatin1String("porta "))) {
-        SalvaImpostazione(QStringLiteral("Proxy"), QStringLiteral("127.0.0.1"));
-        SalvaImpostazione(QStringLiteral("Porta"), instradamento == QLatin1String("porta lettere")
+        ImpostaPerProva(QStringLiteral("Proxy"), QStringLiteral("127.0.0.1"));
+        ImpostaPerProva(QStringLiteral("Porta"), instradamento == QLatin1String("porta lettere")
                                                        ? QStringLiteral("otto")
                                                        : QStringLiteral("65536"));
     }

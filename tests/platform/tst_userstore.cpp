@@ -1,0 +1,98 @@
+// The per-user store read and written by the program: the same file and format as QSettings, so that
+// what earlier versions saved is read and what is saved now reads back the same in either; a failed
+// write leaves the file as it was.
+#include "TestSupport.h"
+
+#include "platform/UserStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QtTest>
+
+class TestUserStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameFormatAsQSettings_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << QStringLiteral("mario.rossi@esempio.it");
+        QTest::newRow("empty") << QString(QLatin1String(""));
+        QTest::newRow("comma, semicolon, equals") << QStringLiteral("a,b;c=d");
+        QTest::newRow("blanks around") << QStringLiteral("  proxy.ente.it ");
+        QTest::newRow("quotes and backslashes") << QStringLiteral("C:\\Dati \"nuovi\"\\");
+        QTest::newRow("at sign first") << QStringLiteral("@Invalid()");
+        QTest::newRow("accents and euro") << QString::fromUtf8("/home/łukasz/Città € è");
+        QTest::newRow("beyond 16 bits") << QString::fromUtf8("faccina 😀");
+        QTest::newRow("controls and a digit after them") << QStringLiteral("a\tb\r\nc") + QChar(0x01) + QStringLiteral("7f");
+        QTest::newRow("slash") << QStringLiteral("http://127.0.0.1:8443/x");
+    }
+    // Written by QSettings, read here; written here, read by QSettings.
+    void sameFormatAsQSettings()
+    {
+        QFETCH(QString, value);
+        {
+            TestProgramFolder folder;
+            QSettings qt(QStringLiteral("FP"), QStringLiteral("KARVELOS"));
+            qt.setValue(QStringLiteral("KARVELOS/E-Mail"), value);
+            qt.sync();
+            QCOMPARE(qt.status(), QSettings::NoError);
+            QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")), value);
+        }
+        {
+            TestProgramFolder folder;
+            QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), value}}).ok());
+            QSettings qt(QStringLiteral("FP"), QStringLiteral("KARVELOS"));
+            QCOMPARE(qt.value(QStringLiteral("KARVELOS/E-Mail")).toString(), value);
+            QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")), value);
+        }
+    }
+
+    // A save changes its keys in place and adds the missing ones to its section; every other line stays.
+    void keepsTheRestOfTheFile()
+    {
+        TestProgramFolder folder;
+        const QByteArray before = "[Altro]\nE-Mail=non@questa.it\n\n[KARVELOS]\nE-Mail=vecchio@ente.it\n; nota\n"
+                                  "Proxy=proxy.ente.it\n\n[Ultima]\nx=1\n";
+        QDir().mkpath(QFileInfo(UserStore::path()).absolutePath());
+        QVERIFY(FileWrite::replace(UserStore::path(), before).ok());
+        QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), QStringLiteral("nuovo@ente.it")},
+                                                              {QStringLiteral("Porta"), QStringLiteral("3128")}})
+                    .ok());
+        QFile f(UserStore::path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("[Altro]\nE-Mail=non@questa.it\n\n[KARVELOS]\nE-Mail=nuovo@ente.it\n; nota\n"
+                                         "Proxy=proxy.ente.it\nPorta=3128\n\n[Ultima]\nx=1\n"));
+        QCOMPARE(UserStore::read(QStringLiteral("Altro"), QStringLiteral("E-Mail")), QStringLiteral("non@questa.it"));
+        QVERIFY(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("Nessuna")).isNull());
+    }
+
+    // On a full disk the store stays byte for byte; a snapshot put back restores a save that went with
+    // another one that failed.
+    void failedWriteLeavesTheFile()
+    {
+        TestProgramFolder folder;
+        QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), QStringLiteral("a@b.it")}}).ok());
+        const UserStore::Snapshot before = UserStore::snapshot();
+        QVERIFY(before.exists);
+        FileWrite::Result esito;
+        {
+            const FileSizeLimit limit(8);
+            esito = UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), QString(200, QLatin1Char('x'))}});
+        }
+        QCOMPARE(esito.number(), 61);
+        QCOMPARE(UserStore::snapshot().bytes, before.bytes);
+
+        QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), QStringLiteral("c@d.it")}}).ok());
+        QVERIFY(UserStore::restore(before).ok());
+        QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")), QStringLiteral("a@b.it"));
+        QVERIFY(UserStore::restore(UserStore::Snapshot()).ok());
+        QVERIFY(!QFile::exists(UserStore::path()));
+    }
+};
+
+QTEST_MAIN(TestUserStore)
+#include "tst_userstore.moc"
