@@ -6,11 +6,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <zip.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Zip {
 
@@ -36,11 +43,38 @@ QString libzipError(zip_t *za)
     return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
 }
 
-// The work file, the journal of the database copied into it, and the file that libzip writes an archive
-// to before renaming it over the work file.
-const QStringList leftoverPatterns = {QStringLiteral(".karvelos-??????.part"),
-                                      QStringLiteral(".karvelos-??????.part-journal"),
-                                      QStringLiteral(".karvelos-??????.part.??????")};
+// A work file, and the files named after it: the work (the database copy and its journal, the archive
+// and the file libzip writes it to before its rename), and what older versions made beside it.
+const QStringList leftoverPatterns = {QStringLiteral(".karvelos-??????.part"), QStringLiteral(".karvelos-??????.part.*"),
+                                      QStringLiteral(".karvelos-??????.part-*")};
+constexpr int WorkFileNameLength = 21; // ".karvelos-XXXXXX.part"
+
+// True while path still names the file open as fd: the name may have been removed, or removed and
+// made again, since fd was opened.
+bool namesOpenFile(const QString &path, int fd)
+{
+    struct stat byName, byFd;
+    return ::lstat(QFile::encodeName(path).constData(), &byName) == 0 && ::fstat(fd, &byFd) == 0
+           && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+bool lockNow(int fd)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+void removeCompanions(const QString &folder, const QString &workFileName)
+{
+    QDir dir(folder);
+    const QStringList names = dir.entryList({workFileName + QLatin1String(".*"), workFileName + QLatin1String("-*")},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    for (const QString &name : names)
+        QFile::remove(dir.filePath(name));
+}
 
 QString temporaryIn(const QString &folder)
 {
@@ -82,17 +116,67 @@ bool isSafeEntryName(const QString &name)
     return true;
 }
 
-QString temporaryFileIn(const QString &folder)
+WorkFile::WorkFile(const QString &folder)
 {
-    return temporaryIn(folder);
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 20 && m_fd < 0; ++attempt) {
+        QString name = QStringLiteral(".karvelos-");
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".part");
+        // Readable by all, so that the clean-up of an installation run by another user can test the lock.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            return;
+        }
+        // Until it is locked, another installation's clean-up may take the new file for a leftover and
+        // remove it: then it is no longer under its name, and another name is tried.
+        if (lockNow(fd) && namesOpenFile(path, fd)) {
+            m_path = path;
+            m_fd = fd;
+        } else {
+            ::close(fd);
+        }
+    }
+}
+
+WorkFile::~WorkFile()
+{
+    if (m_fd < 0)
+        return;
+    const QFileInfo info(m_path);
+    removeCompanions(info.path(), info.fileName());
+    QFile::remove(m_path);
+    ::close(m_fd);
 }
 
 void removeLeftovers(const QString &folder)
 {
     QDir dir(folder);
-    const QStringList leftovers = dir.entryList(leftoverPatterns, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : leftovers)
-        QFile::remove(dir.filePath(name));
+    QSet<QString> workFiles;
+    for (const QString &name : dir.entryList(leftoverPatterns, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive))
+        workFiles.insert(name.left(WorkFileNameLength));
+    for (const QString &name : std::as_const(workFiles)) {
+        const QString path = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            // Files named after a work file that is gone, or after a link we never make, are left over;
+            // a work file that cannot be opened to test its lock may be in use.
+            if (errno != ENOENT && errno != ELOOP)
+                continue;
+        } else if (!lockNow(fd) || !namesOpenFile(path, fd)) {
+            // Locked by a backup running now, or just removed and made again.
+            ::close(fd);
+            continue;
+        }
+        // Holding the lock, so that a backup starting now cannot take this work file as its own.
+        removeCompanions(folder, name);
+        QFile::remove(path);
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 bool zipFiles(const QStringList &files, const QString &archive, qint64 maxSize, QString *error)
@@ -128,16 +212,18 @@ bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const Q
         setError(error, QStringLiteral("Impossibile trovare il percorso '%1'.").arg(folder));
         return false;
     }
-    const QString temporary = temporaryIn(folder);
-    if (temporary.isEmpty()) {
+    // The archive under way, and the file libzip writes it to, are named after a locked work file, so
+    // that the clean-up of another backup into this folder leaves them alone.
+    const WorkFile work(folder);
+    if (!work.isValid()) {
         setError(error, QStringLiteral("Impossibile scrivere nella cartella '%1'.").arg(folder));
         return false;
     }
+    const QString temporary = work.companion(QStringLiteral(".zip"));
 
     int code = 0;
-    zip_t *za = zip_open(QFile::encodeName(temporary).constData(), ZIP_TRUNCATE, &code);
+    zip_t *za = zip_open(QFile::encodeName(temporary).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) {
-        QFile::remove(temporary);
         setError(error, libzipError(code));
         return false;
     }
@@ -148,29 +234,24 @@ bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const Q
             if (source)
                 zip_source_free(source);
             zip_discard(za);
-            QFile::remove(temporary);
             return false;
         }
     }
     if (zip_close(za) != 0) {
         setError(error, libzipError(za));
         zip_discard(za);
-        QFile::remove(temporary);
         return false;
     }
     if (maxSize > 0 && QFileInfo(temporary).size() > maxSize) {
-        QFile::remove(temporary);
         setError(error, QStringLiteral("L'archivio supera la dimensione massima di %1 byte.").arg(maxSize));
         return false;
     }
     // libzip does not sync: the archive must be on the disk before it takes the old one's place.
     if (const FileWrite::Result synced = FileWrite::sync(temporary); !synced) {
-        QFile::remove(temporary);
         setError(error, QStringLiteral("%1: %2").arg(archive, synced.description()));
         return false;
     }
     if (!FileWrite::renameOver(temporary, archive)) {
-        QFile::remove(temporary);
         setError(error, QStringLiteral("Impossibile scrivere '%1'.").arg(archive));
         return false;
     }

@@ -20,11 +20,32 @@ bool zipFiles(const QStringList &files, const QString &archive, qint64 maxSize =
 // The same, each file stored under the entry name at the same place of entryNames.
 bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const QString &archive, qint64 maxSize = 0,
                 QString *error = nullptr);
-// A new empty file in folder for work in progress, under a hidden name of this program's own
-// (".karvelos-XXXXXX.part"); "" when it cannot be made.
-QString temporaryFileIn(const QString &folder);
-// Removes from folder the work files that a run cut short (a kill, a power cut) left there: the work
-// files themselves and those that the database and libzip make beside them.
+// Work in progress in a folder that other installations may be using at the same moment: a new empty
+// file under a hidden name of this program's own (".karvelos-XXXXXX.part"), locked for as long as the
+// object lives. The work itself goes into files named after it (companion(".db")), which the lock
+// covers too; all of them are removed when the object goes.
+class WorkFile
+{
+public:
+    explicit WorkFile(const QString &folder);
+    ~WorkFile();
+    WorkFile(const WorkFile &) = delete;
+    WorkFile &operator=(const WorkFile &) = delete;
+    // False when no work file could be made in the folder.
+    bool isValid() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+    // path() followed by suffix, which begins with '.' or '-'.
+    QString companion(const QString &suffix) const { return m_path + suffix; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+
+// Removes from folder the work files that a run cut short (a kill, a power cut) left there, with the
+// files named after them (those of the work, and those the database and libzip make beside them).
+// A work file still locked belongs to a backup running now, perhaps of another installation, and it
+// stays with its files.
 void removeLeftovers(const QString &folder);
 
 // Unpacks into the existing `folder` the entries whose names are in `expected` (ignoring case);

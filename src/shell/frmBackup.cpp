@@ -214,20 +214,21 @@ bool ArchiviaBaseDati(const QString &percorsoDB, const QByteArray &chiave, const
                       QString *errore)
 {
     const QString cartella = QFileInfo(archivio).absolutePath();
-    // A backup killed midway leaves its work files behind, each as large as the database.
+    // A backup killed midway leaves its work files behind, each as large as the database; those of a
+    // backup running now, of this installation or another, stay.
     Zip::removeLeftovers(cartella);
-    const QString copia = Zip::temporaryFileIn(cartella);
-    if (copia.isEmpty()) {
+    // The copy is named after a locked work file, which removes it and its journal when it goes.
+    const Zip::WorkFile lavoro(cartella);
+    if (!lavoro.isValid()) {
         if (errore)
             *errore = QStringLiteral("Impossibile scrivere nella cartella '%1'.").arg(cartella);
         return false;
     }
+    const QString copia = lavoro.companion(QStringLiteral(".db"));
     QString descrizione;
-    bool ok = CopiaConsistenteDB(percorsoDB, copia, chiave, &descrizione) == 0
-              && VerificaBaseDati(copia, chiave, &descrizione)
-              && Zip::zipFilesAs({copia}, {QFileInfo(percorsoDB).fileName()}, archivio, grandezzaMax, &descrizione);
-    QFile::remove(copia);
-    QFile::remove(copia + QStringLiteral("-journal"));
+    const bool ok = CopiaConsistenteDB(percorsoDB, copia, chiave, &descrizione) == 0
+                    && VerificaBaseDati(copia, chiave, &descrizione)
+                    && Zip::zipFilesAs({copia}, {QFileInfo(percorsoDB).fileName()}, archivio, grandezzaMax, &descrizione);
     if (!ok && errore)
         *errore = descrizione;
     return ok;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -98,6 +99,7 @@ private slots:
     void failedZipKeepsOldArchive();
     void unzipOnFullDisk();
     void maxSize();
+    void leftovers();
 };
 
 void tst_Zip::roundTrip()
@@ -250,6 +252,46 @@ void tst_Zip::maxSize()
     QVERIFY(!Zip::zipFiles({dir.filePath("a.mdb")}, dir.filePath("a.zip"), 10000));
     QVERIFY(!QFile::exists(dir.filePath("a.zip")));
     QVERIFY(Zip::zipFiles({dir.filePath("a.mdb")}, dir.filePath("a.zip"), 1400000));
+}
+
+// Two installations may back up into one folder at the same moment: the clean-up before one backup takes
+// what a run cut short left there, never the work of a backup still running.
+void tst_Zip::leftovers()
+{
+    QTemporaryDir dir;
+    const QStringList notOurs = {".karvelos-appunti.txt", ".karvelos-Ab12Cd.partita", "bozza.part", "fuori.txt"};
+    for (const QString &name : notOurs)
+        writeFile(dir.filePath(name), "mio");
+    QStringList live;
+    {
+        const Zip::WorkFile running(dir.path());
+        QVERIFY(running.isValid());
+        const QString workName = QFileInfo(running.path()).fileName();
+        live << workName;
+        // The database copy with its journal, the archive and the file libzip writes it to.
+        for (const char *suffix : {".db", ".db-journal", ".zip", ".zip.k3x9Qa"}) {
+            writeFile(running.companion(QLatin1String(suffix)), "in corso");
+            live << workName + QLatin1String(suffix);
+        }
+        // A run cut short: its work file, no longer locked, with what is named after it; files named after
+        // a work file already gone; what older versions left; a link under a work file's name.
+        for (const char *name : {".karvelos-Ab12Cd.part", ".karvelos-Ab12Cd.part.db", ".karvelos-Ab12Cd.part.zip.Qq11Ww",
+                                 ".karvelos-Gone00.part.db-journal", ".karvelos-Zz99Yy.part-journal",
+                                 ".karvelos-Zz99Yy.part.k3x9Qa"})
+            writeFile(dir.filePath(QLatin1String(name)), "rimasto");
+        QVERIFY(QFile::link(dir.filePath("fuori.txt"), dir.filePath(".karvelos-Link00.part")));
+
+        Zip::removeLeftovers(dir.path());
+        QStringList expected = live + notOurs;
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+        QCOMPARE(readAll(running.companion(".db")), QByteArray("in corso"));
+    }
+    // A finished run takes its own files with it.
+    QStringList expected = notOurs;
+    expected.sort();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+    QCOMPARE(readAll(dir.filePath("fuori.txt")), QByteArray("mio"));
 }
 
 QTEST_GUILESS_MAIN(tst_Zip)

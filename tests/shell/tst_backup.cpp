@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 #include <zip.h>
 
@@ -215,6 +216,7 @@ private slots:
     void altraPostazioneAperta();
     void backupConScritturaConcorrente();
     void rimasugliDiUnBackupInterrotto();
+    void dueInstallazioniNellaStessaCartella();
     void finestra();
 };
 
@@ -818,6 +820,39 @@ void tst_Backup::rimasugliDiUnBackupInterrotto()
              (QStringList{QStringLiteral(".karvelos-Ab12Cd.partita"), QStringLiteral(".karvelos-appunti.txt"),
                           QStringLiteral("bozza.part")}));
     chiudi(f);
+}
+
+// Two installations backing up into one folder at the same moment: neither's clean-up takes the other's
+// work files, so every backup of both succeeds and leaves nothing behind.
+void tst_Backup::dueInstallazioniNellaStessaCartella()
+{
+    TestProgramFolder prima, seconda, condivisa;
+    const QStringList basi = {TestDatabase::create(prima, TestDatabase::sampleOperator()),
+                              TestDatabase::create(seconda, TestDatabase::sampleOperator())};
+    const QByteArray chiave = TestDatabase::password().toUtf8();
+    const int giri = 15;
+    QStringList errori[2];
+    auto backup = [&](int i) {
+        for (int giro = 0; giro < giri; ++giro) {
+            QString errore;
+            const QString archivio = condivisa.file(QStringLiteral("copia%1-%2.zip").arg(i).arg(giro));
+            if (!ArchiviaBaseDati(basi.at(i), chiave, archivio, 0, &errore))
+                errori[i] << errore;
+        }
+    };
+    std::unique_ptr<QThread> altra(QThread::create(backup, 1));
+    altra->start();
+    backup(0);
+    QVERIFY(altra->wait(120000));
+    QCOMPARE(errori[0], QStringList());
+    QCOMPARE(errori[1], QStringList());
+    const QStringList rimasti = QDir(condivisa.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(rimasti.size(), 2 * giri);
+    for (const QString &nome : rimasti) {
+        QTemporaryDir fuori;
+        QVERIFY2(Zip::unzip(condivisa.file(nome), fuori.path(), {QStringLiteral("KARVELOS.mdb")}), qPrintable(nome));
+        QCOMPARE(contenuto(fuori.filePath(QStringLiteral("KARVELOS.mdb"))).last(), QStringLiteral("integrity_check=ok"));
+    }
 }
 
 void tst_Backup::finestra()
