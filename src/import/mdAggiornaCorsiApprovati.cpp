@@ -23,23 +23,24 @@ struct Campo {
     Tipo tipo;
     int larghezza;     // text fields
     bool obbligatorio; // numeric fields
-    // The row's key: a whole number, as every key of the region's files.
+    // A key, of the row itself or of the row it points at (main course, operator, component, site):
+    // a whole number, as every key of the region's files.
     bool chiave = false;
 };
 
 // Fields 0 to 41 of a record, in order.
 const Campo campi[] = {
     {"IdAttivita", Tipo::Lungo, 0, true, true},
-    {"IdCorsoPrincipale", Tipo::Lungo, 0, false},
+    {"IdCorsoPrincipale", Tipo::Lungo, 0, false, true},
     {"GrupOpe", Tipo::Testo, 1, false},
-    {"Operatore", Tipo::Lungo, 0, true},
+    {"Operatore", Tipo::Lungo, 0, true, true},
     {"ProgrAttivita", Tipo::Testo, 11, false},
     {"AnnoInizio", Tipo::Testo, 4, false},
     {"ProgrAccorp", Tipo::Byte, 0, false},
     {"CodDiret", Tipo::Byte, 0, false},
     {"AnnGest", Tipo::Testo, 4, false},
-    {"Componente", Tipo::Intero, 0, true},
-    {"SedeOcca", Tipo::Intero, 0, false},
+    {"Componente", Tipo::Intero, 0, true, true},
+    {"SedeOcca", Tipo::Intero, 0, false, true},
     {"CodQualif", Tipo::Testo, 6, false},
     {"DenCorso", Tipo::Testo, 200, false},
     {"CodObiettiv_Rif", Tipo::Testo, 2, false},
@@ -74,9 +75,10 @@ const Campo campi[] = {
 };
 static_assert(sizeof(campi) / sizeof(campi[0]) == 42, "a record carries 42 fields");
 
-QVariant numero(const QString &campo, Tipo tipo)
+QVariant numero(const QString &campo, Tipo tipo, bool chiave)
 {
-    const double valore = Convert::toDouble(QVariant(campo));
+    // A rounded key ("13,5", "50101,5") would tie the course to another operator or course.
+    const double valore = chiave ? double(LeggiChiave(campo)) : Convert::toDouble(QVariant(campo));
     switch (tipo) {
     case Tipo::Lungo:
         return Convert::toLong(valore);
@@ -101,11 +103,7 @@ QVariant valore(const Campo &c, const QString &campo)
     // An optional number tests its raw field: only an empty one is Null, blanks are a conversion error.
     if (!c.obbligatorio && campo.isEmpty())
         return QVariant();
-    const QVariant n = numero(campo, c.tipo);
-    // A rounded key ("50101,5") would overwrite another course's row.
-    if (c.chiave)
-        LeggiChiave(campo);
-    return n;
+    return numero(campo, c.tipo, c.chiave);
 }
 
 // posizione: where in the file the import failed ("" when no line was being read).

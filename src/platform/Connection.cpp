@@ -35,6 +35,18 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// Another workstation's write outlasted the busy wait, or a table is still being read: the program's own
+// "file in use", in Italian, and not SQLite's English text.
+bool isLocked(int sqliteCode)
+{
+    return (sqliteCode & 0xff) == SQLITE_BUSY || (sqliteCode & 0xff) == SQLITE_LOCKED;
+}
+
+DbError lockedError(const QString &path)
+{
+    return DbError(DbErr::FileInUse, QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(path));
+}
+
 } // namespace
 
 DbError::DbError(qint32 number, const QString &description)
@@ -154,8 +166,7 @@ void Connection::openFile(const QString &path, const QString &password, ShareMod
         throw DbError(DbErr::GeneralFailure,
                       QStringLiteral("Impossibile creare il file di blocco accanto a '%1'.").arg(path));
     if (locked == 1)
-        throw DbError(DbErr::FileInUse,
-                      QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(path));
+        throw lockedError(path);
 
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3 *db = nullptr;
@@ -193,6 +204,8 @@ void Connection::openFile(const QString &path, const QString &password, ShareMod
         if (notDb)
             throw DbError(DbErr::WrongPassword,
                           QStringLiteral("Password non valida, oppure '%1' non è una base dati.").arg(path));
+        if (isLocked(rc))
+            throw lockedError(path);
         throw DbError(DbErr::GeneralFailure, QStringLiteral("Impossibile aprire '%1'.").arg(path));
     }
     m_db = db;
@@ -245,6 +258,8 @@ void Connection::raise(int rc, const QString &context) const
 {
     if (isDiskFull(rc, m_db))
         throw diskFullError();
+    if (isLocked(rc))
+        throw lockedError(m_path);
     const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const QString text = context.isEmpty() ? msg : context + QStringLiteral(": ") + msg;
     if (msg.startsWith(QLatin1String("no such table")))
@@ -460,6 +475,8 @@ void Connection::executeScript(const QString &sql)
         sqlite3_free(err);
         if (isDiskFull(rc, m_db))
             throw diskFullError();
+        if (isLocked(rc))
+            throw lockedError(m_path);
         throw DbError(DbErr::GeneralFailure, msg);
     }
 }

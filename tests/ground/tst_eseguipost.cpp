@@ -51,6 +51,8 @@ private slots:
     void requestWithoutOutcomeIsATransportError();
     void plainHttpAddressesAreRefused_data();
     void plainHttpAddressesAreRefused();
+    void badCoursesServiceAddressIsRefused_data();
+    void badCoursesServiceAddressIsRefused();
     void commandsAreBlockedWhileWaiting();
 };
 
@@ -419,6 +421,46 @@ void TestEseguiPost::plainHttpAddressesAreRefused()
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
     QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Si è verificato un errore in trasmissione, 12043 : ")));
     QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("https")));
+    QTest::qWait(100);
+    QVERIFY(!ascolto.hasPendingConnections());
+    QCOMPARE(server.received().size(), 0);
+}
+
+// The courses service that the bridge would fetch with the login identity: an address that is missing or
+// not http(s) stops the request before anything goes out.
+void TestEseguiPost::badCoursesServiceAddressIsRefused_data()
+{
+    QTest::addColumn<QString>("indirizzo");
+    QTest::addColumn<int>("codice");
+    QTest::newRow("empty") << "" << int(HttpTransfer::InvalidUrl);
+    QTest::newRow("no colon after the scheme") << "http//x" << int(HttpTransfer::InvalidUrl);
+    QTest::newRow("ftp") << "ftp://h/x" << int(HttpTransfer::UnrecognizedScheme);
+}
+
+void TestEseguiPost::badCoursesServiceAddressIsRefused()
+{
+    QFETCH(QString, indirizzo);
+    QFETCH(int, codice);
+    TestProgramFolder folder;
+    RegionServerFixture server(folder.path());
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    contesto(server);
+    server.setTimeout(1);
+    // The bridge's address leads to a listener: it must see no connection at all.
+    QTcpServer ascolto;
+    QVERIFY(ascolto.listen(QHostAddress::LocalHost));
+    gFileIni().setSezione(QStringLiteral("CONNESSIONE"));
+    gFileIni().Scrivi(QStringLiteral("PONTE"), QStringLiteral("https://127.0.0.1:%1/karvelos/ponte.asp").arg(ascolto.serverPort()));
+    gFileIni().Scrivi(QStringLiteral("SERVERCORSI"), indirizzo);
+
+    Finestra w(FormaMessaggio::Breve);
+    EseguiPost(w.inet, w.stato, ImpostazioniPost::CorsiApprovati(),
+               QStringLiteral("gruppo=A&codice=12&tesma_id=2018031512345678901"));
+    QVERIFY(!w.stato.riuscita());
+    QCOMPARE(w.stato.codiceErrore, codice);
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Errore di trasmissione"));
+    QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Si è verificato un errore in trasmissione, %1 : ").arg(codice)));
     QTest::qWait(100);
     QVERIFY(!ascolto.hasPendingConnections());
     QCOMPARE(server.received().size(), 0);

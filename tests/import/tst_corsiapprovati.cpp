@@ -128,6 +128,18 @@ private slots:
         QTest::newRow("IdAttivita with a point") << con(0, "50.101") << "IdAttivita" << nullo << 13;
         QTest::newRow("IdAttivita in exponent form") << con(0, "5e4") << "IdAttivita" << nullo << 13;
         QTest::newRow("IdAttivita with blanks around") << con(0, " 50101 ") << "IdAttivita" << QVariant(50101) << 0;
+        // So do the fields that point at another row: rounded, the course would belong to another one.
+        QTest::newRow("Operatore with a fraction") << con(3, "13,5") << "Operatore" << nullo << 13;
+        QTest::newRow("Componente with a fraction") << con(9, "1,5") << "Componente" << nullo << 13;
+        QTest::newRow("SedeOcca with a fraction") << con(10, "1003,5") << "SedeOcca" << nullo << 13;
+        QTest::newRow("IdCorsoPrincipale with a fraction") << con(1, "50101,5") << "IdCorsoPrincipale" << nullo << 13;
+        QTest::newRow("Operatore with a point") << con(3, "12.0") << "Operatore" << nullo << 13;
+        QTest::newRow("blanks in IdCorsoPrincipale") << con(1, "  ") << "IdCorsoPrincipale" << nullo << 13;
+        QTest::newRow("IdCorsoPrincipale with blanks around") << con(1, " 50101 ") << "IdCorsoPrincipale"
+                                                              << QVariant(50101) << 0;
+        QTest::newRow("Operatore with leading zeros") << con(3, "00123") << "Operatore" << QVariant(123) << 0;
+        QTest::newRow("SedeOcca 1003") << con(10, "1003") << "SedeOcca" << QVariant(1003) << 0;
+        QTest::newRow("Componente still 16-bit") << con(9, "40000") << "Componente" << nullo << 6;
         QTest::newRow("blanks around a number") << con(26, " 600 ") << "DurataAnnOre" << QVariant(600) << 0;
         QTest::newRow("half to even down") << con(27, "2,5") << "NumAll" << QVariant(2) << 0;
         QTest::newRow("half to even up") << con(27, "3,5") << "NumAll" << QVariant(4) << 0;

@@ -10,6 +10,7 @@
 #include "import/frmConferma.h"
 #include "import/frmInstOper.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,6 +240,30 @@ private slots:
         QVERIFY(f.CmdConferma->isEnabled() && f.cmdAnnulla->isEnabled());
         QCOMPARE(f.LstElenco->count(), 1);
         QVERIFY(!Hourglass::isBusy());
+    }
+
+    // The bundle is written down byte for byte as it came: a byte the code page leaves undefined stays
+    // there for the registry loader to refuse, instead of passing as '?'.
+    void bundleKeptByteForByte()
+    {
+        QVERIFY(avviaServer());
+        QStringList righe;
+        for (const QString &nome : NomiFileAnagrafiche())
+            righe << nome << (nome == QLatin1String("oper.tx1") ? QString::fromLatin1("#A#,#123#,#ENTE \x81 ALFA#")
+                                                                 : QStringLiteral("#A#,#123#,#1#"))
+                  << QString();
+        m_server->answerNext(servizio, righe.join(QStringLiteral("\r\n")));
+        frmInstOper f;
+        inserisci(f, QStringLiteral("A"), QStringLiteral("123"));
+        QByteArray scaricato;
+        allApertura<frmConferma>([&](frmConferma *c) {
+            QFile oper(ProgramFolder::findIgnoringCase(m_cartella->path(), QStringLiteral("oper.tx1")));
+            if (oper.open(QIODevice::ReadOnly))
+                scaricato = oper.readAll();
+            c->cmdAnnulla->click();
+        });
+        f.CmdConferma->click();
+        QCOMPARE(scaricato, QByteArray("#A#,#123#,#ENTE \x81 ALFA#\r\n"));
     }
 
     void unknownOperatorIsQuoted()

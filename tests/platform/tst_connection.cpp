@@ -222,6 +222,69 @@ private slots:
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
     }
 
+    // A database held by another workstation's write past the busy wait (SQLITE_BUSY), or a table still
+    // being read (SQLITE_LOCKED), is the program's own 3045 in Italian, and the database stays sound.
+    void lockedDatabaseIsFileInUse_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("busy: a statement") << "statement";
+        QTest::newRow("busy: a transaction begins") << "transaction";
+        QTest::newRow("busy: a script") << "script";
+        QTest::newRow("busy: a recordset reads") << "recordset";
+        QTest::newRow("locked: a table dropped while read") << "locked";
+    }
+    void lockedDatabaseIsFileInUse()
+    {
+        QFETCH(QString, how);
+        TestProgramFolder folder;
+        const QString path = makeDatabase(folder);
+        Connection c;
+        c.open(path, Password);
+        sqlite3_busy_timeout(c.handle(), 50);
+        Connection altra;
+        altra.open(path, Password);
+        const char *presa = how == QLatin1String("recordset") ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+        if (how != QLatin1String("locked")) {
+            QCOMPARE(sqlite3_exec(altra.handle(), presa, nullptr, nullptr, nullptr), SQLITE_OK);
+            altra.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (1)"));
+        }
+        const QString inserimento = QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (2)");
+        try {
+            if (how == QLatin1String("statement")) {
+                c.execute(inserimento);
+            } else if (how == QLatin1String("transaction")) {
+                Transaction t(c);
+                c.execute(inserimento);
+                t.commit();
+            } else if (how == QLatin1String("script")) {
+                c.executeScript(inserimento);
+            } else if (how == QLatin1String("recordset")) {
+                Recordset rs;
+                rs.open(c, QStringLiteral("Domande"));
+            } else {
+                c.executeScript(QStringLiteral("CREATE TABLE Letta (x); INSERT INTO Letta VALUES (1); "
+                                               "INSERT INTO Letta VALUES (2);"));
+                PreparedStatement lettura(c, QStringLiteral("SELECT x FROM Letta"));
+                QCOMPARE(sqlite3_step(lettura.get()), SQLITE_ROW);
+                c.execute(QStringLiteral("DROP TABLE Letta"));
+            }
+            QFAIL("the database was not held");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::FileInUse);
+            QCOMPARE(e.number(), 3045);
+            QCOMPARE(e.description(), QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(path));
+        }
+        QVERIFY(!c.inTransaction());
+        if (how != QLatin1String("locked"))
+            QCOMPARE(sqlite3_exec(altra.handle(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        altra.close();
+        // Once the other has finished, the same write goes through.
+        c.execute(inserimento);
+        const int attese = how == QLatin1String("locked") ? 1 : 2;
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), attese);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
     void shareModesBetweenProcesses_data()
     {
         QTest::addColumn<QString>("peerMode");
