@@ -188,7 +188,7 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella)
         trovato->close();
     int conta = 0;
     int rigaCorrente = 0;
-    auto posizione = [&] { return rigaCorrente > 0 ? PosizioneNelFile(percorso, rigaCorrente) : QString(); };
+    auto posizione = [&](qint32 numero) { return PosizioneErrore(percorso, rigaCorrente, numero); };
     try {
         if (!QFileInfo(percorso).isFile())
             throw RuntimeError(RuntimeError::FileNotFound);
@@ -213,10 +213,10 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella)
         return false;
     } catch (const RuntimeError &e) {
         const QString standard = RuntimeError::descriptionOf(e.number());
-        mostraErrore(e.number(), standard.isEmpty() ? e.description() : standard, posizione());
+        mostraErrore(e.number(), standard.isEmpty() ? e.description() : standard, posizione(e.number()));
         return false;
     } catch (const DbError &e) {
-        mostraErrore(e.number(), e.description(), posizione());
+        mostraErrore(e.number(), e.description(), posizione(e.number()));
         return false;
     }
     if (conta == 0) {

@@ -248,7 +248,7 @@ int perOgniRecord(const QString &percorso, const QString &frase, const QString &
                   const std::function<void()> &perRiga)
 {
     int riga = 0;
-    auto posizione = [&] { return riga > 0 ? PosizioneNelFile(percorso, riga) : QString(); };
+    auto posizione = [&](qint32 numero) { return PosizioneErrore(percorso, riga, numero); };
     try {
         const QStringList righe = RigheAnagrafica(percorso);
         int conta = 0;
@@ -263,9 +263,9 @@ int perOgniRecord(const QString &percorso, const QString &frase, const QString &
     } catch (const TestoNonValido &e) {
         segnalaErrore(e.number(), e.description(), frase, titolo, PosizioneNelFile(percorso, e.riga(), e.motivo()));
     } catch (const RuntimeError &e) {
-        segnalaErrore(e.number(), e.description(), frase, titolo, posizione());
+        segnalaErrore(e.number(), e.description(), frase, titolo, posizione(e.number()));
     } catch (const DbError &e) {
-        segnalaErrore(e.number(), e.description(), frase, titolo, posizione());
+        segnalaErrore(e.number(), e.description(), frase, titolo, posizione(e.number()));
     }
     return -1;
 }

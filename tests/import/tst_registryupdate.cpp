@@ -565,8 +565,8 @@ private slots:
         QCOMPARE(b.size(), 2);
         QCOMPARE(b.first().title, titolo);
         QCOMPARE(b.first().icon, MsgIcon::Critical);
-        QVERIFY2(b.first().text.startsWith(QStringLiteral("Errore  61 --> Disco pieno\n\r") + frase),
-                 qPrintable(b.first().text));
+        // A full disk is no fault of a line of the file: no line is named.
+        QCOMPARE(b.first().text, QStringLiteral("Errore  61 --> Disco pieno\n\r") + frase);
         QCOMPARE(b.last().text, annullate);
         QCOMPARE(b.last().icon, MsgIcon::Information);
         QCOMPARE(contenuto(), prima);
