@@ -228,28 +228,28 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella)
     return true;
 }
 
-bool CaricaCorsiApprovati()
+EsitoCorsiApprovati CaricaCorsiApprovati()
 {
     const QString cartella = ProgramFolder::path();
     if (!CopiaSicurezzaSostituibile(gPathDB)) {
-        MessageBox::show(QStringLiteral("I Corsi Finanziati non sono stati acquisiti, perché è ancora presente la "
-                                        "copia di sicurezza della base dati rimasta da un'operazione precedente: ")
+        MessageBox::show(QStringLiteral("I Corsi Finanziati non sono stati acquisiti, perché si è scelto di conservare "
+                                        "la copia di sicurezza della base dati rimasta da un'operazione precedente: ")
                              + gPathDB + QStringLiteral("_BAK."),
                          MsgButtons::Ok, MsgIcon::Exclamation, titoloAggiornamento);
-        return false;
+        return EsitoCorsiApprovati::Rinviata;
     }
     if (!Crea_DB_Backup(gPathDB)) {
         MessageBox::show(QStringLiteral("Copia di sicurezza della base dati non riuscita. Impossibile continuare "
                                         "l'operazione di aggiornamento."),
                          MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
-        return false;
+        return EsitoCorsiApprovati::NonRiuscita;
     }
     const QString file = ProgramFolder::findIgnoringCase(cartella, NomeFileCorsiApprovati());
     if (AggiornaCorsiApprovati(file, QStringLiteral("CorsiApprovati"))) {
         SpostaFile(file, ProgramFolder::findIgnoringCase(ProgramFolder::findIgnoringCase(cartella, QStringLiteral("CAR")),
                                                          QStringLiteral("CorsiApprovati.car")));
         QFile::remove(gPathDB + QStringLiteral("_BAK"));
-        return true;
+        return EsitoCorsiApprovati::Acquisiti;
     }
     MessageBox::show(QStringLiteral("L' aggiornamento della base dati non è andato a buon fine. Contattare il servizio "
                                     "di assistenza V.U.Q."),
@@ -260,5 +260,5 @@ bool CaricaCorsiApprovati()
     SegnalaModificheAnnullate();
     SpostaFile(file, ProgramFolder::findIgnoringCase(ProgramFolder::findIgnoringCase(cartella, QStringLiteral("BAD")),
                                                      QStringLiteral("CorsiApprovati.bad")));
-    return false;
+    return EsitoCorsiApprovati::NonRiuscita;
 }
