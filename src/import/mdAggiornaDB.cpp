@@ -1,7 +1,6 @@
 #include "import/mdAggiornaDB.h"
 
 #include "ground/ComandiPrincipali.h"
-#include "ground/CopieRotazione.h"
 #include "ground/CorsiDB.h"
 #include "ground/FileRoutines.h"
 #include "ground/General.h"
@@ -347,24 +346,11 @@ void aggiornaSede(const QVariant &numDoma, const Recordset &registro, bool occas
     rs.close();
 }
 
-// The safety copy of the database, taken through the database's own backup while the connection
-// stays held: nobody can get in between the copy and the update.
+// The safety copy of the database, taken while the connection stays held: nobody can get in between
+// the copy and the update.
 bool creaCopiaSicurezza(const QString &percorsoDB)
 {
-    const QString copia = percorsoDB + QStringLiteral("_BAK");
-    const QString temporanea = copia + QStringLiteral(".tmp");
-    QString descrizione;
-    int numero = CopiaConsistenteDB(percorsoDB, temporanea, PasswordBaseDati().toUtf8(), &descrizione);
-    if (numero == 0 && !FileWrite::renameOver(temporanea, copia)) {
-        numero = 75;
-        descrizione = TestoErrore(numero);
-    }
-    if (numero == 0)
-        return true;
-    QFile::remove(temporanea);
-    MessageBox::show(QStringLiteral("Crea_DB_Backup - ") + QString::number(numero) + QStringLiteral(" - ") + descrizione,
-                     MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Installazione/Aggiornamento Base Dati"));
-    return false;
+    return CopiaSicurezzaDB(percorsoDB, PasswordBaseDati().toUtf8());
 }
 
 // Kept, an earlier safety copy stops the registry update; the user is told so.
