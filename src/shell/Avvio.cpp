@@ -8,7 +8,6 @@
 #include "ground/QueryHelpers.h"
 #include "ground/ShellWindows.h"
 #include "ground/Terminazione.h"
-#include "ground/UserSettings.h"
 #include "ground/clsFileINI.h"
 #include "import/DecodingTables.h"
 #include "import/InstallaBaseDati.h"
@@ -175,6 +174,45 @@ void AzzeraIni()
     gFileIni().Scrivi(QStringLiteral("Tipo"), QString());
 }
 
+// The start-up reads the first-run settings back: without them it would find no database and blame the
+// installation. So a save that fails is said once, with a chance to free room and try again, or the end.
+namespace {
+void SalvaImpostazioniPrimoAvvio()
+{
+    for (;;) {
+        FileWrite::Result salvate;
+        bool tipoScritto = false;
+        const auto scrivi = [&salvate](const QString &chiave, const QString &valore) {
+            gFileIni().Scrivi(chiave, valore);
+            if (salvate)
+                salvate = gFileIni().EsitoScrittura();
+            return bool(salvate);
+        };
+        gFileIni().setSezione(QStringLiteral("Installazione"));
+        tipoScritto = scrivi(QStringLiteral("Tipo"), gModalitaFunzionamento);
+        gFileIni().setSezione(QStringLiteral("BaseDati"));
+        scrivi(QStringLiteral("Database"), gPathDB);
+        scrivi(QStringLiteral("NFileDB"), gNFileDB);
+        if (salvate)
+            return;
+        const QString testo = QStringLiteral("Impostazioni non salvate: ") + salvate.description()
+                              + QStringLiteral("\nSenza di esse il programma non può essere avviato.\n"
+                                               "Premere 'Riprova' per salvarle di nuovo, 'Annulla' per terminare "
+                                               "il programma.");
+        if (MessageBox::show(testo, MsgButtons::RetryCancel, MsgIcon::Critical, titoloErroreInizializzazione())
+            == MsgResult::Retry)
+            continue;
+        // Half saved, the next start would take the installation as done and miss its database: it asks
+        // for the installation again instead.
+        if (tipoScritto) {
+            gFileIni().setSezione(QStringLiteral("Installazione"));
+            gFileIni().Scrivi(QStringLiteral("Tipo"), QString());
+        }
+        TerminaProgramma();
+    }
+}
+}
+
 void VerificaIni(bool splashMostrato)
 {
     const QString ini = ProgramFolder::findIgnoringCase(ProgramFolder::path(), nomeIni);
@@ -196,21 +234,7 @@ void VerificaIni(bool splashMostrato)
             Frm_Impostazioni impostazioni;
             EseguiModale(impostazioni);
         }
-        // The start-up reads them back: one that was not written would leave it without a database, and
-        // the user is told why first.
-        FileWrite::Result salvate;
-        const auto scrivi = [&salvate](const QString &chiave, const QString &valore) {
-            gFileIni().Scrivi(chiave, valore);
-            if (salvate)
-                salvate = gFileIni().EsitoScrittura();
-        };
-        gFileIni().setSezione(QStringLiteral("Installazione"));
-        scrivi(QStringLiteral("Tipo"), gModalitaFunzionamento);
-        gFileIni().setSezione(QStringLiteral("BaseDati"));
-        scrivi(QStringLiteral("Database"), gPathDB);
-        scrivi(QStringLiteral("NFileDB"), gNFileDB);
-        if (!salvate)
-            AvvisaImpostazioniNonSalvate(salvate);
+        SalvaImpostazioniPrimoAvvio();
     } else if (gModalitaFunzionamento != QLatin1String("StandAlone")
                && gModalitaFunzionamento != QLatin1String("Multiutenza")) {
         MessageBox::show(QStringLiteral("E' stata rilevata una situazione anomala in fase di inizializzazione.\n"
