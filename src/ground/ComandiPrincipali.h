@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <functional>
 
+// How a run of the approved-courses import ended. Rinviata: the user kept the safety copy left by an
+// earlier run, so nothing was tried and the downloaded file waits in the program folder.
+enum class EsitoCorsiApprovati { Acquisiti, NonRiuscita, Rinviata };
+
 struct ComandiPrincipali
 {
     // Inserisci / Seleziona Domanda: Seldoma, modal; may change the current application.
@@ -35,7 +39,7 @@ struct ComandiPrincipali
     std::function<bool()> AggiornaBaseDati;
     // Approved courses (hidden command): FrmScaricoDB, CaricaCorsiApprovati, FrmCorsiApprovatiScaricati.
     std::function<void()> FrmScaricoDB;
-    std::function<bool()> CaricaCorsiApprovati;
+    std::function<EsitoCorsiApprovati()> CaricaCorsiApprovati;
     std::function<void()> FrmCorsiApprovatiScaricati;
     // Opzioni: frmOpzioni, modal.
     std::function<void()> frmOpzioni;

@@ -215,6 +215,41 @@ void SegnalaModificheAnnullate()
                      MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Aggiornamento Base Dati"));
 }
 
+namespace {
+
+// Throws DbError naming the file at fault: the database when it cannot be read, the copy otherwise.
+void copiaSicurezza(const QString &percorsoDB, const QByteArray &chiave)
+{
+    const QString copia = percorsoDB + QStringLiteral("_BAK");
+    // Through the database's own backup, so that another workstation writing meanwhile never leaves a
+    // torn copy; under a temporary name renamed over the earlier copy, so that the earlier copy stands
+    // whole until the new one is whole too.
+    const QString temporanea = copia + QStringLiteral(".tmp");
+    QString descrizione;
+    const int numero = CopiaConsistenteDB(percorsoDB, temporanea, chiave, &descrizione);
+    if (numero != 0) {
+        QFile::remove(temporanea);
+        throw DbError(numero, descrizione + QStringLiteral(" '%1'.").arg(numero == 53 ? percorsoDB : copia));
+    }
+    if (const FileWrite::Result rinomina = FileWrite::renameOver(temporanea, copia); !rinomina) {
+        QFile::remove(temporanea);
+        throw DbError(rinomina.number(), rinomina.description() + QStringLiteral(" '%1'.").arg(copia));
+    }
+}
+
+} // namespace
+
+bool CopiaSicurezzaDB(const QString &percorsoDB, const QByteArray &chiave)
+{
+    try {
+        copiaSicurezza(percorsoDB, chiave);
+        return true;
+    } catch (const DbError &e) {
+        segnalaErroreCopia(QStringLiteral("Crea_DB_Backup"), e.number(), e.description());
+        return false;
+    }
+}
+
 bool Crea_DB_Backup(const QString &percorsoDB)
 {
     bool chiusa = false;
@@ -222,19 +257,7 @@ bool Crea_DB_Backup(const QString &percorsoDB)
         const QByteArray chiave = CorsiDB.password().toUtf8();
         CorsiDB.close();
         chiusa = true;
-        const QString copia = percorsoDB + QStringLiteral("_BAK");
-        // Through the database's own backup, so that another workstation writing meanwhile never leaves a
-        // torn copy; under a temporary name renamed over the earlier copy, so that the earlier copy stands
-        // whole until the new one is whole too.
-        const QString temporanea = copia + QStringLiteral(".tmp");
-        QString descrizione;
-        const int numero = CopiaConsistenteDB(percorsoDB, temporanea, chiave, &descrizione);
-        if (numero != 0)
-            throw DbError(numero, descrizione + QStringLiteral(" '%1'.").arg(numero == 53 ? percorsoDB : copia));
-        if (const FileWrite::Result rinomina = FileWrite::renameOver(temporanea, copia); !rinomina) {
-            QFile::remove(temporanea);
-            throw DbError(rinomina.number(), rinomina.description() + QStringLiteral(" '%1'.").arg(copia));
-        }
+        copiaSicurezza(percorsoDB, chiave);
         reinizializza();
         return true;
     } catch (const DbError &e) {

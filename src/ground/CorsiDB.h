@@ -82,6 +82,9 @@ void CorsiDB_InfoMessage(const QList<DbError> &errori);
 // the connection through the start-up initialisation (see ImpostaInizializzazione). Box titled
 // "Installazione/Aggiornamento Base Dati" on failure, false.
 bool Crea_DB_Backup(const QString &percorsoDB);
+// The same copy for a caller that keeps the connection open (and so holds off other writers) while it
+// is taken. On failure the same box as Crea_DB_Backup, naming the file at fault, and false.
+bool CopiaSicurezzaDB(const QString &percorsoDB, const QByteArray &chiave);
 
 // A copy left by an earlier run whose restore failed may be the only sound database: a run that is
 // about to replace it asks first (Yes/No, No the default, title "Aggiornamento Base Dati"). True when

@@ -1,6 +1,7 @@
 #include "ground/FileRoutines.h"
 
 #include "ground/General.h"
+#include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/Encoding.h"
 #include "platform/FileWrite.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 
 #include <cerrno>
 #include <limits>
@@ -167,6 +169,18 @@ QString PosizioneNelFile(const QString &percorso, int riga, const QString &motiv
 {
     return QStringLiteral("File ") + QFileInfo(percorso).fileName() + QStringLiteral(", riga ") + QString::number(riga)
            + (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo) + QLatin1Char('.');
+}
+
+QString PosizioneErrore(const QString &percorso, int riga, qint32 numero)
+{
+    static const QSet<qint32> dellaMacchina{
+        RuntimeError::FileNotFound, RuntimeError::DeviceIoError, RuntimeError::DiskFull,
+        RuntimeError::PermissionDenied, RuntimeError::PathFileAccessError, RuntimeError::PathNotFound,
+        DbErr::FileNotFound, DbErr::WrongPassword, DbErr::FileInUse, DbErr::NotADatabase, DbErr::ObjectClosed,
+        DbErr::ConnectionClosed};
+    if (riga <= 0 || dellaMacchina.contains(numero))
+        return QString();
+    return PosizioneNelFile(percorso, riga);
 }
 
 bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmessi, QString *errore)

@@ -48,6 +48,10 @@ QStringList RigheFileRegione(const QString &percorso);
 // Where a loader's failure lies, for its message: "File oper.tx1, riga 3." and, with a reason,
 // "File oper.tx1, riga 3: <reason>.".
 QString PosizioneNelFile(const QString &percorso, int riga, const QString &motivo = QString());
+// The same for error numero met while line riga (from 1) was loaded, and "" when no line was being
+// loaded or the error is the machine's (a full disk, a file or database that cannot be reached): no
+// line of the file caused it, and naming one would send the user to look for a fault in the file.
+QString PosizioneErrore(const QString &percorso, int riga, qint32 numero);
 
 // Splits the bundle file pacchetto (in the program folder) into the files it names, in the program
 // folder: a name line opens a file (closing the previous one), '#' lines are its lines, an empty or

@@ -165,9 +165,9 @@ int carica(const Caricamento &c, DecodingTableProgress *progresso, const QString
     } catch (const RuntimeError &e) {
         const QString standard = RuntimeError::descriptionOf(e.number());
         fallito(e.number(), standard.isEmpty() ? e.description() : standard, frase, tabelle,
-                riga > 0 ? PosizioneNelFile(c.percorso, riga) : QString());
+                PosizioneErrore(c.percorso, riga, e.number()));
     } catch (const DbError &e) {
-        fallito(e.number(), e.description(), frase, tabelle, riga > 0 ? PosizioneNelFile(c.percorso, riga) : QString());
+        fallito(e.number(), e.description(), frase, tabelle, PosizioneErrore(c.percorso, riga, e.number()));
     }
 }
 

@@ -658,7 +658,7 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
         } catch (const DbError &e) {
             number = e.number();
             description = e.description();
-            position = line > 0 ? PosizioneNelFile(path, line) : QString();
+            position = PosizioneErrore(path, line, number);
         } catch (const TestoNonValido &e) {
             number = e.number();
             description = e.description();
@@ -668,11 +668,11 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
         } catch (const RuntimeError &e) {
             number = e.number();
             description = e.description();
-            position = line > 0 ? PosizioneNelFile(path, line) : QString();
+            position = PosizioneErrore(path, line, number);
         } catch (const std::exception &e) {
             number = DbErr::GeneralFailure;
             description = QString::fromLocal8Bit(e.what());
-            position = line > 0 ? PosizioneNelFile(path, line) : QString();
+            position = PosizioneErrore(path, line, number);
         }
         MessageBox::show(errorText(number, description, table, rows + 1, position), MsgButtons::Ok, MsgIcon::Critical,
                          kTitoloErrore);

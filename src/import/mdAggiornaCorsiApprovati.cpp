@@ -186,7 +186,7 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella)
         trovato->close();
     int conta = 0;
     int rigaCorrente = 0;
-    auto posizione = [&] { return rigaCorrente > 0 ? PosizioneNelFile(percorso, rigaCorrente) : QString(); };
+    auto posizione = [&](qint32 numero) { return PosizioneErrore(percorso, rigaCorrente, numero); };
     try {
         if (!QFileInfo(percorso).isFile())
             throw RuntimeError(RuntimeError::FileNotFound);
@@ -211,10 +211,10 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella)
         return false;
     } catch (const RuntimeError &e) {
         const QString standard = RuntimeError::descriptionOf(e.number());
-        mostraErrore(e.number(), standard.isEmpty() ? e.description() : standard, posizione());
+        mostraErrore(e.number(), standard.isEmpty() ? e.description() : standard, posizione(e.number()));
         return false;
     } catch (const DbError &e) {
-        mostraErrore(e.number(), e.description(), posizione());
+        mostraErrore(e.number(), e.description(), posizione(e.number()));
         return false;
     }
     if (conta == 0) {
@@ -226,28 +226,28 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella)
     return true;
 }
 
-bool CaricaCorsiApprovati()
+EsitoCorsiApprovati CaricaCorsiApprovati()
 {
     const QString cartella = ProgramFolder::path();
     if (!CopiaSicurezzaSostituibile(gPathDB)) {
-        MessageBox::show(QStringLiteral("I Corsi Finanziati non sono stati acquisiti, perché è ancora presente la "
-                                        "copia di sicurezza della base dati rimasta da un'operazione precedente: ")
+        MessageBox::show(QStringLiteral("I Corsi Finanziati non sono stati acquisiti, perché si è scelto di conservare "
+                                        "la copia di sicurezza della base dati rimasta da un'operazione precedente: ")
                              + gPathDB + QStringLiteral("_BAK."),
                          MsgButtons::Ok, MsgIcon::Exclamation, titoloAggiornamento);
-        return false;
+        return EsitoCorsiApprovati::Rinviata;
     }
     if (!Crea_DB_Backup(gPathDB)) {
         MessageBox::show(QStringLiteral("Copia di sicurezza della base dati non riuscita. Impossibile continuare "
                                         "l'operazione di aggiornamento."),
                          MsgButtons::Ok, MsgIcon::Critical, titoloAggiornamento);
-        return false;
+        return EsitoCorsiApprovati::NonRiuscita;
     }
     const QString file = ProgramFolder::findIgnoringCase(cartella, NomeFileCorsiApprovati());
     if (AggiornaCorsiApprovati(file, QStringLiteral("CorsiApprovati"))) {
         SpostaFile(file, ProgramFolder::findIgnoringCase(ProgramFolder::findIgnoringCase(cartella, QStringLiteral("CAR")),
                                                          QStringLiteral("CorsiApprovati.car")));
         QFile::remove(gPathDB + QStringLiteral("_BAK"));
-        return true;
+        return EsitoCorsiApprovati::Acquisiti;
     }
     MessageBox::show(QStringLiteral("L' aggiornamento della base dati non è andato a buon fine. Contattare il servizio "
                                     "di assistenza V.U.Q."),
@@ -258,5 +258,5 @@ bool CaricaCorsiApprovati()
     SegnalaModificheAnnullate();
     SpostaFile(file, ProgramFolder::findIgnoringCase(ProgramFolder::findIgnoringCase(cartella, QStringLiteral("BAD")),
                                                      QStringLiteral("CorsiApprovati.bad")));
-    return false;
+    return EsitoCorsiApprovati::NonRiuscita;
 }

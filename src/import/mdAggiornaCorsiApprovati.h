@@ -7,6 +7,8 @@
 // their width and then trimmed; required numbers (IdAttivita, Operatore, Componente) must read as
 // numbers; optional numbers store Null when the raw field is empty. Numbers are read the Italian way,
 // rounded half to even and checked against their column's size (32, 16 or unsigned 8 bits).
+#include "ground/ComandiPrincipali.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -27,6 +29,6 @@ bool AggiornaCorsiApprovati(const QString &percorso, const QString &tabella);
 // The run: safety copy of gPathDB, the import of the program folder's CorsiApprovati.tx1, then the
 // file moved to CAR (success) or to BAD. The copy is removed either way: a failed import has rolled
 // back, so the database is as it was and no copy is put back over it. A copy left by an earlier run is
-// replaced only on the user's word. False when no safety copy was made (an earlier copy kept, or the
-// copy failed: the file stays where it is) or the import failed.
-bool CaricaCorsiApprovati();
+// replaced only on the user's word: kept, the run is Rinviata and the user told why. NonRiuscita when
+// the copy failed (the file stays where it is) or the import failed.
+EsitoCorsiApprovati CaricaCorsiApprovati();

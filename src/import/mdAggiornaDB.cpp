@@ -1,7 +1,6 @@
 #include "import/mdAggiornaDB.h"
 
 #include "ground/ComandiPrincipali.h"
-#include "ground/CopieRotazione.h"
 #include "ground/CorsiDB.h"
 #include "ground/FileRoutines.h"
 #include "ground/General.h"
@@ -248,7 +247,7 @@ int perOgniRecord(const QString &percorso, const QString &frase, const QString &
                   const std::function<void()> &perRiga)
 {
     int riga = 0;
-    auto posizione = [&] { return riga > 0 ? PosizioneNelFile(percorso, riga) : QString(); };
+    auto posizione = [&](qint32 numero) { return PosizioneErrore(percorso, riga, numero); };
     try {
         const QStringList righe = RigheAnagrafica(percorso);
         int conta = 0;
@@ -263,9 +262,9 @@ int perOgniRecord(const QString &percorso, const QString &frase, const QString &
     } catch (const TestoNonValido &e) {
         segnalaErrore(e.number(), e.description(), frase, titolo, PosizioneNelFile(percorso, e.riga(), e.motivo()));
     } catch (const RuntimeError &e) {
-        segnalaErrore(e.number(), e.description(), frase, titolo, posizione());
+        segnalaErrore(e.number(), e.description(), frase, titolo, posizione(e.number()));
     } catch (const DbError &e) {
-        segnalaErrore(e.number(), e.description(), frase, titolo, posizione());
+        segnalaErrore(e.number(), e.description(), frase, titolo, posizione(e.number()));
     }
     return -1;
 }
@@ -347,24 +346,11 @@ void aggiornaSede(const QVariant &numDoma, const Recordset &registro, bool occas
     rs.close();
 }
 
-// The safety copy of the database, taken through the database's own backup while the connection
-// stays held: nobody can get in between the copy and the update.
+// The safety copy of the database, taken while the connection stays held: nobody can get in between
+// the copy and the update.
 bool creaCopiaSicurezza(const QString &percorsoDB)
 {
-    const QString copia = percorsoDB + QStringLiteral("_BAK");
-    const QString temporanea = copia + QStringLiteral(".tmp");
-    QString descrizione;
-    int numero = CopiaConsistenteDB(percorsoDB, temporanea, PasswordBaseDati().toUtf8(), &descrizione);
-    if (numero == 0 && !FileWrite::renameOver(temporanea, copia)) {
-        numero = 75;
-        descrizione = TestoErrore(numero);
-    }
-    if (numero == 0)
-        return true;
-    QFile::remove(temporanea);
-    MessageBox::show(QStringLiteral("Crea_DB_Backup - ") + QString::number(numero) + QStringLiteral(" - ") + descrizione,
-                     MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Installazione/Aggiornamento Base Dati"));
-    return false;
+    return CopiaSicurezzaDB(percorsoDB, PasswordBaseDati().toUtf8());
 }
 
 // Kept, an earlier safety copy stops the registry update; the user is told so.

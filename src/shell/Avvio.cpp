@@ -8,7 +8,6 @@
 #include "ground/QueryHelpers.h"
 #include "ground/ShellWindows.h"
 #include "ground/Terminazione.h"
-#include "ground/UserSettings.h"
 #include "ground/clsFileINI.h"
 #include "import/DecodingTables.h"
 #include "import/InstallaBaseDati.h"
@@ -174,6 +173,31 @@ void AzzeraIni()
                                  {QStringLiteral("Installazione"), QStringLiteral("Tipo"), QString()}});
 }
 
+// The start-up reads the first-run settings back: without them it would find no database and blame the
+// installation. So a save that fails is said once, with a chance to free room and try again, or the end.
+namespace {
+void SalvaImpostazioniPrimoAvvio()
+{
+    for (;;) {
+        // The three keys in one replace of the file: all of them, or none.
+        const FileWrite::Result salvate =
+            gFileIni().ScriviValori({{QStringLiteral("Installazione"), QStringLiteral("Tipo"), gModalitaFunzionamento},
+                                     {QStringLiteral("BaseDati"), QStringLiteral("Database"), gPathDB},
+                                     {QStringLiteral("BaseDati"), QStringLiteral("NFileDB"), gNFileDB}});
+        if (salvate)
+            return;
+        const QString testo = QStringLiteral("Impostazioni non salvate: ") + salvate.description()
+                              + QStringLiteral("\nSenza di esse il programma non può essere avviato.\n"
+                                               "Premere 'Riprova' per salvarle di nuovo, 'Annulla' per terminare "
+                                               "il programma.");
+        if (MessageBox::show(testo, MsgButtons::RetryCancel, MsgIcon::Critical, titoloErroreInizializzazione())
+            == MsgResult::Retry)
+            continue;
+        TerminaProgramma();
+    }
+}
+}
+
 void VerificaIni(bool splashMostrato)
 {
     const QString ini = ProgramFolder::findIgnoringCase(ProgramFolder::path(), nomeIni);
@@ -195,14 +219,7 @@ void VerificaIni(bool splashMostrato)
             Frm_Impostazioni impostazioni;
             EseguiModale(impostazioni);
         }
-        // The start-up reads them back: one that was not written would leave it without a database, and
-        // the user is told why first.
-        const FileWrite::Result salvate =
-            gFileIni().ScriviValori({{QStringLiteral("Installazione"), QStringLiteral("Tipo"), gModalitaFunzionamento},
-                                     {QStringLiteral("BaseDati"), QStringLiteral("Database"), gPathDB},
-                                     {QStringLiteral("BaseDati"), QStringLiteral("NFileDB"), gNFileDB}});
-        if (!salvate)
-            AvvisaImpostazioniNonSalvate(salvate);
+        SalvaImpostazioniPrimoAvvio();
     } else if (gModalitaFunzionamento != QLatin1String("StandAlone")
                && gModalitaFunzionamento != QLatin1String("Multiutenza")) {
         MessageBox::show(QStringLiteral("E' stata rilevata una situazione anomala in fase di inizializzazione.\n"

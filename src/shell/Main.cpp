@@ -1232,14 +1232,20 @@ void Main::cmdScaricoCorsi_Click()
         Hourglass::set(false);
         return;
     }
-    if (c.CaricaCorsiApprovati()) {
+    switch (c.CaricaCorsiApprovati()) {
+    case EsitoCorsiApprovati::Acquisiti:
         MessageBox::show(QStringLiteral("Corsi Finanziati acquisiti correttamente."), MsgButtons::Ok,
                          MsgIcon::Information);
         c.FrmCorsiApprovatiScaricati();
         ControllaTerminazione();
-    } else {
+        break;
+    case EsitoCorsiApprovati::NonRiuscita:
         MessageBox::show(QStringLiteral("Si è verificato un errore in fase di acquisizione della base dati.") + aCapo
                          + QStringLiteral("E' necessario rieffettuare lo scarico."));
+        break;
+    case EsitoCorsiApprovati::Rinviata:
+        // The run has said why: the user kept the earlier safety copy, which is no error.
+        break;
     }
     Hourglass::set(false);
     dopoFinestra();

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "ground/General.h"
+#include "platform/Connection.h"
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 
@@ -184,6 +185,34 @@ private slots:
         QStringList righe;
         QVERIFY_THROWS_NO_EXCEPTION(righe = RigheFileRegione(file));
         QCOMPARE(righe, (QStringList{"#1001#,#AULA ?#", QString::fromUtf16(u"#????#,#\u20AC citt\u00E0 ?#")}));
+    }
+
+    // A loader's message names the line only for faults of the file: a line sent the user looking for a
+    // fault in a file that the disk or the database caused.
+    void posizioneErrore_data()
+    {
+        QTest::addColumn<int>("riga");
+        QTest::addColumn<qint32>("numero");
+        QTest::addColumn<QString>("posizione");
+        const QString riga8454 = QStringLiteral("File oper.tx1, riga 8454.");
+        QTest::newRow("not a number") << 8454 << qint32(RuntimeError::TypeMismatch) << riga8454;
+        QTest::newRow("overflow") << 8454 << qint32(RuntimeError::Overflow) << riga8454;
+        QTest::newRow("too many fields") << 8454 << qint32(RuntimeError::SubscriptOutOfRange) << riga8454;
+        QTest::newRow("text too long") << 8454 << DbErr::TextTooLong << riga8454;
+        QTest::newRow("value refused") << 8454 << DbErr::CantConvertValue << riga8454;
+        QTest::newRow("duplicate key") << 8454 << DbErr::GeneralFailure << riga8454;
+        QTest::newRow("full disk") << 8454 << DbErr::DiskFull << QString();
+        QTest::newRow("device I/O") << 8454 << qint32(RuntimeError::DeviceIoError) << QString();
+        QTest::newRow("database held elsewhere") << 8454 << DbErr::FileInUse << QString();
+        QTest::newRow("connection closed") << 8454 << DbErr::ConnectionClosed << QString();
+        QTest::newRow("no line read yet") << 0 << qint32(RuntimeError::TypeMismatch) << QString();
+    }
+    void posizioneErrore()
+    {
+        QFETCH(int, riga);
+        QFETCH(qint32, numero);
+        QFETCH(QString, posizione);
+        QCOMPARE(PosizioneErrore(QStringLiteral("/cartella/oper.tx1"), riga, numero), posizione);
     }
 
     void separaFileScaricatoRefuses_data()

@@ -127,6 +127,34 @@ private slots:
         QVERIFY(!QFile::exists(m_cartella->file(NomeFileCorsiApprovati())));
     }
 
+    // The user keeps the safety copy an earlier run left: the run says why nothing was imported, and the
+    // main window does not call that an error to be mended by downloading again.
+    void copiaPrecedenteTenuta()
+    {
+        Main *m = Main::Carica();
+        const QString copia = gPathDB + QStringLiteral("_BAK");
+        QVERIFY(QFile::copy(gPathDB, copia));
+        allApertura<FrmScaricoDB>([](FrmScaricoDB *f) {
+            f->CmbOpe->setCurrentIndex(f->CmbOpe->findText(QStringLiteral("A - 123 - ENTE - FORMAZIONE")));
+            f->CmdConferma->click();
+        });
+        UiScript::clear();
+        UiScript::answerNext(MsgResult::No);
+        m->EseguiComando(QStringLiteral("cmdScaricoCorsi"));
+        const QList<ShownBox> b = UiScript::boxes();
+        QCOMPARE(b.size(), 2);
+        QCOMPARE(b.at(0).buttons, MsgButtons::YesNo);
+        QCOMPARE(b.at(1).text, QStringLiteral("I Corsi Finanziati non sono stati acquisiti, perché si è scelto di "
+                                              "conservare la copia di sicurezza della base dati rimasta da "
+                                              "un'operazione precedente: ")
+                                   + copia + QStringLiteral("."));
+        QCOMPARE(b.at(1).icon, MsgIcon::Exclamation);
+        QCOMPARE(ValoreQuery(QStringLiteral("SELECT COUNT(*) FROM CorsiApprovati")).toInt(), 0);
+        QVERIFY(QFile::exists(copia));
+        QVERIFY(QFile::exists(m_cartella->file(NomeFileCorsiApprovati())));
+        QVERIFY(!Hourglass::isBusy());
+    }
+
     void uscitaSenzaScarico()
     {
         Main *m = Main::Carica();

@@ -324,7 +324,7 @@ private slots:
         QDir(m_cartella->path()).mkdir("CAR");
         m_cartella->write("CAR/CorsiApprovati.car", "vecchio");
         scrivi({riga(campiBase(1)), riga(campiBase(2))});
-        QVERIFY(CaricaCorsiApprovati());
+        QCOMPARE(CaricaCorsiApprovati(), EsitoCorsiApprovati::Acquisiti);
         QVERIFY(UiScript::boxes().isEmpty());
         QCOMPARE(righeDb(), 2);
         QVERIFY(!QFile::exists(file()));
@@ -363,7 +363,7 @@ private slots:
                 scritte = dbPeerExec(gPathDB, TestDatabase::password(), inserimento,
                                      {QStringLiteral("900"), QStringLiteral("ALTRA POSTAZIONE")});
         });
-        QVERIFY(!CaricaCorsiApprovati());
+        QCOMPARE(CaricaCorsiApprovati(), EsitoCorsiApprovati::NonRiuscita);
         if (aperta)
             QCOMPARE(aperta->answer(), QStringLiteral("ready"));
         QCOMPARE(scritte, QString(altraScrive ? "1" : ""));
@@ -404,7 +404,7 @@ private slots:
                                        "DenCorso) VALUES (1, 'A', 12, 1, 'DOPO LA COPIA')"));
         scrivi({riga(campiBase(2))});
         UiScript::answerNext(sostituire ? MsgResult::Yes : MsgResult::No);
-        QCOMPARE(CaricaCorsiApprovati(), sostituire);
+        QCOMPARE(CaricaCorsiApprovati(), sostituire ? EsitoCorsiApprovati::Acquisiti : EsitoCorsiApprovati::Rinviata);
         const QList<ShownBox> b = UiScript::boxes();
         QVERIFY(!b.isEmpty());
         QCOMPARE(b.at(0).buttons, MsgButtons::YesNo);
@@ -419,8 +419,8 @@ private slots:
             return;
         }
         QCOMPARE(b.size(), 2);
-        QCOMPARE(b.at(1).text, "I Corsi Finanziati non sono stati acquisiti, perché è ancora presente la copia di "
-                               "sicurezza della base dati rimasta da un'operazione precedente: "
+        QCOMPARE(b.at(1).text, "I Corsi Finanziati non sono stati acquisiti, perché si è scelto di conservare la "
+                               "copia di sicurezza della base dati rimasta da un'operazione precedente: "
                                    + copia + ".");
         QCOMPARE(b.at(1).icon, MsgIcon::Exclamation);
         QCOMPARE(b.at(1).title, QString("Aggiornamento Base Dati"));
@@ -443,12 +443,12 @@ private slots:
         for (int id = 1; id <= 2000; ++id)
             righe << riga(campiBase(id));
         scrivi(righe);
-        bool esito = true;
+        EsitoCorsiApprovati esito = EsitoCorsiApprovati::Acquisiti;
         {
             const FileSizeLimit limite(QFileInfo(gPathDB).size());
             esito = CaricaCorsiApprovati();
         }
-        QVERIFY(!esito);
+        QCOMPARE(esito, EsitoCorsiApprovati::NonRiuscita);
         const QList<ShownBox> b = UiScript::boxes();
         QCOMPARE(b.size(), 3);
         QCOMPARE(b.at(0).title, titoloErrore);
@@ -467,7 +467,7 @@ private slots:
         scrivi({riga(campiBase(1))});
         const QString vero = gPathDB;
         gPathDB = m_cartella->file("manca.mdb");
-        QVERIFY(!CaricaCorsiApprovati());
+        QCOMPARE(CaricaCorsiApprovati(), EsitoCorsiApprovati::NonRiuscita);
         gPathDB = vero;
         const QList<ShownBox> b = UiScript::boxes();
         QCOMPARE(b.size(), 2);

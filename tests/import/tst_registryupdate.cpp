@@ -13,6 +13,7 @@
 #include "import/Anagrafiche.h"
 #include "import/frmConferma.h"
 #include "import/frmInstOper.h"
+#include "import/mdAggiornaCorsiApprovati.h"
 #include "import/mdAggiornaDB.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -565,8 +566,8 @@ private slots:
         QCOMPARE(b.size(), 2);
         QCOMPARE(b.first().title, titolo);
         QCOMPARE(b.first().icon, MsgIcon::Critical);
-        QVERIFY2(b.first().text.startsWith(QStringLiteral("Errore  61 --> Disco pieno\n\r") + frase),
-                 qPrintable(b.first().text));
+        // A full disk is no fault of a line of the file: no line is named.
+        QCOMPARE(b.first().text, QStringLiteral("Errore  61 --> Disco pieno\n\r") + frase);
         QCOMPARE(b.last().text, annullate);
         QCOMPARE(b.last().icon, MsgIcon::Information);
         QCOMPARE(contenuto(), prima);
@@ -713,6 +714,39 @@ private slots:
             else
                 QVERIFY2(QFile::exists(archivio(cartella, f.left(f.size() - 4) + QStringLiteral(".car"))), qPrintable(f));
         }
+    }
+
+    // A safety copy that cannot be written is reported alike by both runs that take one, naming the copy.
+    void failedSafetyCopyNamesTheCopy_data()
+    {
+        QTest::addColumn<bool>("anagrafiche");
+        QTest::newRow("registry update") << true;
+        QTest::newRow("approved courses") << false;
+    }
+    void failedSafetyCopyNamesTheCopy()
+    {
+        QFETCH(bool, anagrafiche);
+        scriviTutti();
+        m_cartella->write(QStringLiteral("CorsiApprovati.tx1"), QStringLiteral("#1#\r\n"));
+        // A folder where the copy is first written: neither removed nor opened as a database.
+        const QString copia = gPathDB + QStringLiteral("_BAK");
+        QVERIFY(QDir().mkpath(copia + QStringLiteral(".tmp/occupato")));
+        const QStringList prima = contenuto();
+        if (anagrafiche)
+            QVERIFY(!esegui());
+        else
+            QCOMPARE(CaricaCorsiApprovati(), EsitoCorsiApprovati::NonRiuscita);
+        QCOMPARE(UiScript::boxes().size(), 2);
+        const ShownBox errore = UiScript::boxes().first();
+        QCOMPARE(errore.title, QStringLiteral("Installazione/Aggiornamento Base Dati"));
+        QCOMPARE(errore.icon, MsgIcon::Critical);
+        QCOMPARE(errore.text, QStringLiteral("Crea_DB_Backup - 75 - Errore di accesso al percorso/file '") + copia
+                                  + QStringLiteral("'."));
+        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Copia di sicurezza della base dati non riuscita. Impossibile "
+                                                          "continuare l'operazione di aggiornamento."));
+        QVERIFY(CorsiDB.isOpen());
+        QCOMPARE(contenuto(), prima);
+        QVERIFY(!QFile::exists(copia));
     }
 
     // A copy left by a failed restore is replaced only on the user's word. Kept, it stops the update:

@@ -381,7 +381,7 @@ private slots:
                         "VALUES (10, 'B', 12345, 1, 'ALTRO OPERATORE', '888')");
         avvia();
         QVERIFY(scarica());
-        QVERIFY(CaricaCorsiApprovati());
+        QCOMPARE(CaricaCorsiApprovati(), EsitoCorsiApprovati::Acquisiti);
         ImpostaInizializzazione(nullptr);
         {
             FrmCorsiApprovatiScaricati lista;

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
@@ -466,33 +467,68 @@ private slots:
         QVERIFY(Main::Istanza() && Main::Istanza()->isVisible());
     }
 
-    // First-run settings that cannot be written (a full disk): the user is told so first, before the
-    // start-up, which reads them back, finds no database.
+    // First-run settings that cannot be written (a full disk): the user is told so once, and may free
+    // room and try again or end the program. Ended, nothing of the first run stays in the settings file,
+    // so that the next start asks for the installation again rather than find no database.
+    void primoAvvioNonSalvato_data()
+    {
+        QTest::addColumn<int>("margine"); // bytes the settings file may grow: 11 takes "Multiutenza" alone
+        QTest::addColumn<bool>("riprova");
+        QTest::newRow("nothing saved, end") << 0 << false;
+        QTest::newRow("only the kind saved, end") << 11 << false;
+        QTest::newRow("room freed, try again") << 0 << true;
+    }
     void primoAvvioNonSalvato()
     {
+        QFETCH(int, margine);
+        QFETCH(bool, riprova);
         Installazione inst;
         inst.imposta(QStringLiteral("Installazione"), QStringLiteral("Tipo"), QString());
         inst.imposta(QStringLiteral("BaseDati"), QStringLiteral("Database"), QString());
         inst.imposta(QStringLiteral("BaseDati"), QStringLiteral("NFileDB"), QString());
         const QString ini = inst.pf.read(QStringLiteral("KARVELOS.INI"));
+        const qint64 dimensione = QFileInfo(inst.pf.file(QStringLiteral("KARVELOS.INI"))).size();
         std::unique_ptr<FileSizeLimit> limite;
         Copione copione;
         copione.quando(QStringLiteral("Frm_Impostazioni"), [&](QWidget *w) {
             figlio<QRadioButton>(w, QStringLiteral("opt_InRete"))->click();
             UiScript::fileNext(inst.percorsoDB);
             figlio<QPushButton>(w, QStringLiteral("cmdSfoglia"))->click();
-            limite = std::make_unique<FileSizeLimit>(64);
+            limite = std::make_unique<FileSizeLimit>(dimensione + margine);
+            UiScript::answerNext(riprova ? MsgResult::Retry : MsgResult::Cancel);
+            if (riprova)
+                UiScript::setBoxObserver([&limite](const ShownBox &) { limite.reset(); });
             figlio<QToolButton>(w, QStringLiteral("Cmd_Ok"))->click();
         });
         copione.avvia();
         const bool avviato = Avvio::Carica();
         limite.reset();
-        QVERIFY(!avviato);
+        UiScript::setBoxObserver({});
         QVERIFY2(copione.completato(), qPrintable(copione.prossimo()));
-        QVERIFY(!UiScript::boxes().isEmpty());
-        QCOMPARE(UiScript::boxes().first().title, QStringLiteral("Salvataggio dati"));
-        QCOMPARE(UiScript::boxes().first().text, QStringLiteral("Impostazioni non salvate: Disco pieno"));
-        QCOMPARE(inst.pf.read(QStringLiteral("KARVELOS.INI")), ini);
+        const QList<ShownBox> box = UiScript::boxes();
+        QVERIFY(!box.isEmpty());
+        QVERIFY(!riprova || avviato);
+        // Said once: no box that blames a database which is there.
+        if (!riprova) {
+            QVERIFY(!avviato);
+            QCOMPARE(box.size(), 1);
+        }
+        QCOMPARE(box.first().title, QStringLiteral("Errore di inizializzazione"));
+        QCOMPARE(box.first().icon, MsgIcon::Critical);
+        QCOMPARE(box.first().buttons, MsgButtons::RetryCancel);
+        QCOMPARE(box.first().text, QStringLiteral("Impostazioni non salvate: Disco pieno\n"
+                                                  "Senza di esse il programma non può essere avviato.\n"
+                                                  "Premere 'Riprova' per salvarle di nuovo, 'Annulla' per terminare "
+                                                  "il programma."));
+        if (!riprova) {
+            QCOMPARE(inst.pf.read(QStringLiteral("KARVELOS.INI")), ini);
+            return;
+        }
+        for (const ShownBox &b : box.mid(1))
+            QVERIFY2(b.buttons == MsgButtons::Ok && b.icon != MsgIcon::Critical, qPrintable(b.title + ": " + b.text));
+        QCOMPARE(inst.leggi(QStringLiteral("Installazione"), QStringLiteral("Tipo")), QStringLiteral("Multiutenza"));
+        QCOMPARE(inst.leggi(QStringLiteral("BaseDati"), QStringLiteral("Database")), inst.percorsoDB);
+        QVERIFY(Main::Istanza() && Main::Istanza()->isVisible());
     }
 
     // Leaving the first-run window ends the program with nothing written.
