@@ -306,6 +306,8 @@ private slots:
         QTest::newRow("after a move") << 1;
         QTest::newRow("after leaving the box") << 2;
         QTest::newRow("after saving") << 3;
+        QTest::newRow("after leaving the box twice unchanged") << 4;
+        QTest::newRow("after Duplica") << 5;
     }
     void nomeLungoDallInizio()
     {
@@ -324,6 +326,24 @@ private slots:
         if (azione == 1) {
             f.NavigaCorsi(QStringLiteral("Successivo"));
             caricato = mostrato = QStringLiteral("AGGIORNAMENTO ") + lungo;
+        } else if (azione == 4) {
+            // In, End, Tab, twice, without an edit.
+            for (int volta = 0; volta < 2; ++volta) {
+                nome->setFocus();
+                QTRY_VERIFY(nome->hasFocus());
+                QTest::keyClick(nome, Qt::Key_End);
+                QTest::keyClick(nome, Qt::Key_Tab);
+                QTRY_VERIFY(!nome->hasFocus());
+                QCOMPARE(nome->cursorPosition(), 0);
+            }
+        } else if (azione == 5) {
+            // Once in and out first: the box then reports no edit of its own on leaving.
+            QTest::keyClick(nome, Qt::Key_Tab);
+            QTRY_VERIFY(!nome->hasFocus());
+            nome->setFocus();
+            QTRY_VERIFY(nome->hasFocus());
+            QTest::keyClick(nome, Qt::Key_End);
+            f.cmdDuplica_Click();
         } else if (azione >= 2) {
             // Typed at the end of the name: the cursor stands there.
             QTest::keyClick(nome, Qt::Key_End);
@@ -352,7 +372,7 @@ private slots:
         f.resize(f.width() + 200, f.height());
         QTRY_VERIFY(testata->text().size() > stretto.size());
         QVERIFY(caricato.startsWith(testata->text().chopped(1)));
-        if (azione == 2)
+        if (azione == 2 || azione == 5)
             UiScript::answerNext(MsgResult::No);
         f.cmdEsci_Click();
     }
