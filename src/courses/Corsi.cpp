@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,12 +68,14 @@ void MettiNome(QLineEdit *casella, const QString &nome)
 class EtichettaNome : public QLabel
 {
 public:
-    using QLabel::QLabel;
+    // A stored name is shown as typed, never read as markup.
+    explicit EtichettaNome(QWidget *padre) : QLabel(padre) { setTextFormat(Qt::PlainText); }
 
     void setNome(const QString &nome)
     {
         m_nome = nome;
-        setToolTip(nome);
+        // A tip that looks like markup is read as markup: such a name goes in escaped.
+        setToolTip(Qt::mightBeRichText(nome) ? Qt::convertFromPlainText(nome, Qt::WhiteSpaceNoWrap) : nome);
         Adatta();
     }
 

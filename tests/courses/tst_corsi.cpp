@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -374,6 +375,34 @@ private slots:
         QVERIFY(caricato.startsWith(testata->text().chopped(1)));
         if (azione == 2 || azione == 5)
             UiScript::answerNext(MsgResult::No);
+        f.cmdEsci_Click();
+    }
+
+    // Course and site names in the header are shown as written, even when they look like markup: the
+    // "…" is placed by the characters shown, and the tip holds the name as typed.
+    void nomiInTestataComeScritti_data()
+    {
+        QTest::addColumn<QString>("etichetta");
+        QTest::newRow("course") << "lblQuali";
+        QTest::newRow("site") << "lblDenCompo";
+    }
+    void nomiInTestataComeScritti()
+    {
+        QFETCH(QString, etichetta);
+        const QString nome = QStringLiteral("<b>GRASSETTO</b> & <i>CORSIVO</i>");
+        gDenSedeInteressata = nome;
+        corso(1, QStringLiteral("0001"), nome);
+        Corsi f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto *l = figlio<QLabel>(f, qPrintable(etichetta));
+        QTRY_COMPARE(l->text(), nome);
+        QVERIFY2(l->sizeHint().width() >= l->fontMetrics().horizontalAdvance(nome),
+                 qPrintable(QString::number(l->sizeHint().width())));
+        const QString suggerimento = l->toolTip();
+        QTextDocument documento;
+        documento.setHtml(suggerimento);
+        QCOMPARE(Qt::mightBeRichText(suggerimento) ? documento.toPlainText() : suggerimento, nome);
         f.cmdEsci_Click();
     }
 
