@@ -344,7 +344,7 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &dir, co
         // A type is a phrase of the system's file types ("Archivio zip"), known only once the folder is read.
         // Its room comes on top of the names', not out of it: the dialog grows until the names fit, as far
         // as the screen. The widths are compared afresh each time, since the folder may be read before or
-        // after the dialog has its size.
+        // after the dialog has its size, and again after a change of filter.
         if (header->count() > 2) {
             header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
             auto fit = [&dialog, details, header] {
@@ -369,6 +369,9 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &dir, co
                     QTimer::singleShot(0, &dialog, fit);
             });
             QObject::connect(details->model(), &QAbstractItemModel::rowsInserted, &dialog,
+                             [&dialog, fit] { QTimer::singleShot(0, &dialog, fit); });
+            // Another filter shows other names without inserting rows: the list is laid out again.
+            QObject::connect(details->model(), &QAbstractItemModel::layoutChanged, &dialog,
                              [&dialog, fit] { QTimer::singleShot(0, &dialog, fit); });
             QTimer::singleShot(0, &dialog, fit);
         }

@@ -140,6 +140,47 @@ private slots:
         QVERIFY2(typesAndNamesWhole, qPrintable(types));
     }
 
+    // Switching to the filter that shows the long names grows the dialog until they fit, as the first
+    // listing does.
+    void fileDialogFitsNamesAfterAFilterChange()
+    {
+        QVERIFY(UiLanguage::useItalian());
+        TestProgramFolder folder;
+        const QByteArray zip = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+        folder.writeBytes(QStringLiteral("KARVELOS.zip"), zip);
+        const QString lungo = QStringLiteral("KARVELOS_100_copia_del_13-12-2026_3-1001.zip");
+        folder.writeBytes(lungo, zip);
+        const QString perTutti = QStringLiteral("WinZip File (*.zip)");
+        UiScript::enable(false);
+        bool primoElenco = false, nomiInteri = false;
+        QString misure;
+        allApertura<QFileDialog>([&](QFileDialog *dialog) {
+            auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            const QAbstractItemView *view = details;
+            auto elencato = [&](const QString &nome) {
+                QAbstractItemModel *model = details->model();
+                for (int r = 0; r < model->rowCount(details->rootIndex()); ++r)
+                    if (model->index(r, 0, details->rootIndex()).data().toString() == nome)
+                        return true;
+                return false;
+            };
+            primoElenco = QTest::qWaitFor([&] { return elencato(QStringLiteral("KARVELOS.zip")); });
+            QTest::qWait(200);
+            dialog->selectNameFilter(perTutti);
+            nomiInteri = QTest::qWaitFor([&] {
+                return elencato(lungo) && details->header()->sectionSize(0) >= view->sizeHintForColumn(0);
+            });
+            misure = QString::number(details->header()->sectionSize(0)) + QLatin1Char('<')
+                     + QString::number(view->sizeHintForColumn(0));
+            dialog->reject();
+        });
+        FileDialog::getOpenFileName(nullptr, QStringLiteral("File di Archivio"), folder.path(),
+                                    QStringLiteral("Backup Predefinito (KARVELOS.zip);;") + perTutti);
+        UiScript::enable(true);
+        QVERIFY(primoElenco);
+        QVERIFY2(nomiInteri, qPrintable(misure));
+    }
+
     // A machine without a browser: the system's opener ends with an error, and the caller must hear of it.
     // One that opens a browser ends with 0 or stays with the browser.
     void openingAnAddressTellsWhetherABrowserTookIt_data()
