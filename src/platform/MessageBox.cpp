@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -81,6 +82,23 @@ QMessageBox::StandardButton toStandard(MsgResult r)
     return QMessageBox::Ok;
 }
 
+// A path on a line of its own is read whole: the box is made wide enough for it (as far as the box may
+// grow), so that its words are not wrapped at a slash or a blank with the folder on one line and the name
+// on the next.
+void keepPathsWhole(QMessageBox &mb, const QString &lines)
+{
+    auto *label = mb.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return;
+    static const QRegularExpression path(QStringLiteral("^([A-Za-z]:[\\\\/]|[\\\\/])\\S"));
+    int widest = 0;
+    for (const QString &line : lines.split(QLatin1Char('\n')))
+        if (path.match(line.trimmed()).hasMatch())
+            widest = qMax(widest, label->fontMetrics().horizontalAdvance(line.trimmed()));
+    if (widest > 0)
+        label->setMinimumWidth(widest + 2 * label->fontMetrics().averageCharWidth());
+}
+
 QString italianCaption(MsgResult r)
 {
     switch (r) {
@@ -131,7 +149,9 @@ MsgResult show(const QString &text, MsgButtons buttons, MsgIcon icon, const QStr
     QMessageBox mb(QApplication::activeWindow());
     mb.setWindowTitle(box.title);
     // The program's texts break lines with CR LF; the box wants bare LF.
-    mb.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const QString lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    mb.setText(lines);
+    keepPathsWhole(mb, lines);
     switch (icon) {
     case MsgIcon::None: mb.setIcon(QMessageBox::NoIcon); break;
     case MsgIcon::Critical: mb.setIcon(QMessageBox::Critical); break;

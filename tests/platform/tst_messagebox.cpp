@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTextBrowser>
 #include <QTreeView>
@@ -179,6 +180,26 @@ private slots:
         UiScript::enable(true);
         QVERIFY(primoElenco);
         QVERIFY2(nomiInteri, qPrintable(misure));
+    }
+
+    // A path on a line of its own stands whole on one line of the box, not cut at a slash.
+    void realBoxKeepsAPathWhole()
+    {
+        TestProgramFolder folder;
+        const QString percorso = QStringLiteral("/home/utente/Documenti/Formazione professionale/KARVELOS/dati/"
+                                                "KARVELOS.mdb_BAK");
+        UiScript::enable(false);
+        int larghezza = 0, serve = 0;
+        allApertura<QMessageBox>([&](QMessageBox *box) {
+            auto *testo = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            larghezza = testo->contentsRect().width();
+            serve = testo->fontMetrics().horizontalAdvance(percorso);
+            box->button(QMessageBox::No)->click();
+        });
+        MessageBox::show(QStringLiteral("Esiste già una copia:\r\n") + percorso + QStringLiteral("\r\nSostituirla?"),
+                         MsgButtons::YesNo, MsgIcon::Exclamation, QStringLiteral("Titolo"), 2);
+        UiScript::enable(true);
+        QVERIFY2(serve > 0 && larghezza >= serve, qPrintable(QStringLiteral("%1 < %2").arg(larghezza).arg(serve)));
     }
 
     // A machine without a browser: the system's opener ends with an error, and the caller must hear of it.
