@@ -131,10 +131,10 @@ FrmnReg::FrmnReg(QWidget *parent)
     PgrBar->hide();
     CmdnReg = new QPushButton(QStringLiteral("OK"), this);
     CmdnReg->setObjectName(QStringLiteral("CmdnReg"));
-    CmdnReg->setAutoDefault(false);
+    // Return answers the notice with OK; on a button the user moved to, it presses that one.
+    CmdnReg->setDefault(true);
     Command2 = new QPushButton(QStringLiteral("Annulla"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setAutoDefault(false);
     Inet = new HttpTransfer(this);
     Inet->setObjectName(QStringLiteral("Inet"));
 

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,12 +68,14 @@ void MettiNome(QLineEdit *casella, const QString &nome)
 class EtichettaNome : public QLabel
 {
 public:
-    using QLabel::QLabel;
+    // A stored name is shown as typed, never read as markup.
+    explicit EtichettaNome(QWidget *padre) : QLabel(padre) { setTextFormat(Qt::PlainText); }
 
     void setNome(const QString &nome)
     {
         m_nome = nome;
-        setToolTip(nome);
+        // A tip that looks like markup is read as markup: such a name goes in escaped.
+        setToolTip(Qt::mightBeRichText(nome) ? Qt::convertFromPlainText(nome, Qt::WhiteSpaceNoWrap) : nome);
         Adatta();
     }
 
@@ -427,6 +431,7 @@ void Corsi::CostruisciFinestra()
     InstallaFiltroTasti(txtNumAll, SoloNumeriDecimali);
     InstallaFiltroTasti(txtCorsoRifC211B, SoloMaiuscole);
     txtNumAll->installEventFilter(this);
+    txtQuali->installEventFilter(this);
     connect(txtQuali, &QLineEdit::editingFinished, this,
             [this] { MettiNome(txtQuali, PulisciTestoLibero(txtQuali->text())); });
     connect(txtCorsoRifC211B, &QLineEdit::editingFinished, this,
@@ -1411,6 +1416,8 @@ void Corsi::cmdDuplica_Click()
     PulsantiInserimento();
     Navigazione(InsiemePulsanti::Unico);
     SSTab1->setCurrentIndex(0);
+    // The copy's name is shown from its start, wherever the focus goes next.
+    txtQuali->setCursorPosition(0);
     PuntatoreNormale();
     MessageBox::show(QStringLiteral("Verifiche OK.\r\nCorso duplicato"), MsgButtons::Ok, MsgIcon::Information,
                      QStringLiteral("Duplica Corso"));
@@ -1554,6 +1561,12 @@ bool Corsi::eventFilter(QObject *oggetto, QEvent *evento)
             txtNumAll->clear();
         else if (evento->type() == QEvent::FocusOut && txtNumAll->text().isEmpty())
             txtNumAll->setText(QStringLiteral("0"));
+    } else if (oggetto == txtQuali && evento->type() == QEvent::FocusOut) {
+        // editingFinished comes only after an edit: leaving the box unchanged must show the start too. A menu
+        // or another window taking the focus for a while is no leaving: the cursor stays where the user was.
+        const Qt::FocusReason motivo = static_cast<QFocusEvent *>(evento)->reason();
+        if (motivo != Qt::PopupFocusReason && motivo != Qt::ActiveWindowFocusReason)
+            txtQuali->setCursorPosition(0);
     }
     return QDialog::eventFilter(oggetto, evento);
 }

@@ -200,9 +200,11 @@ bool CopiaSicurezzaSostituibile(const QString &percorsoDB)
     if (!QFileInfo::exists(copia))
         return true;
     const QString crlf = QStringLiteral("\r\n");
-    return MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati (") + copia
-                                + QStringLiteral("), rimasta da un aggiornamento o da un ripristino non riuscito. "
-                                                 "Prima di sostituirla, verificare quale delle due copie è integra.")
+    // The path stands on a line of its own, so the box shows it whole.
+    return MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati, rimasta da "
+                                           "un aggiornamento o da un ripristino non riuscito:")
+                                + crlf + copia + crlf
+                                + QStringLiteral("Prima di sostituirla, verificare quale delle due copie è integra.")
                                 + crlf + crlf + QStringLiteral("Sostituire la copia di sicurezza esistente?"),
                             MsgButtons::YesNo, MsgIcon::Exclamation, QStringLiteral("Aggiornamento Base Dati"), 2)
            == MsgResult::Yes;

@@ -108,6 +108,8 @@ QLabel *Etichetta(QWidget *padre, const char *nome, Cornice cornice)
 {
     auto *l = new QLabel(padre);
     l->setObjectName(QLatin1String(nome));
+    // The value is data (a name as stored): a name that looks like markup is shown as typed.
+    l->setTextFormat(Qt::PlainText);
     if (cornice == Cornice::Riquadro) {
         l->setFrameShape(QFrame::Box);
     } else if (cornice == Cornice::Incasso) {
@@ -123,6 +125,7 @@ QLabel *Didascalia(QWidget *padre, const char *nome, const QString &testo)
 {
     auto *l = new QLabel(testo, padre);
     l->setObjectName(QLatin1String(nome));
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -54,8 +55,9 @@ frmMailAggInst::frmMailAggInst(QWidget *parent)
     imgAnnulla = Kit::Pulsante(this, "imgAnnulla", QStringLiteral("Annulla"), QStringLiteral("imgAnnulla"));
     for (QToolButton *b : {imgConferma, imgAnnulla}) {
         b->setAutoRaise(true);
-        // The text box is the only control that takes the focus.
-        b->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the buttons, so the prompt can be left from the keyboard; a click leaves the focus
+        // in the box.
+        b->setFocusPolicy(Qt::TabFocus);
         ombra(b);
     }
     connect(imgConferma, &QToolButton::clicked, this, &frmMailAggInst::conferma);
@@ -97,6 +99,15 @@ bool frmMailAggInst::eventFilter(QObject *oggetto, QEvent *evento)
             riempiDaImpostazione();
     }
     return QDialog::eventFilter(oggetto, evento);
+}
+
+void frmMailAggInst::keyPressEvent(QKeyEvent *evento)
+{
+    // Esc is Annulla: nothing stored.
+    if (evento->key() == Qt::Key_Escape)
+        annulla();
+    else
+        Kit::FinestraSenzaChiusura::keyPressEvent(evento);
 }
 
 void frmMailAggInst::conferma()

@@ -21,6 +21,7 @@ public:
 
 protected:
     bool eventFilter(QObject *oggetto, QEvent *evento) override;
+    void keyPressEvent(QKeyEvent *evento) override;
     void showEvent(QShowEvent *evento) override;
 
 private:

@@ -85,10 +85,10 @@ frmConferma::frmConferma(QWidget *parent)
     txtEMail->setObjectName(QStringLiteral("txtEMail"));
     CmdConferma = new QPushButton(QStringLiteral("CONFERMA"), this);
     CmdConferma->setObjectName(QStringLiteral("CmdConferma"));
-    CmdConferma->setAutoDefault(false);
+    // Return confirms, as the address box invites; on a button the user moved to, it presses that one.
+    CmdConferma->setDefault(true);
     cmdAnnulla = new QPushButton(QStringLiteral("ANNULLA"), this);
     cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
-    cmdAnnulla->setAutoDefault(false);
 
     auto *layout = new QVBoxLayout(this);
     auto *banda = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -81,6 +82,23 @@ QMessageBox::StandardButton toStandard(MsgResult r)
     return QMessageBox::Ok;
 }
 
+// A path on a line of its own is read whole: the box is made wide enough for it (as far as the box may
+// grow), so that its words are not wrapped at a slash or a blank with the folder on one line and the name
+// on the next.
+void keepPathsWhole(QMessageBox &mb, const QString &lines)
+{
+    auto *label = mb.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return;
+    static const QRegularExpression path(QStringLiteral("^([A-Za-z]:[\\\\/]|[\\\\/])\\S"));
+    int widest = 0;
+    for (const QString &line : lines.split(QLatin1Char('\n')))
+        if (path.match(line.trimmed()).hasMatch())
+            widest = qMax(widest, label->fontMetrics().horizontalAdvance(line.trimmed()));
+    if (widest > 0)
+        label->setMinimumWidth(widest + 2 * label->fontMetrics().averageCharWidth());
+}
+
 QString italianCaption(MsgResult r)
 {
     switch (r) {
@@ -131,7 +149,9 @@ MsgResult show(const QString &text, MsgButtons buttons, MsgIcon icon, const QStr
     QMessageBox mb(QApplication::activeWindow());
     mb.setWindowTitle(box.title);
     // The program's texts break lines with CR LF; the box wants bare LF.
-    mb.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const QString lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    mb.setText(lines);
+    keepPathsWhole(mb, lines);
     switch (icon) {
     case MsgIcon::None: mb.setIcon(QMessageBox::NoIcon); break;
     case MsgIcon::Critical: mb.setIcon(QMessageBox::Critical); break;
@@ -344,7 +364,7 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &dir, co
         // A type is a phrase of the system's file types ("Archivio zip"), known only once the folder is read.
         // Its room comes on top of the names', not out of it: the dialog grows until the names fit, as far
         // as the screen. The widths are compared afresh each time, since the folder may be read before or
-        // after the dialog has its size.
+        // after the dialog has its size, and again after a change of filter.
         if (header->count() > 2) {
             header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
             auto fit = [&dialog, details, header] {
@@ -369,6 +389,9 @@ QString chooseFile(QWidget *parent, const QString &title, const QString &dir, co
                     QTimer::singleShot(0, &dialog, fit);
             });
             QObject::connect(details->model(), &QAbstractItemModel::rowsInserted, &dialog,
+                             [&dialog, fit] { QTimer::singleShot(0, &dialog, fit); });
+            // Another filter shows other names without inserting rows: the list is laid out again.
+            QObject::connect(details->model(), &QAbstractItemModel::layoutChanged, &dialog,
                              [&dialog, fit] { QTimer::singleShot(0, &dialog, fit); });
             QTimer::singleShot(0, &dialog, fit);
         }

@@ -71,6 +71,8 @@ QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, con
 {
     auto *l = new QLabel(testo, padre);
     l->setObjectName(nome);
+    // The operator's name and the province are shown as stored, never read as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     coloraTesto(l, colore);
     return l;

@@ -135,6 +135,8 @@ private slots:
     void failedCompletionLeavesNoHalfApplication();
     void declinedEmailStoresNothing();
     void annullaStoresNothing();
+    void returnAnswersTheNotice_data();
+    void returnAnswersTheNotice();
     void failedSitesStatementIsSkipped();
     void sitesOfAGroupInAnotherLetterCase();
     void retryAfterFailedConnectionStoresOneRow();
@@ -413,6 +415,53 @@ void TestInsertion::annullaStoresNothing()
     QCOMPARE(a.cartella.read(QStringLiteral("KARVELOS.INI")), iniPrima);
     QVERIFY(finestra.panel_Attesa->isHidden());
     QVERIFY(!Hourglass::isBusy());
+}
+
+// Return on the notice presses OK (the e-mail prompt comes), or the button the user moved to with Tab.
+void TestInsertion::returnAnswersTheNotice_data()
+{
+    QTest::addColumn<bool>("annulla");
+    QTest::newRow("Return") << false;
+    QTest::newRow("Tab to Annulla, Return") << true;
+}
+
+void TestInsertion::returnAnswersTheNotice()
+{
+    QFETCH(bool, annulla);
+    Ambiente a;
+    QVERIFY2(a.avvia(), qPrintable(a.server.errorString()));
+    // The e-mail prompt, whenever it comes, is declined, and so is the offer to fill it in.
+    bool promptAperto = false;
+    QTimer guardia;
+    connect(&guardia, &QTimer::timeout, this, [&] {
+        if (auto *prompt = qobject_cast<frmMailAggInst *>(QApplication::activeModalWidget())) {
+            promptAperto = true;
+            UiScript::answerNext(MsgResult::No);
+            prompt->imgAnnulla->click();
+        }
+    });
+    guardia.start(10);
+    allApertura<FrmnReg>([&](FrmnReg *richiesta) {
+        QVERIFY(QTest::qWaitForWindowActive(richiesta));
+        if (annulla)
+            for (int i = 0; i < 3 && richiesta->focusWidget() != richiesta->Command2; ++i)
+                QTest::keyClick(richiesta->focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(richiesta->focusWidget() ? richiesta->focusWidget() : richiesta, Qt::Key_Return);
+        // A notice deaf to Return is left with Annulla, so the test ends.
+        if (richiesta->isVisible())
+            richiesta->Command2->click();
+    });
+
+    Seldoma finestra;
+    finestra.show();
+    finestra.cmdInserisci->click();
+
+    QCOMPARE(promptAperto, !annulla);
+    const QStringList testi = testiBox();
+    QCOMPARE(testi.size(), annulla ? 1 : 3);
+    QVERIFY(testi.last().startsWith(QStringLiteral("Ritiro del numero di registrazione")));
+    QCOMPARE(a.server.received().size(), 0);
+    QCOMPARE(conta("SELECT COUNT(*) FROM Domande"), 3);
 }
 
 void TestInsertion::failedSitesStatementIsSkipped()

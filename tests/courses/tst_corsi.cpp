@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -306,6 +307,8 @@ private slots:
         QTest::newRow("after a move") << 1;
         QTest::newRow("after leaving the box") << 2;
         QTest::newRow("after saving") << 3;
+        QTest::newRow("after leaving the box twice unchanged") << 4;
+        QTest::newRow("after Duplica") << 5;
     }
     void nomeLungoDallInizio()
     {
@@ -324,6 +327,24 @@ private slots:
         if (azione == 1) {
             f.NavigaCorsi(QStringLiteral("Successivo"));
             caricato = mostrato = QStringLiteral("AGGIORNAMENTO ") + lungo;
+        } else if (azione == 4) {
+            // In, End, Tab, twice, without an edit.
+            for (int volta = 0; volta < 2; ++volta) {
+                nome->setFocus();
+                QTRY_VERIFY(nome->hasFocus());
+                QTest::keyClick(nome, Qt::Key_End);
+                QTest::keyClick(nome, Qt::Key_Tab);
+                QTRY_VERIFY(!nome->hasFocus());
+                QCOMPARE(nome->cursorPosition(), 0);
+            }
+        } else if (azione == 5) {
+            // Once in and out first: the box then reports no edit of its own on leaving.
+            QTest::keyClick(nome, Qt::Key_Tab);
+            QTRY_VERIFY(!nome->hasFocus());
+            nome->setFocus();
+            QTRY_VERIFY(nome->hasFocus());
+            QTest::keyClick(nome, Qt::Key_End);
+            f.cmdDuplica_Click();
         } else if (azione >= 2) {
             // Typed at the end of the name: the cursor stands there.
             QTest::keyClick(nome, Qt::Key_End);
@@ -352,8 +373,36 @@ private slots:
         f.resize(f.width() + 200, f.height());
         QTRY_VERIFY(testata->text().size() > stretto.size());
         QVERIFY(caricato.startsWith(testata->text().chopped(1)));
-        if (azione == 2)
+        if (azione == 2 || azione == 5)
             UiScript::answerNext(MsgResult::No);
+        f.cmdEsci_Click();
+    }
+
+    // Course and site names in the header are shown as written, even when they look like markup: the
+    // "…" is placed by the characters shown, and the tip holds the name as typed.
+    void nomiInTestataComeScritti_data()
+    {
+        QTest::addColumn<QString>("etichetta");
+        QTest::newRow("course") << "lblQuali";
+        QTest::newRow("site") << "lblDenCompo";
+    }
+    void nomiInTestataComeScritti()
+    {
+        QFETCH(QString, etichetta);
+        const QString nome = QStringLiteral("<b>GRASSETTO</b> & <i>CORSIVO</i>");
+        gDenSedeInteressata = nome;
+        corso(1, QStringLiteral("0001"), nome);
+        Corsi f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto *l = figlio<QLabel>(f, qPrintable(etichetta));
+        QTRY_COMPARE(l->text(), nome);
+        QVERIFY2(l->sizeHint().width() >= l->fontMetrics().horizontalAdvance(nome),
+                 qPrintable(QString::number(l->sizeHint().width())));
+        const QString suggerimento = l->toolTip();
+        QTextDocument documento;
+        documento.setHtml(suggerimento);
+        QCOMPARE(Qt::mightBeRichText(suggerimento) ? documento.toPlainText() : suggerimento, nome);
         f.cmdEsci_Click();
     }
 

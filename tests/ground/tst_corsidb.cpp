@@ -191,6 +191,19 @@ private slots:
         QVERIFY(CorsiDB.isOpen());
     }
 
+    // The question about an earlier copy names it on a line of its own, so the box can show the path whole;
+    // the default answer keeps the copy.
+    void earlierCopyQuestionShowsThePathOnItsOwnLine()
+    {
+        prepare(QStringLiteral("Multiutenza"));
+        const QString percorsoDB = m_folder->file(QStringLiteral("KARVELOS.mdb"));
+        m_folder->write(QStringLiteral("KARVELOS.mdb_BAK"), QStringLiteral("copia precedente"));
+        QVERIFY(!CopiaSicurezzaSostituibile(percorsoDB));
+        const QStringList righe = UiScript::lastBox().text.split(QStringLiteral("\r\n"));
+        QVERIFY2(righe.contains(percorsoDB + QStringLiteral("_BAK")), qPrintable(UiScript::lastBox().text));
+        QCOMPARE(UiScript::lastBox().answer, MsgResult::No);
+    }
+
     void safetyCopyRunsTheStartUpInitialisation()
     {
         prepare(QStringLiteral("Multiutenza"));

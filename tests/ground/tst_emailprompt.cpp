@@ -34,6 +34,8 @@ private slots:
     void validAddressIsStoredAsTyped();
     void cancelAfterRefusalStoresNothing();
     void storedAddressIsShownAndConfirmedAgain();
+    void keyboardCancelStoresNothing_data();
+    void keyboardCancelStoresNothing();
 };
 
 void TestEmailPrompt::defaultTextIsRefused()
@@ -113,8 +115,7 @@ void TestEmailPrompt::storedAddressIsShownAndConfirmedAgain()
     QString mostrato;
     apri([&](frmMailAggInst &p) {
         mostrato = p.txtEMail->selectedText();
-        // Neither Escape nor a close request leaves the prompt.
-        QTest::keyClick(p.txtEMail, Qt::Key_Escape);
+        // A close request does not leave the prompt.
         p.close();
         QVERIFY(p.isVisible());
         QTest::mouseClick(p.imgConferma, Qt::LeftButton);
@@ -122,6 +123,41 @@ void TestEmailPrompt::storedAddressIsShownAndConfirmedAgain()
     QCOMPARE(mostrato, QStringLiteral("ufficio@ente.it"));
     QVERIFY(gEmailValida);
     QCOMPARE(LeggiImpostazione("E-Mail"), QStringLiteral("ufficio@ente.it"));
+}
+
+// Annulla from the keyboard: Esc, or Tab out of the box to the button and Space.
+void TestEmailPrompt::keyboardCancelStoresNothing_data()
+{
+    QTest::addColumn<bool>("tab");
+    QTest::newRow("Esc") << false;
+    QTest::newRow("Tab to Annulla") << true;
+}
+
+void TestEmailPrompt::keyboardCancelStoresNothing()
+{
+    QFETCH(bool, tab);
+    TestProgramFolder folder;
+    SalvaImpostazione("E-Mail", "vecchio@ente.it");
+    bool chiusa = false;
+    QString raggiunto;
+    apri([&](frmMailAggInst &p) {
+        QTest::keyClicks(p.txtEMail, QStringLiteral("nuovo@ente.it"));
+        if (!tab) {
+            QTest::keyClick(p.txtEMail, Qt::Key_Escape);
+        } else {
+            for (int i = 0; i < 3 && p.focusWidget() != p.imgAnnulla; ++i)
+                QTest::keyClick(p.focusWidget(), Qt::Key_Tab);
+            raggiunto = p.focusWidget()->objectName();
+            QTest::keyClick(p.focusWidget(), Qt::Key_Space);
+        }
+        chiusa = !p.isVisible();
+    });
+    if (tab)
+        QCOMPARE(raggiunto, QStringLiteral("imgAnnulla"));
+    QVERIFY(chiusa);
+    QVERIFY(!gEmailValida);
+    QVERIFY(UiScript::boxes().isEmpty());
+    QCOMPARE(LeggiImpostazione("E-Mail"), QStringLiteral("vecchio@ente.it"));
 }
 
 QTEST_MAIN(TestEmailPrompt)

@@ -20,6 +20,8 @@ class TestWindowKit : public QObject
 private slots:
     void testataMostraLaDomandaCorrente();
     void testataDellOperatoreSenzaNumero();
+    void nomeSimileAMarcaturaComeScritto_data();
+    void nomeSimileAMarcaturaComeScritto();
     void bloccaESblocca();
     void valoriBloccatiLeggibili_data();
     void valoriBloccatiLeggibili();
@@ -56,6 +58,28 @@ void TestWindowKit::testataDellOperatoreSenzaNumero()
     QVERIFY(finestra.findChild<QLabel *>("lblDenOpe"));
     // Only the three labels: no caption or number of an application.
     QCOMPARE(t.frame->findChildren<QLabel *>().size(), 3);
+}
+
+// A stored name that looks like markup is shown as written, tags and all: the label asks room for every
+// character, as it does for any plain name.
+void TestWindowKit::nomeSimileAMarcaturaComeScritto_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("bold and italic") << "<b>GRASSETTO</b> & <i>CORSIVO</i>";
+    QTest::newRow("entity") << "<p>ROSSI &amp; BIANCHI</p>";
+    QTest::newRow("plain") << "FORMAZIONE ROSSI & C. SRL";
+}
+
+void TestWindowKit::nomeSimileAMarcaturaComeScritto()
+{
+    QFETCH(QString, nome);
+    QWidget finestra;
+    const Kit::Testata t = Kit::FrameDomanda(&finestra);
+    gDenominazioneOP = nome;
+    t.Riempi();
+    QCOMPARE(t.denominazione->text(), nome);
+    QVERIFY2(t.denominazione->sizeHint().width() >= t.denominazione->fontMetrics().horizontalAdvance(nome),
+             qPrintable(QString::number(t.denominazione->sizeHint().width())));
 }
 
 // Unlocking gives the box back its window's look, so a box locked and unlocked again looks untouched.

@@ -337,6 +337,41 @@ private slots:
         QCOMPARE(RigaConferma(riga), attesa);
     }
 
+    // Return answers the confirmation: from the address box it confirms; on ANNULLA, reached with Tab, it cancels.
+    void confirmationAnswersReturn_data()
+    {
+        QTest::addColumn<bool>("annulla");
+        QTest::newRow("in the address box") << false;
+        QTest::newRow("on ANNULLA") << true;
+    }
+    void confirmationAnswersReturn()
+    {
+        QFETCH(bool, annulla);
+        m_cartella->write(QStringLiteral("OPER.TX1"), QStringLiteral("#A#,#12#,#ENTE#,#EF#,#CF1#"));
+        frmConferma c;
+        QVERIFY(c.Carica());
+        int esito = -1;
+        QTimer::singleShot(0, &c, [&] {
+            // Activation selects the address box's text, so typing replaces it.
+            QVERIFY(QTest::qWaitForWindowActive(&c));
+            QTest::keyClicks(c.txtEMail, QStringLiteral("mario.rossi@ente.it"));
+            QWidget *dove = c.txtEMail;
+            if (annulla) {
+                for (int i = 0; i < 3 && c.focusWidget() != c.cmdAnnulla; ++i)
+                    QTest::keyClick(c.focusWidget(), Qt::Key_Tab);
+                dove = c.focusWidget();
+            }
+            QTest::keyClick(dove, Qt::Key_Return);
+            if (c.isVisible())
+                c.done(-1);
+        });
+        esito = c.exec();
+        QCOMPARE(esito, annulla ? int(QDialog::Rejected) : int(QDialog::Accepted));
+        QCOMPARE(LeggiImpostazione(QStringLiteral("E-Mail"), QStringLiteral("-")),
+                 annulla ? QStringLiteral("-") : QStringLiteral("mario.rossi@ente.it"));
+        QCOMPARE(fileTx1(), annulla ? QStringList() : QStringList{QStringLiteral("OPER.TX1")});
+    }
+
     void confirmationWithoutOperFile()
     {
         m_cartella->write(QStringLiteral("compo.tx1"), QStringLiteral("#A#"));

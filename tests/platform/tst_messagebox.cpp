@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTextBrowser>
 #include <QTreeView>
@@ -138,6 +139,67 @@ private slots:
         QCOMPARE(folderType, QStringLiteral("Cartella"));
         QVERIFY2(headingsWhole, qPrintable(headings.join(QLatin1Char('|'))));
         QVERIFY2(typesAndNamesWhole, qPrintable(types));
+    }
+
+    // Switching to the filter that shows the long names grows the dialog until they fit, as the first
+    // listing does.
+    void fileDialogFitsNamesAfterAFilterChange()
+    {
+        QVERIFY(UiLanguage::useItalian());
+        TestProgramFolder folder;
+        const QByteArray zip = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+        folder.writeBytes(QStringLiteral("KARVELOS.zip"), zip);
+        const QString lungo = QStringLiteral("KARVELOS_100_copia_del_13-12-2026_3-1001.zip");
+        folder.writeBytes(lungo, zip);
+        const QString perTutti = QStringLiteral("WinZip File (*.zip)");
+        UiScript::enable(false);
+        bool primoElenco = false, nomiInteri = false;
+        QString misure;
+        allApertura<QFileDialog>([&](QFileDialog *dialog) {
+            auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            const QAbstractItemView *view = details;
+            auto elencato = [&](const QString &nome) {
+                QAbstractItemModel *model = details->model();
+                for (int r = 0; r < model->rowCount(details->rootIndex()); ++r)
+                    if (model->index(r, 0, details->rootIndex()).data().toString() == nome)
+                        return true;
+                return false;
+            };
+            primoElenco = QTest::qWaitFor([&] { return elencato(QStringLiteral("KARVELOS.zip")); });
+            QTest::qWait(200);
+            dialog->selectNameFilter(perTutti);
+            nomiInteri = QTest::qWaitFor([&] {
+                return elencato(lungo) && details->header()->sectionSize(0) >= view->sizeHintForColumn(0);
+            });
+            misure = QString::number(details->header()->sectionSize(0)) + QLatin1Char('<')
+                     + QString::number(view->sizeHintForColumn(0));
+            dialog->reject();
+        });
+        FileDialog::getOpenFileName(nullptr, QStringLiteral("File di Archivio"), folder.path(),
+                                    QStringLiteral("Backup Predefinito (KARVELOS.zip);;") + perTutti);
+        UiScript::enable(true);
+        QVERIFY(primoElenco);
+        QVERIFY2(nomiInteri, qPrintable(misure));
+    }
+
+    // A path on a line of its own stands whole on one line of the box, not cut at a slash.
+    void realBoxKeepsAPathWhole()
+    {
+        TestProgramFolder folder;
+        const QString percorso = QStringLiteral("/home/utente/Documenti/Formazione professionale/KARVELOS/dati/"
+                                                "KARVELOS.mdb_BAK");
+        UiScript::enable(false);
+        int larghezza = 0, serve = 0;
+        allApertura<QMessageBox>([&](QMessageBox *box) {
+            auto *testo = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            larghezza = testo->contentsRect().width();
+            serve = testo->fontMetrics().horizontalAdvance(percorso);
+            box->button(QMessageBox::No)->click();
+        });
+        MessageBox::show(QStringLiteral("Esiste già una copia:\r\n") + percorso + QStringLiteral("\r\nSostituirla?"),
+                         MsgButtons::YesNo, MsgIcon::Exclamation, QStringLiteral("Titolo"), 2);
+        UiScript::enable(true);
+        QVERIFY2(serve > 0 && larghezza >= serve, qPrintable(QStringLiteral("%1 < %2").arg(larghezza).arg(serve)));
     }
 
     // A machine without a browser: the system's opener ends with an error, and the caller must hear of it.
