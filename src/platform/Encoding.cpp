@@ -127,6 +127,17 @@ QByteArray asReceived(const QString &text)
     return encode(text, true);
 }
 
+QString toUpperWin1252(const QString &text)
+{
+    QString upper = text;
+    for (QChar &c : upper) {
+        const char16_t u = c.toUpper().unicode();
+        if (u != c.unicode() && win1252Byte(u) >= 0)
+            c = QChar(u);
+    }
+    return upper;
+}
+
 bool readText(const QString &path, QString &text)
 {
     QFile f(path);
