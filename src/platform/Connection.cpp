@@ -495,8 +495,9 @@ void Connection::commit()
         m_committing = true;
         const auto fine = qScopeGuard([this] { m_committing = false; });
         execute(QStringLiteral("COMMIT"));
-    } else
+    } else {
         execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
+    }
     --m_depth;
 }
 
