@@ -41,6 +41,29 @@ struct BundleFile {
     QByteArray content;
 };
 
+// The lines of a bundle: the server's answer followed by the line end the download adds. The answer's
+// own end (a closing Ctrl-Z, a last line ended by CR alone) is read as the loaders read a file's end, and
+// a CR ends a line only before LF, as there.
+QList<QByteArray> answerLines(QByteArrayView bytes)
+{
+    if (bytes.endsWith('\n'))
+        bytes.chop(bytes.endsWith("\r\n") ? 2 : 1);
+    bytes = Encoding::textBody(bytes);
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype lf = bytes.indexOf('\n', start);
+        if (lf < 0) {
+            if (start < bytes.size())
+                lines.append(bytes.sliced(start).toByteArray());
+            return lines;
+        }
+        const qsizetype end = lf > start && bytes.at(lf - 1) == '\r' ? lf - 1 : lf;
+        lines.append(bytes.sliced(start, end - start).toByteArray());
+        start = lf + 1;
+    }
+}
+
 bool acceptedName(const QString &name, const QStringList &allowed)
 {
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QStringLiteral("..")))
@@ -193,17 +216,14 @@ bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmess
     QFile bundle(ProgramFolder::file(pacchetto));
     if (!bundle.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Impossibile leggere il file ") + pacchetto);
-    QList<QByteArray> lines = bundle.readAll().split('\n');
+    const QByteArray bytes = bundle.readAll();
     bundle.close();
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    const QList<QByteArray> lines = answerLines(bytes);
 
     // Read the whole bundle first: one refused name refuses it all.
     QList<BundleFile> files;
     int current = -1;
-    for (QByteArray line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    for (const QByteArray &line : lines) {
         const QString text = Encoding::fromWin1252(line);
         const QString trimmed = TogliSpazi(text);
         if (trimmed.isEmpty() || trimmed == QLatin1String("EOF")) {
@@ -300,8 +320,8 @@ void SpostaFile(const QString &origine, const QString &destinazione)
 qint16 ContaOccorrenze(QString &testo, QString &cerca, bool maiuscoleMinuscole)
 {
     if (!maiuscoleMinuscole) {
-        testo = testo.toUpper();
-        cerca = cerca.toUpper();
+        testo = Encoding::toUpperWin1252(testo);
+        cerca = Encoding::toUpperWin1252(cerca);
     }
     if (cerca.isEmpty())
         return 0;

@@ -55,8 +55,10 @@ QString PosizioneErrore(const QString &percorso, int riga, qint32 numero);
 
 // Splits the bundle file pacchetto (in the program folder) into the files it names, in the program
 // folder: a name line opens a file (closing the previous one), '#' lines are its lines, an empty or
-// "EOF" line closes it. A name holding '/', '\' or "..", or not in nomiAmmessi when that list is not
-// empty (compared ignoring case), refuses the whole bundle and nothing is written.
+// "EOF" line closes it. The bundle is an answer followed by a line end; the answer's end is read as the
+// loaders read a file's end (a closing Ctrl-Z, a CR ending the last line). A name holding '/', '\' or
+// "..", or not in nomiAmmessi when that list is not empty (compared ignoring case), refuses the whole
+// bundle and nothing is written.
 // Returns false, with the reason in *errore, when the bundle was refused or a file could not be
 // read or written.
 bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmessi = QStringList(),
@@ -72,7 +74,8 @@ bool FileConRighe(const QString &percorso);
 // when the source does not exist.
 void SpostaFile(const QString &origine, const QString &destinazione);
 // Occurrences of cerca in testo, left to right without overlap. Without maiuscoleMinuscole both
-// of the caller's texts are turned into capitals first. An empty cerca counts 0.
+// of the caller's texts are turned into capitals of the code page first (Encoding::toUpperWin1252).
+// An empty cerca counts 0.
 qint16 ContaOccorrenze(QString &testo, QString &cerca, bool maiuscoleMinuscole);
 
 // Runs programma with its arguments (never through a shell) and waits for its end, keeping the

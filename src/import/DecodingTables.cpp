@@ -218,7 +218,7 @@ public:
         if (rc != SQLITE_DONE) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(m_db.handle()));
             sqlite3_reset(m_stmt);
-            if ((rc & 0xff) == SQLITE_CONSTRAINT)
+            if ((rc & 0xff) == SQLITE_CONSTRAINT && rc != SQLITE_CONSTRAINT_COMMITHOOK)
                 throw DbError(DbErr::GeneralFailure,
                               QStringLiteral("Valore duplicato nella chiave o vincolo della tabella non rispettato (%1).")
                                   .arg(message));

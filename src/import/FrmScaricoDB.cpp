@@ -72,9 +72,13 @@ QString CorpoScaricoCorsi(const QString &servizio, const QString &gruppo, qint32
 
 QString TestoFileCorsi(const QString &risposta)
 {
-    if (risposta.isEmpty() || risposta.endsWith(QLatin1Char('\n')))
-        return risposta;
-    return risposta + crlf;
+    // What closes the answer (a Ctrl-Z, a CR ending its last line) is read as the loader reads a file's
+    // end; the line end goes after the last line, where the loader looks for it.
+    const QByteArray bytes = Encoding::asReceived(risposta);
+    const QString testo = risposta.chopped(bytes.size() - Encoding::textBody(bytes).size());
+    if (testo.isEmpty() || testo.endsWith(QLatin1Char('\n')))
+        return testo;
+    return testo + crlf;
 }
 
 bool PaginaHtml(const QString &risposta)
@@ -96,7 +100,7 @@ EsitoScarico GiudicaScarico(const StatoRichiesta &stato)
         return EsitoScarico::PaginaServer;
     if (!stato.riuscita() || stato.codiceErrore != 0)
         return EsitoScarico::Trasporto;
-    if (stato.risposta.toUpper().contains(QLatin1String("ERRORE")))
+    if (Encoding::toUpperWin1252(stato.risposta).contains(QLatin1String("ERRORE")))
         return EsitoScarico::ErroreServer;
     if (PaginaHtml(stato.risposta))
         return EsitoScarico::PaginaServer;
@@ -324,7 +328,8 @@ void FrmScaricoDB::CmdConferma_Click()
     case EsitoScarico::ErroreServer: {
         mostraAttesa(false);
         Hourglass::set(false);
-        const int da = m_stato.risposta.toUpper().indexOf(QLatin1String("ERRORE"));
+        // Capitals of the code page keep every character in its place ("ß" would become "SS").
+        const int da = Encoding::toUpperWin1252(m_stato.risposta).indexOf(QLatin1String("ERRORE"));
         MessageBox::show(m_stato.risposta.mid(da), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("SCARICO DB"));
         break;
     }

@@ -27,7 +27,8 @@ bool OperatoreDaVoce(const QString &voce, QString &gruppo, qint32 &codice);
 // The courses service's address with its query; the group and the identity percent-encoded.
 QString CorpoScaricoCorsi(const QString &servizio, const QString &gruppo, qint32 codice, const QString &identita);
 // The text of CorsiApprovati.tx1 for an answer: the answer and one CR LF, unless it ends with a line
-// end already (so no empty line follows the last record) or is empty.
+// end already (so no empty line follows the last record) or is empty. A closing Ctrl-Z, and a CR
+// ending the last line, give way to that line end.
 QString TestoFileCorsi(const QString &risposta);
 
 // True when the answer is an HTML page: after blanks it starts with "<!DOCTYPE", "<html" or "<head",

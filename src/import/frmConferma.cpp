@@ -1,18 +1,17 @@
 #include "import/frmConferma.h"
 
 #include "ground/ControlloVersione.h"
+#include "ground/FileRoutines.h"
 #include "ground/General.h"
 #include "ground/Immagini.h"
 #include "ground/WindowKit.h"
 #include "import/Anagrafiche.h"
-#include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,10 +121,21 @@ bool frmConferma::Carica()
 {
     const QString percorso = PercorsoAnagrafica(QStringLiteral("oper.tx1"));
     QStringList righe;
-    if (!QFileInfo(percorso).isFile() || !Encoding::readLines(percorso, righe)) {
-        MessageBox::show(QStringLiteral("Il file OPER.TX1 non è presente fra i file scaricati: impossibile verificare gli "
-                                        "operatori. Ripetere lo scarico."),
-                         MsgButtons::Ok, MsgIcon::Critical, windowTitle());
+    QString problema;
+    // The same reader as the registry loaders: a list of bytes they would refuse is no confirmation.
+    try {
+        righe = RigheAnagrafica(percorso);
+    } catch (const TestoNonValido &e) {
+        problema = QStringLiteral("Il file OPER.TX1 scaricato non è un testo valido: impossibile verificare gli "
+                                  "operatori. ")
+                 + PosizioneNelFile(percorso, e.riga(), e.motivo());
+    } catch (const RuntimeError &) {
+        problema = QStringLiteral("Il file OPER.TX1 non è presente fra i file scaricati: impossibile verificare gli "
+                                  "operatori.");
+    }
+    if (!problema.isEmpty()) {
+        MessageBox::show(problema + QStringLiteral(" Ripetere lo scarico."), MsgButtons::Ok, MsgIcon::Critical,
+                         windowTitle());
         EliminaFileTx1();
         return false;
     }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -210,6 +211,8 @@ void Connection::openFile(const QString &path, const QString &password, ShareMod
     }
     m_db = db;
     m_depth = 0;
+    m_committing = false;
+    sqlite3_commit_hook(m_db, &Connection::refuseStrayCommit, this);
     ++m_generation;
     char *err = nullptr;
     sqlite3_exec(m_db, "PRAGMA foreign_keys=ON", nullptr, nullptr, &err);
@@ -252,6 +255,12 @@ DbError diskFullError()
     return DbError(DbErr::DiskFull, RuntimeError::descriptionOf(RuntimeError::DiskFull));
 }
 
+DbError transactionLostError()
+{
+    return DbError(DbErr::GeneralFailure, QStringLiteral("La transazione è stata annullata dalla base dati dopo un "
+                                                         "errore: nessuna delle sue modifiche è stata salvata."));
+}
+
 } // namespace
 
 void Connection::raise(int rc, const QString &context) const
@@ -260,6 +269,8 @@ void Connection::raise(int rc, const QString &context) const
         throw diskFullError();
     if (isLocked(rc))
         throw lockedError(m_path);
+    if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
+        throw transactionLostError();
     const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const QString text = context.isEmpty() ? msg : context + QStringLiteral(": ") + msg;
     if (msg.startsWith(QLatin1String("no such table")))
@@ -336,8 +347,7 @@ sqlite3_stmt *Connection::acquireStatement(const QString &sql, bool *cached) con
         throw DbError(DbErr::ConnectionClosed,
                       QStringLiteral("Operazione non consentita se l'oggetto è chiuso o non valido."));
     if (transactionLost())
-        throw DbError(DbErr::GeneralFailure, QStringLiteral("La transazione è stata annullata dalla base dati dopo un "
-                                                            "errore: nessuna delle sue modifiche è stata salvata."));
+        throw transactionLostError();
     auto it = m_statements.find(sql);
     if (it != m_statements.end() && !it->inUse) {
         it->inUse = true;
@@ -468,6 +478,8 @@ void Connection::executeScript(const QString &sql)
 {
     if (!m_db)
         throw DbError(DbErr::ConnectionClosed, QStringLiteral("Connessione chiusa."));
+    if (transactionLost())
+        throw transactionLostError();
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -477,6 +489,8 @@ void Connection::executeScript(const QString &sql)
             throw diskFullError();
         if (isLocked(rc))
             throw lockedError(m_path);
+        if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
+            throw transactionLostError();
         throw DbError(DbErr::GeneralFailure, msg);
     }
 }
@@ -494,11 +508,22 @@ void Connection::commit()
 {
     if (m_depth <= 0)
         return;
-    if (m_depth == 1)
+    if (m_depth == 1) {
+        m_committing = true;
+        const auto fine = qScopeGuard([this] { m_committing = false; });
         execute(QStringLiteral("COMMIT"));
-    else
+    } else {
         execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
+    }
     --m_depth;
+}
+
+int Connection::refuseStrayCommit(void *connection)
+{
+    // Any other commit while our transaction is open comes from a statement run after the database ended
+    // that transaction by itself: saved on its own, it would keep half of the work.
+    const auto *c = static_cast<const Connection *>(connection);
+    return c->m_depth > 0 && !c->m_committing ? 1 : 0;
 }
 
 bool Connection::transactionLost() const

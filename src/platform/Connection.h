@@ -101,7 +101,9 @@ public:
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
     // True when the database ended our open transaction itself after an error (a full disk rolls the
-    // whole transaction back): every statement then fails, so that nothing is saved outside it.
+    // whole transaction back): every statement then fails, so that nothing is saved outside it. The
+    // database itself refuses to save anything but the transaction's own COMMIT while it is open, so
+    // statements that reach it by other ways (scripts, a statement prepared before) save nothing either.
     bool transactionLost() const;
 
     // Schema look-ups used by recordsets and helpers.
@@ -136,6 +138,7 @@ private:
     void openFile(const QString &path, const QString &password, ShareMode mode, bool create);
     int lock(ShareMode mode); // 0 locked, 1 held by another connection, 2 no lock file
     void unlock();
+    static int refuseStrayCommit(void *connection);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -144,6 +147,7 @@ private:
     quint64 m_generation = 0;
     int m_lockFd = -1;
     int m_depth = 0;
+    bool m_committing = false; // our COMMIT is running: the one commit allowed while a transaction is open
     QSet<Recordset *> m_recordsets;
     mutable QHash<QString, CachedStatement> m_statements;
 };

@@ -144,6 +144,17 @@ QString outsideWin1252(const QString &text)
     return outside;
 }
 
+QString toUpperWin1252(const QString &text)
+{
+    QString upper = text;
+    for (QChar &c : upper) {
+        const char16_t u = c.toUpper().unicode();
+        if (u != c.unicode() && win1252Byte(u) >= 0)
+            c = QChar(u);
+    }
+    return upper;
+}
+
 bool readText(const QString &path, QString &text)
 {
     QFile f(path);

@@ -21,6 +21,9 @@ QByteArray toWin1252(const QString &text);
 QByteArray asReceived(const QString &text);
 // The characters of text, each once, that the code page has no byte for: asReceived would write them as '?'.
 QString outsideWin1252(const QString &text);
+// Capitals within the code page, one character for one: a letter whose capital the code page lacks
+// (ß, µ) stays as it is, where Unicode's rules would give "SS" or a Greek capital that is written '?'.
+QString toUpperWin1252(const QString &text);
 // One of the five bytes the code page leaves undefined: 0x81, 0x8D, 0x8F, 0x90, 0x9D.
 bool undefinedInWin1252(uchar b);
 // text as UTF-8 into buffer, whose memory is reused: for values converted row after row.

@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -78,6 +79,11 @@ bool MarcaDomandaStampata()
     return true;
 }
 
+QString CartellaTrasmissioni()
+{
+    return ProgramFolder::findIgnoringCase(ProgramFolder::path(), cartellaCopie);
+}
+
 void CopiaInTrasmissioni(const QString &nomeFile)
 {
     QFile origine(ProgramFolder::file(nomeFile));
@@ -86,11 +92,14 @@ void CopiaInTrasmissioni(const QString &nomeFile)
     const QByteArray dati = origine.readAll();
     if (origine.error() != QFileDevice::NoError)
         throw RuntimeError(RuntimeError::DeviceIoError);
-    const QString cartella = ProgramFolder::findIgnoringCase(ProgramFolder::path(), cartellaCopie);
+    const QString cartella = CartellaTrasmissioni();
     if (!QDir().mkpath(cartella))
         throw RuntimeError(RuntimeError::PathNotFound);
-    // An older copy is replaced whole, never left half-written.
-    if (const FileWrite::Result scritto = FileWrite::replace(cartella + QLatin1Char('/') + nomeFile, dati); !scritto)
+    // The older copy goes first: kept after a failed copy, it would pass for the file just created.
+    const QString copia = cartella + QLatin1Char('/') + nomeFile;
+    if (!QFile::remove(copia) && QFileInfo::exists(copia))
+        throw RuntimeError(RuntimeError::PermissionDenied);
+    if (const FileWrite::Result scritto = FileWrite::replace(copia, dati); !scritto)
         throw scritto.error();
 }
 
@@ -254,7 +263,8 @@ void Trasmis::cmdSalva_Click()
         gEmailMittente = LeggiImpostazione(QStringLiteral("E-Mail"), QString());
 
         Hourglass::set(true);
-        if (!CreaFile(gNumDoma)) {
+        // A failed creation leaves no older copy in Trasmissioni either.
+        if (!CreaFile(gNumDoma, {CartellaTrasmissioni()})) {
             Hourglass::set(false);
             MessageBox::show(QStringLiteral("Creazione file di trasmissione fallita."), MsgButtons::Ok, MsgIcon::Critical,
                              QStringLiteral("Crea File di Trasmissione"));

@@ -20,9 +20,12 @@ bool StampaDefinitivaImpostata();
 // Marks the current application (gNumDoma) as printed in final form in Domande; true. Throws DbError.
 bool MarcaDomandaStampata();
 
+// The sub-folder Trasmissioni of the program folder, whether it exists or not.
+QString CartellaTrasmissioni();
 // The copy of the transmission file nomeFile (in the program folder) into the sub-folder Trasmissioni,
-// created when missing, replacing an older copy through a temporary file. A failure throws the
-// RuntimeError that tells why (61 for a full disk) and leaves an older copy as it was.
+// created when missing. An older copy is removed first, as the transmission file is before its
+// creation: a failure throws the RuntimeError that tells why (61 for a full disk, 70 for an older copy
+// that cannot be removed) and leaves no older copy that would pass for the new one.
 void CopiaInTrasmissioni(const QString &nomeFile);
 
 class Trasmis : public Kit::FinestraSenzaChiusura

@@ -503,19 +503,23 @@ bool ControllaRighe(const QString &nomeFile)
     return true;
 }
 
-QString Nomina_e_Crea(qint32 numDoma)
+QString Nomina_e_Crea(qint32 numDoma, const QStringList &cartelleCopie)
 {
     const QString procedura = QStringLiteral("Nomina_e_Crea");
     const QString nome = NomeFile(numDoma);
     if (nome.isEmpty())
         return QString();
-    // The file of an earlier creation goes first: were this one to fail, that complete file with its old
-    // data would stand under the name of the application as if it were the new one.
+    // The file of an earlier creation goes first, and its copies with it: were this one to fail, that
+    // complete file with its old data would stand under the name of the application as if it were the new one.
     const QString percorso = ProgramFolder::file(nome);
-    if (!QFile::remove(percorso) && QFileInfo::exists(percorso)) {
-        boxErrore(errore(RuntimeError(RuntimeError::PermissionDenied)), procedura);
-        return QString();
-    }
+    QStringList precedenti{percorso};
+    for (const QString &cartella : cartelleCopie)
+        precedenti.append(cartella + QLatin1Char('/') + nome);
+    for (const QString &precedente : std::as_const(precedenti))
+        if (!QFile::remove(precedente) && QFileInfo::exists(precedente)) {
+            boxErrore(errore(RuntimeError(RuntimeError::PermissionDenied)), procedura);
+            return QString();
+        }
     const QDate oggi = orologio() ? orologio()() : QDate::currentDate();
     stato.tipo = QStringLiteral("96");
     stato.anno = QStringLiteral("2018");
@@ -550,10 +554,10 @@ QString Nomina_e_Crea(qint32 numDoma)
     return nome;
 }
 
-bool CreaFile(qint32 numDoma)
+bool CreaFile(qint32 numDoma, const QStringList &cartelleCopie)
 {
     gNomeFileTrasm.clear();
-    gNomeFileTrasm = Nomina_e_Crea(numDoma);
+    gNomeFileTrasm = Nomina_e_Crea(numDoma, cartelleCopie);
     if (ModoDebug())
         MessageBox::show(QStringLiteral("Il nome dell'allegato è: ") + gNomeFileTrasm);
     return !gNomeFileTrasm.isEmpty();

@@ -12,10 +12,11 @@ extern QString gNomeFileTrasm;
 extern QString gEmailMittente;
 
 // Creates the file of application numDoma and sets gNomeFileTrasm; true when it was written and passed
-// the line check. Failures have been reported to the user.
-bool CreaFile(qint32 numDoma);
+// the line check. Failures have been reported to the user. The file of an earlier creation is removed
+// before anything is written, and with it its copy in each folder of cartelleCopie.
+bool CreaFile(qint32 numDoma, const QStringList &cartelleCopie = {});
 // The file name, or "" on any failure (reported).
-QString Nomina_e_Crea(qint32 numDoma);
+QString Nomina_e_Crea(qint32 numDoma, const QStringList &cartelleCopie = {});
 // "KARVELOS_888_<n>.<group><code>" from the application's Domande row ("DEBUG_" in front under DEBUG),
 // or "" when the application has no row (reported).
 QString NomeFile(qint32 numDoma);

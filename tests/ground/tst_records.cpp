@@ -174,6 +174,42 @@ private slots:
         QCOMPARE(raw(folder.file("oper.tx1")), QByteArray("#citt\xe0\x81\x80#\r\n"));
     }
 
+    // The bundle is the answer followed by the line end the download adds: the answer's own end is read
+    // as the loaders read a file's end, and what is inside its lines is left for the loader to judge.
+    void separaFileScaricatoReadsTheAnswersEnd_data()
+    {
+        QTest::addColumn<QByteArray>("bundle");
+        QTest::addColumn<QByteArray>("oper");
+        QTest::newRow("plain") << QByteArray("oper.tx1\r\n#1#\r\nEOF\r\n\r\n") << QByteArray("#1#\r\n");
+        QTest::newRow("Ctrl-Z after EOF") << QByteArray("oper.tx1\r\n#1#\r\nEOF\r\n\x1a\r\n") << QByteArray("#1#\r\n");
+        QTest::newRow("Ctrl-Z after the last line") << QByteArray("oper.tx1\r\n#1#\r\n\x1a\r\n") << QByteArray("#1#\r\n");
+        QTest::newRow("Ctrl-Z ending the file") << QByteArray("oper.tx1\r\n#1#\r\n\x1a") << QByteArray("#1#\r\n");
+        QTest::newRow("last line ended by CR alone") << QByteArray("oper.tx1\r\n#1#\r\n#2#\r\r\n")
+                                                     << QByteArray("#1#\r\n#2#\r\n");
+        QTest::newRow("CR and Ctrl-Z") << QByteArray("oper.tx1\r\n#1#\r\x1a\r\n") << QByteArray("#1#\r\n");
+        QTest::newRow("bare LF ends") << QByteArray("oper.tx1\n#1#\n#2#\n") << QByteArray("#1#\r\n#2#\r\n");
+        QTest::newRow("no line end at all") << QByteArray("oper.tx1\r\n#1#") << QByteArray("#1#\r\n");
+        QTest::newRow("CR inside a line stays") << QByteArray("oper.tx1\r\n#1\r2#\r\n") << QByteArray("#1\r2#\r\n");
+        QTest::newRow("second CR at the end stays") << QByteArray("oper.tx1\r\n#1#\r\r\r\n")
+                                                    << QByteArray("#1#\r\r\n");
+        QTest::newRow("Ctrl-Z inside a line stays") << QByteArray("oper.tx1\r\n#1\x1a#\r\n\r\n")
+                                                    << QByteArray("#1\x1a#\r\n");
+    }
+    void separaFileScaricatoReadsTheAnswersEnd()
+    {
+        QFETCH(QByteArray, bundle);
+        QFETCH(QByteArray, oper);
+        TestProgramFolder folder;
+        QFile f(folder.file("b.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bundle);
+        f.close();
+        QString error;
+        QVERIFY2(SeparaFileScaricato("b.txt", {"oper.tx1", "compo.tx1"}, &error), qPrintable(error));
+        QCOMPARE(raw(folder.file("oper.tx1")), oper);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), (QStringList{"b.txt", "oper.tx1"}));
+    }
+
     // What the program writes as Windows-1252 text, the loaders' reader takes back: a character without a
     // byte in the code page is one '?', the controls a reader gives for the five undefined bytes included.
     void writtenLinesAreReadBackByTheLoaders()
@@ -230,6 +266,11 @@ private slots:
             << "oper.tx1\r\n#1#\r\n\r\noper.tx1x\r\n#2#\r\n" << QStringList{"oper.tx1", "compo.tx1"};
         QTest::newRow("allowed name extended in front")
             << "xoper.tx1\r\n#1#\r\n" << QStringList{"oper.tx1", "compo.tx1"};
+        // Only the mark that closes the answer is no line.
+        QTest::newRow("Ctrl-Z before the last line")
+            << "oper.tx1\r\n#1#\r\n\x1a\r\ncompo.tx1\r\n#2#\r\n" << QStringList{"oper.tx1", "compo.tx1"};
+        QTest::newRow("two Ctrl-Z at the end")
+            << "oper.tx1\r\n#1#\r\n\x1a\x1a\r\n" << QStringList{"oper.tx1", "compo.tx1"};
     }
     void separaFileScaricatoRefuses()
     {

@@ -372,6 +372,90 @@ private slots:
         QCOMPARE(fileTx1(), annulla ? QStringList() : QStringList{QStringLiteral("OPER.TX1")});
     }
 
+    // An answer is read as the loaders read a file: its closing Ctrl-Z or a last line ended by CR alone is
+    // no line of a registry file. Its capitals are the code page's, so that no letter becomes '?'.
+    void downloadedAnswerReadLikeAFile_data()
+    {
+        QTest::addColumn<QString>("fine");
+        QTest::newRow("closing Ctrl-Z") << QStringLiteral("\r\nEOF\r\n\x1a");
+        QTest::newRow("last line ended by CR alone") << QStringLiteral("\r");
+        QTest::newRow("CR and Ctrl-Z") << QStringLiteral("\r\x1a");
+    }
+    void downloadedAnswerReadLikeAFile()
+    {
+        QFETCH(QString, fine);
+        QVERIFY(avviaServer());
+        const QString risposta = QString::fromUtf8("oper.tx1\r\n#A#,#1#,#Straße 5µm ÿ#,#EF#,#cf1#\r\n\r\n"
+                                                   "compo.tx1\r\n#A#,#1#,#x#\r\n\r\nsediocc.tx1\r\n#A#,#1#,#x#\r\n\r\n"
+                                                   "sediutil.tx1\r\n#A#,#1#,#y#")
+                               + fine;
+        m_server->answerNext(servizio, risposta);
+        frmInstOper f;
+        inserisci(f, QStringLiteral("A"), QStringLiteral("1"));
+        QByteArray oper;
+        QByteArray sediutil;
+        QStringList lista;
+        allApertura<frmConferma>([&](frmConferma *c) {
+            QFile o(m_cartella->file(QStringLiteral("OPER.TX1")));
+            QFile u(m_cartella->file(QStringLiteral("SEDIUTIL.TX1")));
+            if (o.open(QIODevice::ReadOnly))
+                oper = o.readAll();
+            if (u.open(QIODevice::ReadOnly))
+                sediutil = u.readAll();
+            for (int i = 0; i < c->Lista->count(); ++i)
+                lista << c->Lista->item(i)->text();
+            c->cmdAnnulla->click();
+        });
+        f.CmdConferma->click();
+        QVERIFY2(UiScript::boxes().isEmpty(), qPrintable(UiScript::lastBox().text));
+        QCOMPARE(oper, QByteArray("#A#,#1#,#STRA\xdf" "E 5\xb5M \x9f#,#EF#,#CF1#\r\n"));
+        QCOMPARE(sediutil, QByteArray("#A#,#1#,#Y#\r\n"));
+        QCOMPARE(lista, QStringList{QString::fromUtf8("A1        CF1   STRAßE 5µM Ÿ")});
+    }
+
+    // The list is read as the registry loaders read oper.tx1: what they refuse is not shown for confirmation.
+    void confirmationReadsLikeTheLoaders_data()
+    {
+        QTest::addColumn<QByteArray>("oper");
+        QTest::addColumn<QStringList>("righe");
+        QTest::addColumn<QString>("motivo");
+        const QByteArray prima = "#A#,#1#,#ENTE#,#EF#,#CF1#\r\n";
+        QTest::newRow("Windows-1252 and a closing Ctrl-Z")
+            << prima + "#B#,#2#,#CITT\xc0#,#EF#,#CF2#\r\n\x1a"
+            << QStringList{"A1        CF1   ENTE", QString::fromUtf8("B2        CF2   CITTÀ")} << QString();
+        QTest::newRow("last line ended by CR alone")
+            << prima + "#B#,#2#,#ENTE#,#EF#,#CF2#\r"
+            << QStringList{"A1        CF1   ENTE", "B2        CF2   ENTE"} << QString();
+        QTest::newRow("NUL") << prima + "#B#,#2#,#EN" + QByteArray(1, '\0') + "TE#,#EF#,#CF2#\r\n" << QStringList() << "riga 2: carattere nullo";
+        QTest::newRow("undefined byte") << prima + "#B#,#2#,#\x81#,#EF#,#CF2#\r\n" << QStringList()
+                                        << "riga 2: byte 0x81";
+        QTest::newRow("UTF-8") << QByteArray("#A#,#1#,#CITT\xc3\x80#,#EF#,#CF1#\r\n") << QStringList() << "riga 1: testo in UTF-8";
+    }
+    void confirmationReadsLikeTheLoaders()
+    {
+        QFETCH(QByteArray, oper);
+        QFETCH(QStringList, righe);
+        QFETCH(QString, motivo);
+        QFile f(m_cartella->file(QStringLiteral("OPER.TX1")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(oper);
+        f.close();
+        m_cartella->write(QStringLiteral("COMPO.TX1"), QStringLiteral("#A#"));
+        frmConferma c;
+        QCOMPARE(c.Carica(), motivo.isEmpty());
+        QStringList mostrate;
+        for (int i = 0; i < c.Lista->count(); ++i)
+            mostrate << c.Lista->item(i)->text();
+        QCOMPARE(mostrate, righe);
+        if (motivo.isEmpty()) {
+            QVERIFY(UiScript::boxes().isEmpty());
+            return;
+        }
+        QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+        QVERIFY2(UiScript::lastBox().text.contains(QStringLiteral("OPER.TX1, ") + motivo), qPrintable(UiScript::lastBox().text));
+        QCOMPARE(fileTx1(), QStringList());
+    }
+
     void confirmationWithoutOperFile()
     {
         m_cartella->write(QStringLiteral("compo.tx1"), QStringLiteral("#A#"));

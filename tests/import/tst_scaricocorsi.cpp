@@ -7,6 +7,7 @@
 #include "ground/ContestoDomanda.h"
 #include "ground/ContestoServer.h"
 #include "ground/CorsiDB.h"
+#include "ground/FileRoutines.h"
 #include "ground/Terminazione.h"
 #include "ground/clsFileINI.h"
 #include "import/AutenticazioneTesma.h"
@@ -134,6 +135,10 @@ private slots:
         QCOMPARE(TestoFileCorsi("#1#"), QString("#1#\r\n"));
         QCOMPARE(TestoFileCorsi("#1#\r\n#2#\r\n"), QString("#1#\r\n#2#\r\n"));
         QCOMPARE(TestoFileCorsi(""), QString(""));
+        QCOMPARE(TestoFileCorsi("#1#\r\n\x1a"), QString("#1#\r\n"));
+        QCOMPARE(TestoFileCorsi("#1#\r"), QString("#1#\r\n"));
+        QCOMPARE(TestoFileCorsi("#1#\r\x1a"), QString("#1#\r\n"));
+        QCOMPARE(TestoFileCorsi("#1#\x1a\x1a"), QString("#1#\x1a\r\n"));
     }
 
     // The page answers OK: the bridge gets exactly the service address with its query, and the answer
@@ -271,6 +276,8 @@ private slots:
         QTest::addColumn<QString>("testo");
         QTest::newRow("ERRORE") << "#1#\r\nerrore: servizio sospeso" << 200 << "" << "SCARICO DB" << "errore: servizio sospeso";
         QTest::newRow("word inside a course name") << "#1#,#Gestione errore#" << 200 << "" << "SCARICO DB" << "errore#";
+        QTest::newRow("word after a sharp s") << QString::fromUtf8("#1#,#Straße errore#") << 200 << "" << "SCARICO DB"
+                                              << "errore#";
         QTest::newRow("HTML page") << "<html><body>Manutenzione</body></html>" << 200 << "text/html" << "ERRORE" << "";
         QTest::newRow("page sent as plain text") << "\r\n<!DOCTYPE html><html></html>" << 200 << "" << "ERRORE" << "";
         QTest::newRow("error status") << "#1#" << 500 << "" << "Errore restituito dal Server" << "";
@@ -318,6 +325,33 @@ private slots:
         QVERIFY(!scarica());
         QVERIFY(!QFile::exists(fileCorsi()));
         QVERIFY(!QFile::exists(m_cartella->file("oper.tx1")));
+    }
+
+    // An answer is read as the loader reads a file: a closing Ctrl-Z or a last line ended by CR alone is
+    // no line, in the courses file and in a bundle's section alike.
+    void fineDellaRispostaComeUnFile_data()
+    {
+        QTest::addColumn<QString>("risposta");
+        QTest::addColumn<QStringList>("righe");
+        const QStringList due{"#1#,#A#", "#2#,#B#"};
+        QTest::newRow("closing Ctrl-Z") << "#1#,#A#\r\n#2#,#B#\r\n\x1a" << due;
+        QTest::newRow("last line ended by CR alone") << "#1#,#A#\r\n#2#,#B#\r" << due;
+        QTest::newRow("CR and Ctrl-Z") << "#1#,#A#\r\n#2#,#B#\r\x1a" << due;
+        QTest::newRow("bundle closed by Ctrl-Z") << "CorsiApprovati.tx1\r\n#1#,#A#\r\n#2#,#B#\r\nEOF\r\n\x1a" << due;
+        QTest::newRow("bundle with CR alone") << "CorsiApprovati.tx1\r\n#1#,#A#\r\n#2#,#B#\r" << due;
+    }
+    void fineDellaRispostaComeUnFile()
+    {
+        QFETCH(QString, risposta);
+        QFETCH(QStringList, righe);
+        TestDatabase::createAndOpen(*m_cartella, QString::fromUtf8(Operatori));
+        avvia();
+        m_server->answerNext(ponte, risposta);
+        QVERIFY2(scarica(), qPrintable(UiScript::boxes().isEmpty() ? QString() : UiScript::lastBox().text));
+        QStringList lette;
+        QVERIFY_THROWS_NO_EXCEPTION(lette = RigheFileRegione(fileCorsi()));
+        QCOMPARE(lette, righe);
+        QCOMPARE(m_cartella->read(NomeFileCorsiApprovati()), righe.join("\r\n") + "\r\n");
     }
 
     void trasportoFallito()

@@ -147,27 +147,67 @@ private slots:
     }
 
     // When the database ends a transaction itself (as it does after a full disk), a statement that would
-    // now run outside it, to be saved on its own, is refused.
+    // now run outside it, to be saved on its own, is refused, whichever way it reaches the database: a
+    // statement prepared before the loss, a script, or one prepared on the handle itself.
+    void statementsAfterALostTransactionAreRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("statement") << "execute";
+        QTest::newRow("statement prepared before") << "prepared";
+        QTest::newRow("script") << "script";
+        QTest::newRow("statement of the handle") << "handle";
+    }
     void statementsAfterALostTransactionAreRefused()
     {
+        QFETCH(QString, how);
         TestProgramFolder folder;
         Connection c;
         c.open(makeDatabase(folder), Password);
+        const QString perdita = QStringLiteral("La transazione è stata annullata dalla base dati dopo un errore: "
+                                               "nessuna delle sue modifiche è stata salvata.");
         {
             Transaction t(c);
-            c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (1)"));
+            const QString inserimento = QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (?)");
+            PreparedStatement preparata(c, inserimento, PreparedStatement::BindLater{});
+            sqlite3_stmt *grezza = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(c.handle(), "INSERT INTO Domande (NumDoma) VALUES (3)", -1, &grezza, nullptr),
+                     SQLITE_OK);
+            c.execute(inserimento, {1});
             sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             QVERIFY(c.transactionLost());
-            try {
-                c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (2)"));
-                QFAIL("a statement ran outside the transaction");
-            } catch (const DbError &e) {
-                QCOMPARE(e.number(), DbErr::GeneralFailure);
+            if (how == QLatin1String("handle")) {
+                QVERIFY(sqlite3_step(grezza) != SQLITE_DONE);
+                // What the handle's users report, the connection's error table tells.
+                try {
+                    c.raise(sqlite3_extended_errcode(c.handle()));
+                } catch (const DbError &e) {
+                    QCOMPARE(e.description(), perdita);
+                }
+            } else {
+                try {
+                    if (how == QLatin1String("execute")) {
+                        c.execute(inserimento, {2});
+                    } else if (how == QLatin1String("prepared")) {
+                        preparata.bind(1, 2);
+                        preparata.run();
+                    } else {
+                        c.executeScript(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (2);"));
+                    }
+                    QFAIL("a statement ran outside the transaction");
+                } catch (const DbError &e) {
+                    QCOMPARE(e.number(), DbErr::GeneralFailure);
+                    QCOMPARE(e.description(), perdita);
+                }
             }
+            sqlite3_finalize(grezza);
             QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
         }
         QVERIFY(!c.transactionLost());
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
+        // Outside a transaction statements save as ever.
+        c.executeScript(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (4);"));
+        c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (5)"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 2);
     }
 
     // A write that finds no room is error 61 "Disco pieno", whether the system refuses to grow the file or

@@ -99,6 +99,38 @@ private slots:
         QCOMPARE(Encoding::toWin1252(Encoding::fromWin1252(all)), expected);
     }
 
+    // Capitals stay within the code page, one character for one: a letter whose capital it lacks is
+    // kept, so that upper-casing a text never makes a '?' when it is written.
+    void toUpperWin1252_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("upper");
+        QTest::newRow("sharp s and micro") << QString::fromUtf8("Straße 5µm") << QString::fromUtf8("STRAßE 5µM");
+        QTest::newRow("accents") << QString::fromUtf8("città perché più però così ñ ç ø þ")
+                                 << QString::fromUtf8("CITTÀ PERCHÉ PIÙ PERÒ COSÌ Ñ Ç Ø Þ");
+        QTest::newRow("capitals from 0x80-0x9F") << QString::fromUtf8("š ž œ ÿ") << QString::fromUtf8("Š Ž Œ Ÿ");
+        QTest::newRow("no case") << QString::fromUtf8("€ 12,5% ª º ƒ") << QString::fromUtf8("€ 12,5% ª º ƒ");
+    }
+    void toUpperWin1252()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, upper);
+        QCOMPARE(Encoding::toUpperWin1252(text), upper);
+        QVERIFY(!Encoding::toWin1252(Encoding::toUpperWin1252(text)).contains('?'));
+    }
+
+    // Every letter of the code page: its capital is the code page's when it has one.
+    void toUpperWin1252KeepsEveryByte()
+    {
+        QByteArray all;
+        for (int b = 0x20; b < 256; ++b)
+            if (!Encoding::undefinedInWin1252(uchar(b)) && b != '?')
+                all.append(char(b));
+        const QByteArray upper = Encoding::toWin1252(Encoding::toUpperWin1252(Encoding::fromWin1252(all)));
+        QCOMPARE(upper.size(), all.size());
+        QVERIFY(!upper.contains('?'));
+    }
+
     // The reused-buffer conversion gives what Qt's gives, whatever the buffer held before.
     void toUtf8MatchesQt()
     {

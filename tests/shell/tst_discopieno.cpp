@@ -1,6 +1,6 @@
 // Every file the program writes, on a disk that fills up: the write is reported as failed, the user is
 // told that the disk is full, and the file that was there stays byte for byte as it was (or, for the
-// transmission file, is gone: an old one would pass for the new).
+// transmission file and its copy, is gone: an old one would pass for the new).
 //
 // Each writer runs in a child process (this test run again with -scrittore <name>) whose files may not
 // grow beyond a few kilobytes (RLIMIT_FSIZE, with SIGXFSZ ignored so that the write fails instead of
@@ -156,8 +156,7 @@ const QList<Scrittore> &scrittori()
              return CreaFile(1234);
          },
          {fileTrasmissione}},
-        {QStringLiteral("copia in Trasmissioni"), 1024, QStringLiteral("Disco pieno"),
-         {QStringLiteral("Trasmissioni/") + fileTrasmissione},
+        {QStringLiteral("copia in Trasmissioni"), 1024, QStringLiteral("Disco pieno"), {},
          [](const TestProgramFolder &cartella) {
              cartella.write(fileTrasmissione, righe(QStringLiteral("#E#,#1234#,#96#,#2018#"), 4000));
              QDir(cartella.path()).mkdir(QStringLiteral("Trasmissioni"));
@@ -166,7 +165,8 @@ const QList<Scrittore> &scrittori()
          [](QStringList &) {
              CopiaInTrasmissioni(fileTrasmissione);
              return true;
-         }},
+         },
+         {QStringLiteral("Trasmissioni/") + fileTrasmissione}},
         {QStringLiteral("copie di riserva"), 8192, QStringLiteral("Errore  61 -> Disco pieno"),
          {QStringLiteral("backup.001"), QStringLiteral("003.lst")},
          [](const TestProgramFolder &cartella) {

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,6 +88,8 @@ private slots:
     void stampaDefinitiva();
     void copia_data();
     void copia();
+    void copiaNonRiuscita_data();
+    void copiaNonRiuscita();
     void stradaCompleta();
     void comandoDebug();
 
@@ -404,6 +407,51 @@ void TestInvio::copia()
     } else {
         QCOMPARE(copia, QStringLiteral("vecchia copia"));
     }
+}
+
+// A copy that fails leaves no older copy under the application's name, where it would pass for the file
+// just created; what cannot be removed stops the copy and says why.
+void TestInvio::copiaNonRiuscita_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("precedenteBloccata");
+    QTest::addColumn<QString>("ultimo");
+
+    QTest::newRow("refused value") << "UPDATE CorsiSediInteressate SET Indirizzo='Piazza' || char(13) || 'Matteotti'"
+                                   << false << "Crea File di Trasmissione";
+    QTest::newRow("older copy that cannot be removed") << QString() << true << "Crea File di Trasmissione";
+}
+
+void TestInvio::copiaNonRiuscita()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, precedenteBloccata);
+    QFETCH(QString, ultimo);
+    const QString copia = QStringLiteral("Trasmissioni/") + nomeFile;
+    QDir(m_cartella->path()).mkdir(QStringLiteral("Trasmissioni"));
+    if (precedenteBloccata)
+        QVERIFY(QDir(m_cartella->path()).mkpath(copia + QStringLiteral("/dentro")));
+    else
+        m_cartella->write(copia, QStringLiteral("#Z#,#copia di una creazione precedente#\r\n"));
+    if (!sql.isEmpty())
+        CorsiDB.execute(sql);
+    UiScript::answerNext(MsgResult::No);
+    allApertura<frmMailAggInst>([](frmMailAggInst *prompt) {
+        prompt->txtEMail->setText(QStringLiteral("copia@rossi.it"));
+        prompt->imgConferma->click();
+    });
+    Trasmis finestra;
+    finestra.cmdSalva->click();
+    QCOMPARE(UiScript::lastBox().title, ultimo);
+    QVERIFY(!titoli().contains(QStringLiteral("Copia su floppy disk")));
+    if (precedenteBloccata) {
+        QVERIFY(QFileInfo(m_cartella->file(copia)).isDir());
+        QVERIFY2(UiScript::boxes().at(UiScript::boxes().size() - 2).text.contains(QStringLiteral("70")),
+                 qPrintable(UiScript::boxes().at(UiScript::boxes().size() - 2).text));
+    } else {
+        QVERIFY(!QFileInfo::exists(m_cartella->file(copia)));
+    }
+    QVERIFY(!QFileInfo::exists(m_cartella->file(nomeFile)));
 }
 
 void TestInvio::stradaCompleta()
