@@ -357,11 +357,14 @@ void TestDecodingTables::codeInAnotherCaseUpdatesItsRow_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected"); // the table's only row afterwards
+    QTest::addColumn<bool>("earlier");     // the table keyed with the letter case, as an earlier version made it
 
-    QTest::newRow("measure") << "Misura" << "#9#,#t1#,#MISURA AGGIORNATA#" << "9|t1|MISURA AGGIORNATA";
-    QTest::newRow("component type") << "TipoCompo" << "#so#,#SEDE AGGIORNATA#" << "so|SEDE AGGIORNATA";
+    QTest::newRow("measure") << "Misura" << "#9#,#t1#,#MISURA AGGIORNATA#" << "9|t1|MISURA AGGIORNATA" << false;
+    QTest::newRow("component type") << "TipoCompo" << "#so#,#SEDE AGGIORNATA#" << "so|SEDE AGGIORNATA" << false;
     QTest::newRow("municipality") << "Comuni" << "#a001#,#ABANO AGGIORNATO#,#888#,#35031#,#1#,#0001#,#A001#"
-                                  << "a001|ABANO AGGIORNATO|888|35031|1|0001|A001";
+                                  << "a001|ABANO AGGIORNATO|888|35031|1|0001|A001" << false;
+    QTest::newRow("measure of an earlier database")
+        << "Misura" << "#9#,#t1#,#MISURA AGGIORNATA#" << "9|t1|MISURA AGGIORNATA" << true;
 }
 
 void TestDecodingTables::codeInAnotherCaseUpdatesItsRow()
@@ -369,7 +372,14 @@ void TestDecodingTables::codeInAnotherCaseUpdatesItsRow()
     QFETCH(QString, table);
     QFETCH(QString, line);
     QFETCH(QString, expected);
+    QFETCH(bool, earlier);
 
+    if (earlier) {
+        const QString definition =
+            m_db->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {table}).toString();
+        m_db->executeScript(QStringLiteral("DROP TABLE ") + table + QLatin1Char(';')
+                            + QString(definition).remove(QStringLiteral(" COLLATE NOCASE")));
+    }
     // One course of 3.615,20 under axis 9, measure T1, at a site of type SO in municipality A001.
     m_db->executeScript(QStringLiteral(
         "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda) VALUES (1, 'A', 12, '888', 1);"
