@@ -259,41 +259,47 @@ CREATE TABLE CorsiApprovati (
   PROV TEXT(3)
 );
 
--- Decoding tables (filled by the decoding-table import, columns by position).
-CREATE TABLE Asse (CodAsse TEXT NOT NULL PRIMARY KEY, DesAsse TEXT);
-CREATE TABLE Misura (CodAsse TEXT NOT NULL, CodMisura TEXT NOT NULL, DesMisura TEXT,
+-- Decoding tables (filled by the decoding-table import, columns by position). Their text codes are keys
+-- ignoring letter case, as the stored queries join them: "t1" is the row "T1", never a second one.
+CREATE TABLE Asse (CodAsse TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, DesAsse TEXT);
+CREATE TABLE Misura (CodAsse TEXT NOT NULL COLLATE NOCASE, CodMisura TEXT NOT NULL COLLATE NOCASE, DesMisura TEXT,
   PRIMARY KEY (CodAsse, CodMisura));
-CREATE TABLE Azione (CodAsse TEXT NOT NULL, CodMisura TEXT NOT NULL, CodAzione TEXT NOT NULL, DesAzione TEXT,
-  PRIMARY KEY (CodAsse, CodMisura, CodAzione));
+CREATE TABLE Azione (CodAsse TEXT NOT NULL COLLATE NOCASE, CodMisura TEXT NOT NULL COLLATE NOCASE,
+  CodAzione TEXT NOT NULL COLLATE NOCASE, DesAzione TEXT, PRIMARY KEY (CodAsse, CodMisura, CodAzione));
 CREATE TABLE Percorsi (CodPerc INTEGER NOT NULL PRIMARY KEY, DesPerc TEXT, NumAnni INTEGER);
-CREATE TABLE AzioneDenomCorso (CodAsse TEXT NOT NULL, CodMisura TEXT NOT NULL, CodAzione TEXT NOT NULL,
-  CodDenom INTEGER NOT NULL, DesAzione TEXT, PRIMARY KEY (CodAsse, CodMisura, CodAzione, CodDenom));
-CREATE TABLE AzionePercorsi (CodAsse TEXT NOT NULL, CodMisura TEXT NOT NULL, CodAzione TEXT NOT NULL,
-  CodPerc INTEGER NOT NULL, PRIMARY KEY (CodAsse, CodMisura, CodAzione, CodPerc));
+CREATE TABLE AzioneDenomCorso (CodAsse TEXT NOT NULL COLLATE NOCASE, CodMisura TEXT NOT NULL COLLATE NOCASE,
+  CodAzione TEXT NOT NULL COLLATE NOCASE, CodDenom INTEGER NOT NULL, DesAzione TEXT,
+  PRIMARY KEY (CodAsse, CodMisura, CodAzione, CodDenom));
+CREATE TABLE AzionePercorsi (CodAsse TEXT NOT NULL COLLATE NOCASE, CodMisura TEXT NOT NULL COLLATE NOCASE,
+  CodAzione TEXT NOT NULL COLLATE NOCASE, CodPerc INTEGER NOT NULL,
+  PRIMARY KEY (CodAsse, CodMisura, CodAzione, CodPerc));
 CREATE TABLE AttEcono (AttEcono INTEGER NOT NULL PRIMARY KEY, Descrizione TEXT);
 CREATE TABLE Destin (CodDest INTEGER NOT NULL PRIMARY KEY, DesDest TEXT);
-CREATE TABLE AzioneDestin (CodAsse TEXT NOT NULL, CodMisura TEXT NOT NULL, CodAzione TEXT NOT NULL,
-  CodDest INTEGER NOT NULL, PRIMARY KEY (CodAsse, CodMisura, CodAzione, CodDest));
+CREATE TABLE AzioneDestin (CodAsse TEXT NOT NULL COLLATE NOCASE, CodMisura TEXT NOT NULL COLLATE NOCASE,
+  CodAzione TEXT NOT NULL COLLATE NOCASE, CodDest INTEGER NOT NULL,
+  PRIMARY KEY (CodAsse, CodMisura, CodAzione, CodDest));
 CREATE TABLE Bacino (CodBacino INTEGER NOT NULL PRIMARY KEY, Descrizione TEXT, Prov TEXT, Capoluogo TEXT);
 CREATE TABLE Certif (CodCert INTEGER NOT NULL PRIMARY KEY, DesCert TEXT);
-CREATE TABLE Comuni (CodComune TEXT NOT NULL PRIMARY KEY, Denominazione TEXT, PROV TEXT, Cap TEXT,
+CREATE TABLE Comuni (CodComune TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, Denominazione TEXT, PROV TEXT, Cap TEXT,
   CodBacino INTEGER, CodiceConversione TEXT, CodCatastale TEXT);
-CREATE TABLE Comuni_Quartieri (ComIstat TEXT NOT NULL, Cod_Quartiere INTEGER NOT NULL, Denominazione TEXT,
-  PRIMARY KEY (ComIstat, Cod_Quartiere));
+CREATE TABLE Comuni_Quartieri (ComIstat TEXT NOT NULL COLLATE NOCASE, Cod_Quartiere INTEGER NOT NULL,
+  Denominazione TEXT, PRIMARY KEY (ComIstat, Cod_Quartiere));
 CREATE TABLE Istituti (CodIsti INTEGER NOT NULL PRIMARY KEY, DesIsti TEXT);
-CREATE TABLE Regioni (Regione TEXT NOT NULL PRIMARY KEY, DesRegione TEXT);
-CREATE TABLE Province (Prov TEXT NOT NULL PRIMARY KEY, REGIONE INTEGER, SigProv TEXT, DesProv TEXT);
-CREATE TABLE Prov_Asse (Prov TEXT NOT NULL, CodAsse TEXT NOT NULL, PRIMARY KEY (Prov, CodAsse));
-CREATE TABLE Prov_Misura (Prov TEXT NOT NULL, CodAsse TEXT NOT NULL, CodMisura TEXT NOT NULL,
-  PRIMARY KEY (Prov, CodAsse, CodMisura));
-CREATE TABLE Prov_Azione (Prov TEXT NOT NULL, CodAsse TEXT NOT NULL, CodMisura TEXT NOT NULL,
-  CodAzione TEXT NOT NULL, PRIMARY KEY (Prov, CodAsse, CodMisura, CodAzione));
-CREATE TABLE ProvinceLoghiIndir (Prov TEXT NOT NULL PRIMARY KEY, LOGO BLOB, Denominazione TEXT,
+CREATE TABLE Regioni (Regione TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, DesRegione TEXT);
+CREATE TABLE Province (Prov TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, REGIONE INTEGER, SigProv TEXT, DesProv TEXT);
+CREATE TABLE Prov_Asse (Prov TEXT NOT NULL COLLATE NOCASE, CodAsse TEXT NOT NULL COLLATE NOCASE,
+  PRIMARY KEY (Prov, CodAsse));
+CREATE TABLE Prov_Misura (Prov TEXT NOT NULL COLLATE NOCASE, CodAsse TEXT NOT NULL COLLATE NOCASE,
+  CodMisura TEXT NOT NULL COLLATE NOCASE, PRIMARY KEY (Prov, CodAsse, CodMisura));
+CREATE TABLE Prov_Azione (Prov TEXT NOT NULL COLLATE NOCASE, CodAsse TEXT NOT NULL COLLATE NOCASE,
+  CodMisura TEXT NOT NULL COLLATE NOCASE, CodAzione TEXT NOT NULL COLLATE NOCASE,
+  PRIMARY KEY (Prov, CodAsse, CodMisura, CodAzione));
+CREATE TABLE ProvinceLoghiIndir (Prov TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, LOGO BLOB, Denominazione TEXT,
   Indirizzo TEXT, Cap TEXT, Tel TEXT, Email TEXT);
-CREATE TABLE StatiEsteri (CodStato TEXT NOT NULL PRIMARY KEY, DenomStato TEXT, CodIstat TEXT);
-CREATE TABLE TipoCompo (TipoCompo TEXT(2) NOT NULL PRIMARY KEY, Descrizione TEXT);
-CREATE TABLE TipoOper (GrupOpe TEXT(1) NOT NULL, TipoOper TEXT(2) NOT NULL, Descrizione TEXT,
-  PRIMARY KEY (GrupOpe, TipoOper));
+CREATE TABLE StatiEsteri (CodStato TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, DenomStato TEXT, CodIstat TEXT);
+CREATE TABLE TipoCompo (TipoCompo TEXT(2) NOT NULL COLLATE NOCASE PRIMARY KEY, Descrizione TEXT);
+CREATE TABLE TipoOper (GrupOpe TEXT(1) NOT NULL COLLATE NOCASE, TipoOper TEXT(2) NOT NULL COLLATE NOCASE,
+  Descrizione TEXT, PRIMARY KEY (GrupOpe, TipoOper));
 -- No key: the rows of an action are told apart by situation and ranges.
 CREATE TABLE MassimaliPar (CodAsse TEXT, CodMisura TEXT, CodAzione TEXT, SitIter TEXT, ParA DOUBLE,
   ParCmin INTEGER, ParCmax INTEGER, CodCentro INTEGER, CodSpesa INTEGER, ParB DOUBLE, ParC DOUBLE,

@@ -273,6 +273,61 @@ void AggiornaQueryMemorizzate()
     }
 }
 
+void AggiornaChiaviDecodifica(Connection &db)
+{
+    const auto definizioneAttuale = [&db](const QString &nome) {
+        return db.scalar(QStringLiteral("SELECT IFNULL((SELECT sql FROM sqlite_master WHERE type = 'table' "
+                                        "AND name = ? COLLATE NOCASE), '')"),
+                         {nome})
+            .toString();
+    };
+    QList<Schema::Oggetto> daRifare;
+    for (const Schema::Oggetto &o : Schema::oggetti()) {
+        if (!o.definizione.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive)
+            || !o.definizione.contains(QLatin1String("COLLATE NOCASE"), Qt::CaseInsensitive))
+            continue;
+        const QString attuale = definizioneAttuale(o.nome);
+        if (!attuale.isEmpty() && attuale != o.definizione)
+            daRifare.append(o);
+    }
+    if (daRifare.isEmpty())
+        return;
+    Transaction tr(db);
+    for (const Schema::Oggetto &o : daRifare) {
+        QStringList colonne;
+        const QStringList presenti = db.columnsOf(o.nome);
+        for (const QString &c : o.colonne) {
+            if (presenti.contains(c, Qt::CaseInsensitive))
+                colonne << quoted(c);
+        }
+        const QString elenco = colonne.join(QStringLiteral(", "));
+        const QString copia = quoted(QStringLiteral("Copia_") + o.nome);
+        // The rows are copied aside and back, never by renaming the table: a rename may rewrite the
+        // stored queries that name it. Codes that only the letter case told apart become one row with
+        // the values of the last one loaded, as an update by key would have left it.
+        db.executeScript(QStringLiteral("DROP TABLE IF EXISTS ") + copia);
+        db.executeScript(QStringLiteral("CREATE TABLE ") + copia + QStringLiteral(" AS SELECT ") + elenco
+                         + QStringLiteral(" FROM ") + quoted(o.nome) + QStringLiteral(" ORDER BY rowid"));
+        db.executeScript(QStringLiteral("DROP TABLE ") + quoted(o.nome));
+        db.executeScript(o.definizione);
+        db.executeScript(QStringLiteral("INSERT OR REPLACE INTO ") + quoted(o.nome) + QStringLiteral(" (") + elenco
+                         + QStringLiteral(") SELECT ") + elenco + QStringLiteral(" FROM ") + copia
+                         + QStringLiteral(" ORDER BY rowid"));
+        db.executeScript(QStringLiteral("DROP TABLE ") + copia);
+    }
+    tr.commit();
+}
+
+void AggiornaChiaviDecodifica()
+{
+    try {
+        AggiornaChiaviDecodifica(CorsiDB);
+    } catch (const DbError &e) {
+        MsgDebug(QStringLiteral("AggiornaChiaviDecodifica: ") + QString::number(e.number()) + QStringLiteral(" - ")
+                 + e.description());
+    }
+}
+
 bool StrutturaPrecedente(Connection &db)
 {
     if (!db.tableOrViewExists(QStringLiteral("CorsiProp")))

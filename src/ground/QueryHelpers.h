@@ -50,13 +50,23 @@ void AggQryCorsi();
 // lacks columns that QryCorsi names).
 void AggiornaQueryMemorizzate();
 
+// Gives the decoding tables of a database made by an earlier version this program's definitions, whose
+// text codes are keys ignoring letter case: every table of the schema that declares such a key and
+// whose definition there differs is made again with its rows, in one transaction. Codes that only the
+// letter case told apart become one row, with the values of the later one. Run at every start; it
+// changes nothing once the definitions agree. A failure changes nothing and is left to the next start.
+// The tables it makes again hold no foreign keys and are named by none.
+void AggiornaChiaviDecodifica();
+
 // The same upgrade for a database open on a connection of its own (one being restored), without boxes.
 // StrutturaPrecedente: CorsiProp lacks both columns of structure 1.0.1, the older structure that the
 // upgrade brings forward. AggiornaStruttura adds them with their default and rebuilds QryCorsi, in one
 // transaction; throws DbError.
 bool StrutturaPrecedente(Connection &db);
 void AggiornaStruttura(Connection &db);
-// AggiornaQueryMemorizzate's work on such a database; throws DbError, having changed nothing.
+// AggiornaQueryMemorizzate's and AggiornaChiaviDecodifica's work on such a database; each throws
+// DbError, having changed nothing.
 void AggiornaQueryMemorizzate(Connection &db);
+void AggiornaChiaviDecodifica(Connection &db);
 // Warns about the applications whose courses belong to a component outside the application's province.
 void SpostaCorsi();

@@ -446,8 +446,11 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
     }
     if (!replace) {
         QStringList criteria;
+        // A text code in another letter case is the same row: it is overwritten, never added beside it,
+        // whatever collation an older database gave the column.
         for (const KeyPart &k : key)
-            criteria.append(quoted(columns.at(k.column).name) + QStringLiteral(" = ?"));
+            criteria.append(quoted(columns.at(k.column).name) + QStringLiteral(" = ?")
+                            + (columns.at(k.column).kind == Kind::Text ? QStringLiteral(" COLLATE NOCASE") : QString()));
         lookup = std::make_unique<Statement>(db, QStringLiteral("SELECT rowid FROM ") + quoted(table)
                                                      + QStringLiteral(" WHERE ")
                                                      + criteria.join(QStringLiteral(" AND "))

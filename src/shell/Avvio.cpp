@@ -144,6 +144,8 @@ void Avvio::caricamento()
     try {
         VerificaIni(splashMostrato);
         Inizializza();
+        // The decoding tables take this version's keys before a table file is loaded into them.
+        AggiornaChiaviDecodifica();
 
         StartWindowProgress progresso(this);
         InstallaAggiornaTabelle(CorsiDB, VarianteTabelle::Avvio, &progresso);

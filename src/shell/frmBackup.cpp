@@ -161,7 +161,9 @@ bool StrutturaDelProgramma(const QString &percorso, const QByteArray &chiave, QS
                 const QStringList mancano = Schema::mancanti(db);
                 if (mancano.isEmpty()) {
                     // Its stored queries as this program defines them from the first moment it is used, not
-                    // only from the next start; one an older version did not have is made here.
+                    // only from the next start; one an older version did not have is made here. Its
+                    // decoding tables likewise take this version's keys.
+                    AggiornaChiaviDecodifica(db);
                     AggiornaQueryMemorizzate(db);
                     ok = true;
                 } else {

@@ -248,6 +248,59 @@ private slots:
         QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM QryCorsi")).toInt(), 1);
     }
 
+    // An earlier version keyed the decoding tables' codes with their letter case, and an update could
+    // then leave "t1" beside "T1".
+    void decodingKeysOfAnOldDatabaseAreBroughtForward()
+    {
+        const auto versione = [] { return CorsiDB.scalar(QStringLiteral("PRAGMA schema_version")).toInt(); };
+        const auto definizione = [](const QString &nome) {
+            return CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {nome}).toString();
+        };
+        const auto righe = [](const QString &sql) {
+            QStringList out;
+            Recordset rs;
+            rs.open(CorsiDB, sql);
+            for (; !rs.eof(); rs.MoveNext())
+                out << rs.Field(0).toString();
+            return out;
+        };
+        const int prima = versione();
+        AggiornaChiaviDecodifica();
+        QCOMPARE(versione(), prima);
+
+        for (const QString &nome : {QStringLiteral("Misura"), QStringLiteral("ProvinceLoghiIndir")}) {
+            const QString vecchia = definizione(nome).remove(QStringLiteral(" COLLATE NOCASE"));
+            QVERIFY(vecchia != Schema::definizione(nome));
+            CorsiDB.executeScript(QStringLiteral("DROP TABLE ") + nome + QLatin1Char(';') + vecchia);
+        }
+        CorsiDB.executeScript(QStringLiteral(
+            "INSERT INTO Misura VALUES ('9', 'T1', 'MISURA');"
+            "INSERT INTO Misura VALUES ('9', 'T2', 'ALTRA');"
+            "INSERT INTO Misura VALUES ('9', 't1', 'MISURA AGGIORNATA');"
+            "INSERT INTO ProvinceLoghiIndir (Prov, LOGO, Denominazione) VALUES ('888', x'89504E47', 'REGIONE');"
+            "INSERT INTO Domande (NumDoma, GrupOpe, Operatore) VALUES (1, 'A', 12);"
+            "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, CodAsse, CodMisura, TotaleSpesa) "
+            "VALUES (1, 1, '00001', '9', 'T1', 3615.2);"));
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM QryCorsi")).toInt(), 2);
+
+        AggiornaChiaviDecodifica();
+        QVERIFY(UiScript::boxes().isEmpty());
+        for (const QString &nome : {QStringLiteral("Misura"), QStringLiteral("ProvinceLoghiIndir")})
+            QCOMPARE(definizione(nome), Schema::definizione(nome));
+        // The code's row holds what the later row held; the other rows and the logo are kept.
+        QCOMPARE(righe(QStringLiteral("SELECT CodMisura || '|' || DesMisura FROM Misura ORDER BY CodMisura")),
+                 (QStringList{QStringLiteral("t1|MISURA AGGIORNATA"), QStringLiteral("T2|ALTRA")}));
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT hex(LOGO) FROM ProvinceLoghiIndir")).toString(),
+                 QStringLiteral("89504E47"));
+        QCOMPARE(righe(QStringLiteral("SELECT DesMisura FROM QryCorsi")), QStringList{QStringLiteral("MISURA AGGIORNATA")});
+        QVERIFY_THROWS_EXCEPTION(DbError, CorsiDB.execute(QStringLiteral("INSERT INTO Misura VALUES ('9', 't2', 'X')")));
+
+        // Once brought forward, the next start changes nothing.
+        const int dopo = versione();
+        AggiornaChiaviDecodifica();
+        QCOMPARE(versione(), dopo);
+    }
+
     void occasionalSitesOfAnOldDatabaseGetTheirType()
     {
         // As an older first installation left them: occasional sites without a type, copied into a

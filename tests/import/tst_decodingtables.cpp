@@ -1,6 +1,8 @@
 // Decoding-table files, their loader and the install/update runs.
 #include "TestDatabase.h"
 
+#include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
 #include "ground/General.h"
 #include "ground/Terminazione.h"
 #include "import/DecodingTables.h"
@@ -82,6 +84,8 @@ private slots:
     void badLineLeavesTableUnchanged();
     void numericKeysAreWholeNumbers_data();
     void numericKeysAreWholeNumbers();
+    void codeInAnotherCaseUpdatesItsRow_data();
+    void codeInAnotherCaseUpdatesItsRow();
     void debugResumesTheFile_data();
     void debugResumesTheFile();
     void emptyFileAsks_data();
@@ -116,6 +120,8 @@ void TestDecodingTables::cleanup()
     ImpostaRigaComando({});
     UiScript::setBoxObserver(nullptr);
     m_db.reset();
+    if (CorsiDB.isOpen())
+        CorsiDB.close();
     m_folder.reset();
     AzzeraTerminazione();
 }
@@ -276,6 +282,9 @@ void TestDecodingTables::badLineLeavesTableUnchanged_data()
     QTest::newRow("repeated key in install mode")
         << "Asse" << QStringList{"INSTALLAZIONE", "#1#,#A#", "#2#,#B#", "#1#,#C#"} << "Errore -2147467259 --> " << 3
         << QByteArray() << "File Asse.txt, riga 4.";
+    QTest::newRow("key repeated in another letter case in install mode")
+        << "TipoCompo" << QStringList{"INSTALLAZIONE", "#SO#,#Sede operativa#", "#so#,#Altra#"}
+        << "Errore -2147467259 --> " << 2 << QByteArray() << "File TipoCompo.txt, riga 3.";
     QTest::newRow("integer out of range") << "Destin" << QStringList{"INSTALLAZIONE", "#3000000000#,#A#"}
                                           << "Errore -2147217913 --> " << 1 << QByteArray() << "File Destin.txt, riga 2.";
 
@@ -339,6 +348,69 @@ void TestDecodingTables::badLineLeavesTableUnchanged()
     if (!m_db->isOpen())
         m_db->reopen();
     QCOMPARE(rows(*m_db, table, firstColumn), before);
+}
+
+// An update naming a code in another letter case overwrites the code's row: the stored queries join the
+// codes ignoring case, so a second row beside it would double the course, its site and the totals.
+void TestDecodingTables::codeInAnotherCaseUpdatesItsRow_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("expected"); // the table's only row afterwards
+    QTest::addColumn<bool>("earlier");     // the table keyed with the letter case, as an earlier version made it
+
+    QTest::newRow("measure") << "Misura" << "#9#,#t1#,#MISURA AGGIORNATA#" << "9|t1|MISURA AGGIORNATA" << false;
+    QTest::newRow("component type") << "TipoCompo" << "#so#,#SEDE AGGIORNATA#" << "so|SEDE AGGIORNATA" << false;
+    QTest::newRow("municipality") << "Comuni" << "#a001#,#ABANO AGGIORNATO#,#888#,#35031#,#1#,#0001#,#A001#"
+                                  << "a001|ABANO AGGIORNATO|888|35031|1|0001|A001" << false;
+    QTest::newRow("measure of an earlier database")
+        << "Misura" << "#9#,#t1#,#MISURA AGGIORNATA#" << "9|t1|MISURA AGGIORNATA" << true;
+}
+
+void TestDecodingTables::codeInAnotherCaseUpdatesItsRow()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, line);
+    QFETCH(QString, expected);
+    QFETCH(bool, earlier);
+
+    if (earlier) {
+        const QString definition =
+            m_db->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {table}).toString();
+        m_db->executeScript(QStringLiteral("DROP TABLE ") + table + QLatin1Char(';')
+                            + QString(definition).remove(QStringLiteral(" COLLATE NOCASE")));
+    }
+    // One course of 3.615,20 under axis 9, measure T1, at a site of type SO in municipality A001.
+    m_db->executeScript(QStringLiteral(
+        "INSERT INTO Domande (NumDoma, GrupOpe, Operatore, PROV, Domanda) VALUES (1, 'A', 12, '888', 1);"
+        "INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, Denominazione, CodComune) "
+        "VALUES ('A', 12, 2, 'SO', 'SEDE OPERATIVA', 'A001');"
+        "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, GrupOpe, Operatore, TipoCompo, Denominazione, "
+        "CodComune) VALUES (1, 2, 'A', 12, 'SO', 'SEDE OPERATIVA', 'A001');"
+        "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore, CodAsse, CodMisura, CodAzione, "
+        "CompoResp, TotaleSpesa) VALUES (1, 2, '00001', 'A', 12, '9', 'T1', '01', 2, 3615.20);"
+        "INSERT INTO Asse VALUES ('9', 'ASSE NOVE');"
+        "INSERT INTO Misura VALUES ('9', 'T1', 'MISURA');"
+        "INSERT INTO TipoCompo VALUES ('SO', 'SEDE OPERATIVA');"
+        "INSERT INTO Comuni VALUES ('A001', 'ABANO', '888', '35031', 1, '0001', 'A001');"));
+    const QString path = m_db->path();
+    m_db->close();
+    TestDatabase::open(path);
+    TestDatabase::setApplication(1);
+    QCOMPARE(ContaSediDomanda(), qint16(1));
+    QCOMPARE(ContaCorsiDomanda(), qint16(1));
+    QCOMPARE(TotaleSpesaDomanda(), 3615.20);
+
+    m_folder->write(table + ".txt", file({QStringLiteral("AGGIORNAMENTO"), line}));
+    const TabellaDecodifica t = tabella(table, VarianteTabelle::Aggiornamento);
+    CaricaTabella(CorsiDB, m_folder->file(table + ".txt"), table, t.campi, t.prefissiChiave,
+                  VarianteTabelle::Aggiornamento, nullptr);
+
+    QCOMPARE(UiScript::boxes().size(), 0);
+    QCOMPARE(rows(CorsiDB, table, QStringLiteral("rowid")), QStringList{expected});
+    QCOMPARE(ContaSediDomanda(), qint16(1));
+    QCOMPARE(ContaCorsiDomanda(), qint16(1));
+    QCOMPARE(TotaleSpesaDomanda(), 3615.20);
 }
 
 // A key column of numbers takes whole numbers only: rounded, "2,5" named code 2, "3,5" code 4 and

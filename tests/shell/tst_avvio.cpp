@@ -224,6 +224,14 @@ private slots:
         RilasciaFileIni();
         const QString vecchia = vista().remove(QStringLiteral(" COLLATE NOCASE"));
         CorsiDB.executeScript(QStringLiteral("DROP VIEW QryDomandeSedLeg;") + vecchia);
+        // A decoding table keyed with the letter case, as an earlier version made it.
+        const auto tabella = [] {
+            return CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'TipoCompo'")).toString();
+        };
+        const QString vecchiaTabella = tabella().remove(QStringLiteral(" COLLATE NOCASE"));
+        CorsiDB.executeScript(QStringLiteral("CREATE TABLE Tenuta AS SELECT * FROM TipoCompo; DROP TABLE TipoCompo;")
+                              + vecchiaTabella
+                              + QStringLiteral("; INSERT INTO TipoCompo SELECT * FROM Tenuta; DROP TABLE Tenuta;"));
         CorsiDB.close();
         QVERIFY(Avvio::Carica());
         QVERIFY2(UiScript::boxes().isEmpty(), qPrintable(UiScript::lastBox().text));
@@ -250,6 +258,8 @@ private slots:
         QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT TipoCompo FROM CorsiSediOcc")).toString(), QStringLiteral("UO"));
         QVERIFY(vecchia != Schema::definizione(QStringLiteral("QryDomandeSedLeg")));
         QCOMPARE(vista(), Schema::definizione(QStringLiteral("QryDomandeSedLeg")));
+        QVERIFY(vecchiaTabella != Schema::definizione(QStringLiteral("TipoCompo")));
+        QCOMPARE(tabella(), Schema::definizione(QStringLiteral("TipoCompo")));
     }
 
     void databaseMancante_data()

@@ -634,11 +634,14 @@ void tst_Backup::recuperoStruttura()
     } else if (caso == QLatin1String("struttura precedente")) {
         db = baseDatiDaSchema({senzaA2, senzaA3, vistaSenzaEntrambe}, righe);
     } else if (caso == QLatin1String("query precedenti")) {
-        // Codes compared with their letter case, and a legal seat typed in lower case.
+        // Codes compared and keyed with their letter case, a legal seat typed in lower case, and a
+        // measure that an update left beside its code in another case.
         db = baseDatiDaSchema({{QStringLiteral(" COLLATE NOCASE"), QString()}},
                               righe
                                   + QStringLiteral("INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata, "
-                                                   "TipoCompo) VALUES (7, 1, 'sl');"));
+                                                   "TipoCompo) VALUES (7, 1, 'sl');"
+                                                   "INSERT INTO Misura VALUES ('9', 'T1', 'MISURA');"
+                                                   "INSERT INTO Misura VALUES ('9', 't1', 'MISURA AGGIORNATA');"));
     } else {
         db = baseDatiDaSchema({}, righe);
     }
@@ -691,8 +694,14 @@ void tst_Backup::recuperoStruttura()
                                 {vista.name})
                      .toString(),
                  vista.sql);
-    if (caso == QLatin1String("query precedenti"))
+    if (caso == QLatin1String("query precedenti")) {
         QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM QryDomandeSedLeg WHERE NumDoma = 7")).toInt(), 1);
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
+                 Schema::definizione(QStringLiteral("Misura")));
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT group_concat(CodMisura || '|' || DesMisura) FROM Misura"))
+                     .toString(),
+                 QStringLiteral("t1|MISURA AGGIORNATA"));
+    }
     // The new columns of the older structure hold their default, also through the stored query.
     const QString nuove = QStringLiteral("SELECT a1_ParamA2 + a1_ParamA3 FROM QryCorsi WHERE NumDoma = 7");
     QCOMPARE(CorsiDB.scalar(nuove).toDouble(), 0.0);
