@@ -175,7 +175,7 @@ bool VerificaBaseDati(const QString &percorso, const QByteArray &chiave, QString
         }
         sqlite3_finalize(st);
         if (righe != QStringList{QStringLiteral("ok")})
-            motivo = QStringLiteral("'%1' è danneggiata: %2").arg(info.fileName(), righe.value(0));
+            motivo = QStringLiteral("'%1' è danneggiata: non supera il controllo di integrità.").arg(info.fileName());
     }
     sqlite3_close(db);
     if (!motivo.isEmpty())

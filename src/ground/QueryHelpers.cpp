@@ -114,13 +114,15 @@ bool aggiungiCampo(Connection &db, const QString &nomeTabella, const QString &ca
 }
 
 // QryCorsi made again with the program's own definition, which holds the columns of structure 1.0.1.
-void ricreaQryCorsi(Connection &db)
+// ancheSeManca: a database without it (an archive of the older structure) gets it; otherwise its absence
+// fails the rebuild.
+void ricreaQryCorsi(Connection &db, bool ancheSeManca)
 {
     const QString definizione = Schema::definizione(QStringLiteral("QryCorsi"));
     if (definizione.isEmpty())
         throw DbError(DbErr::TableNotFound, QStringLiteral("Definizione di QryCorsi non trovata."));
     Transaction tr(db);
-    db.execute(QStringLiteral("DROP VIEW QryCorsi"));
+    db.execute(ancheSeManca ? QStringLiteral("DROP VIEW IF EXISTS QryCorsi") : QStringLiteral("DROP VIEW QryCorsi"));
     db.executeScript(definizione);
     tr.commit();
 }
@@ -232,7 +234,7 @@ bool AddField(const QString &campo, const QString &tipo, const QString &dimensio
 void AggQryCorsi()
 {
     try {
-        ricreaQryCorsi(CorsiDB);
+        ricreaQryCorsi(CorsiDB, false);
     } catch (const DbError &) {
         MsgDebug(QStringLiteral("AggQryCorsi_err"));
     }
@@ -345,7 +347,7 @@ void AggiornaStruttura(Connection &db)
     for (const char *campo : CampiStruttura101)
         aggiungiCampo(db, QStringLiteral("CorsiProp"), QLatin1String(campo), QStringLiteral("double"), false,
                       QStringLiteral("0,00"));
-    ricreaQryCorsi(db);
+    ricreaQryCorsi(db, true);
     tr.commit();
 }
 

@@ -60,8 +60,8 @@ void AggiornaChiaviDecodifica();
 
 // The same upgrade for a database open on a connection of its own (one being restored), without boxes.
 // StrutturaPrecedente: CorsiProp lacks both columns of structure 1.0.1, the older structure that the
-// upgrade brings forward. AggiornaStruttura adds them with their default and rebuilds QryCorsi, in one
-// transaction; throws DbError.
+// upgrade brings forward. AggiornaStruttura adds them with their default and rebuilds QryCorsi (makes it,
+// when the database lacks it), in one transaction; throws DbError.
 bool StrutturaPrecedente(Connection &db);
 void AggiornaStruttura(Connection &db);
 // AggiornaQueryMemorizzate's and AggiornaChiaviDecodifica's work on such a database; each throws

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace Schema {
 
 namespace {
@@ -59,12 +61,16 @@ QList<Oggetto> leggiOggetti()
             }
         }
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY rowid", -1,
-                           &st, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT name, sql, type FROM sqlite_master WHERE type IN ('table', 'view', 'index') "
+                           "AND sql IS NOT NULL ORDER BY rowid",
+                           -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW)
-            out.append({testo(st, 0), testo(st, 1), {}});
+            out.append({testo(st, 0), testo(st, 1), {}, testo(st, 2)});
         sqlite3_finalize(st);
         for (Oggetto &o : out) {
+            if (o.tipo == QLatin1String("index"))
+                continue;
             const QByteArray pragma = "PRAGMA table_info(\"" + o.nome.toUtf8() + "\")";
             sqlite3_prepare_v2(db, pragma.constData(), -1, &st, nullptr);
             while (sqlite3_step(st) == SQLITE_ROW)
@@ -119,7 +125,7 @@ QList<StoredQuery> storedQueries()
 {
     QList<StoredQuery> viste;
     for (const Oggetto &o : oggetti()) {
-        if (o.definizione.startsWith(QLatin1String("CREATE VIEW "), Qt::CaseInsensitive))
+        if (o.tipo == QLatin1String("view"))
             viste.append({o.nome, o.definizione});
     }
     return viste;
@@ -138,7 +144,7 @@ QStringList mancanti(Connection &db)
 {
     QStringList out;
     for (const Oggetto &o : oggetti()) {
-        if (o.definizione.startsWith(QLatin1String("CREATE VIEW "), Qt::CaseInsensitive))
+        if (o.tipo != QLatin1String("table"))
             continue;
         if (!db.tableOrViewExists(o.nome)) {
             out << o.nome;
@@ -159,22 +165,276 @@ QStringList mancanti(Connection &db)
     return out;
 }
 
+namespace {
+
+// The words of an SQL statement, for comparing two definitions: spacing and comments dropped, names in
+// lower case and unquoted unless the quotes make them something other than a plain name or a keyword.
+QStringList parole(const QString &sql)
+{
+    static const QStringList chiavi{
+        QStringLiteral("constraint"), QStringLiteral("primary"), QStringLiteral("unique"), QStringLiteral("check"),
+        QStringLiteral("foreign"), QStringLiteral("references"), QStringLiteral("not"), QStringLiteral("null"),
+        QStringLiteral("default")};
+    const auto nomeSemplice = [](const QString &t) {
+        if (t.isEmpty() || !(t.at(0).isLetter() || t.at(0) == QLatin1Char('_')))
+            return false;
+        for (const QChar c : t) {
+            if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('$'))
+                return false;
+        }
+        return !chiavi.contains(t);
+    };
+    QStringList out;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype fine = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = fine < 0 ? n : fine + 2;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar chiusa = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            QString t;
+            for (++i; i < n; ++i) {
+                if (sql.at(i) != chiusa) {
+                    t += sql.at(i);
+                } else if (chiusa != QLatin1Char(']') && i + 1 < n && sql.at(i + 1) == chiusa) {
+                    t += chiusa;
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+            if (c == QLatin1Char('\''))
+                out << QLatin1Char('\'') + t + QLatin1Char('\'');
+            else
+                out << (nomeSemplice(t.toLower()) ? t.toLower() : QLatin1Char('"') + t.toLower() + QLatin1Char('"'));
+        } else if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
+            const bool numero = c.isDigit();
+            qsizetype j = i;
+            while (j < n
+                   && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')
+                       || (numero && sql.at(j) == QLatin1Char('.'))))
+                ++j;
+            out << sql.mid(i, j - i).toLower();
+            i = j;
+        } else {
+            out << QString(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// A CREATE TABLE statement taken apart: its column definitions, its table constraints and what follows
+// the closing parenthesis (WITHOUT ROWID, STRICT), each as words.
+struct Definizione {
+    QList<QStringList> colonne;
+    QList<QStringList> vincoli;
+    QStringList opzioni;
+};
+
+Definizione scomponi(const QString &sql)
+{
+    static const QStringList inizioVincolo{QStringLiteral("constraint"), QStringLiteral("primary"),
+                                           QStringLiteral("unique"), QStringLiteral("check"),
+                                           QStringLiteral("foreign")};
+    const QStringList p = parole(sql);
+    Definizione d;
+    QStringList voce;
+    const auto chiudiVoce = [&d, &voce] {
+        if (!voce.isEmpty())
+            (inizioVincolo.contains(voce.first()) ? d.vincoli : d.colonne).append(voce);
+        voce.clear();
+    };
+    qsizetype i = p.indexOf(QStringLiteral("("));
+    if (i < 0)
+        return d;
+    int livello = 0;
+    for (++i; i < p.size(); ++i) {
+        const QString &w = p.at(i);
+        if (w == QLatin1String(")") && livello == 0)
+            break;
+        if (w == QLatin1String(",") && livello == 0) {
+            chiudiVoce();
+            continue;
+        }
+        if (w == QLatin1String("("))
+            ++livello;
+        else if (w == QLatin1String(")"))
+            --livello;
+        voce << w;
+    }
+    chiudiVoce();
+    d.opzioni = p.mid(i + 1);
+    return d;
+}
+
+// A column that is not the program's can still refuse a row the program writes without it: a key, a
+// check, a reference, or NOT NULL with no default to fill it.
+bool colonnaCheRifiuta(const QStringList &colonna)
+{
+    int livello = 0;
+    bool nonNullo = false;
+    bool predefinito = false;
+    for (qsizetype i = 1; i < colonna.size(); ++i) {
+        const QString &w = colonna.at(i);
+        if (w == QLatin1String("("))
+            ++livello;
+        else if (w == QLatin1String(")"))
+            --livello;
+        if (livello != 0)
+            continue;
+        if (w == QLatin1String("primary") || w == QLatin1String("unique") || w == QLatin1String("check")
+            || w == QLatin1String("references"))
+            return true;
+        if (w == QLatin1String("not") && colonna.value(i + 1) == QLatin1String("null"))
+            nonNullo = true;
+        if (w == QLatin1String("default"))
+            predefinito = true;
+    }
+    return nonNullo && !predefinito;
+}
+
+// A column definition taken apart: its declared type (which sets the width the recordset allows) and its
+// constraints, each as words. Names, defaults and an explicit NULL refuse nothing and are left out.
+struct Colonna {
+    QStringList tipo;
+    QList<QStringList> vincoli;
+};
+
+Colonna scomponiColonna(const QStringList &parole)
+{
+    static const QStringList inizioClausola{
+        QStringLiteral("constraint"), QStringLiteral("primary"), QStringLiteral("not"), QStringLiteral("null"),
+        QStringLiteral("unique"), QStringLiteral("check"), QStringLiteral("default"), QStringLiteral("collate"),
+        QStringLiteral("references"), QStringLiteral("generated"), QStringLiteral("as")};
+    Colonna c;
+    QList<QStringList> clausole;
+    int livello = 0;
+    for (qsizetype i = 1; i < parole.size(); ++i) {
+        const QString &w = parole.at(i);
+        const bool nuova = livello == 0 && inizioClausola.contains(w)
+                           && !(w == QLatin1String("null") && !clausole.isEmpty()
+                                && clausole.last() == QStringList{QStringLiteral("not")});
+        if (nuova)
+            clausole.append({w});
+        else if (clausole.isEmpty())
+            c.tipo << w;
+        else
+            clausole.last() << w;
+        if (w == QLatin1String("("))
+            ++livello;
+        else if (w == QLatin1String(")"))
+            --livello;
+    }
+    for (const QStringList &k : clausole) {
+        const QString &primo = k.first();
+        if (primo != QLatin1String("constraint") && primo != QLatin1String("default") && primo != QLatin1String("null"))
+            c.vincoli.append(k);
+    }
+    return c;
+}
+
+// Whether the database's definition of one of the program's tables adds anything that can refuse the
+// program's writes: a table constraint or option, a constraint or another declared type on a column of
+// the program's, or an extra column that refuses rows. What it lacks refuses nothing here: missing
+// columns are mancanti()'s.
+bool vincoliAggiunti(const QString &nostra, const QString &loro)
+{
+    const Definizione n = scomponi(nostra);
+    const Definizione l = scomponi(loro);
+    if (l.colonne.isEmpty() || l.opzioni != n.opzioni)
+        return true;
+    for (const QStringList &v : l.vincoli) {
+        if (!n.vincoli.contains(v))
+            return true;
+    }
+    for (const QStringList &c : l.colonne) {
+        const auto stessa = std::find_if(n.colonne.cbegin(), n.colonne.cend(),
+                                         [&c](const QStringList &x) { return x.first() == c.first(); });
+        if (stessa == n.colonne.cend()) {
+            if (colonnaCheRifiuta(c))
+                return true;
+            continue;
+        }
+        const Colonna nc = scomponiColonna(*stessa);
+        const Colonna lc = scomponiColonna(c);
+        if (lc.tipo != nc.tipo)
+            return true;
+        for (const QStringList &v : lc.vincoli) {
+            if (!nc.vincoli.contains(v))
+                return true;
+        }
+    }
+    return false;
+}
+
+const Oggetto *oggetto(const QString &nome)
+{
+    for (const Oggetto &o : oggetti()) {
+        if (o.nome.compare(nome, Qt::CaseInsensitive) == 0)
+            return &o;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QStringList estranei(Connection &db)
 {
-    QStringList nostre;
-    for (const StoredQuery &v : storedQueries())
-        nostre << v.name;
+    struct Voce {
+        QString tipo, nome, sql;
+    };
+    QList<Voce> voci;
+    {
+        Recordset catalogo;
+        catalogo.open(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                         "WHERE type IN ('trigger', 'view', 'index', 'table') ORDER BY rowid"));
+        for (; !catalogo.eof(); catalogo.MoveNext())
+            voci.append({catalogo.Field(0).toString(), catalogo.Field(1).toString(), catalogo.Field(2).toString()});
+    }
     QStringList out;
-    Recordset catalogo;
-    catalogo.open(db, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
-                                     "ORDER BY rowid"));
-    for (; !catalogo.eof(); catalogo.MoveNext()) {
-        const QString nome = catalogo.Field(1).toString();
-        if (catalogo.Field(0).toString() == QLatin1String("trigger"))
-            out << QStringLiteral("trigger ") + nome;
-        // The database takes names in any letter case: so do the stored queries made again over them.
-        else if (!nostre.contains(nome, Qt::CaseInsensitive))
-            out << QStringLiteral("vista ") + nome;
+    for (const Voce &v : voci) {
+        // The database takes names in any letter case: so do the objects made again over them.
+        const Oggetto *nostro = oggetto(v.nome);
+        const QString tipoNostro = nostro ? nostro->tipo : QString();
+        if (v.tipo == QLatin1String("trigger")) {
+            out << QStringLiteral("trigger ") + v.nome;
+        } else if (v.tipo == QLatin1String("view")) {
+            if (tipoNostro != QLatin1String("view"))
+                out << QStringLiteral("vista ") + v.nome;
+        } else if (v.tipo == QLatin1String("index")) {
+            // Those a table's own keys make have no statement, and come with the table's definition.
+            if (!v.sql.isEmpty()
+                && (tipoNostro != QLatin1String("index") || parole(nostro->definizione) != parole(v.sql)))
+                out << QStringLiteral("indice ") + v.nome;
+        } else if (tipoNostro == QLatin1String("view")) {
+            // It would take the place of the stored query the program makes again.
+            out << QStringLiteral("tabella ") + v.nome;
+        } else if (tipoNostro == QLatin1String("table")) {
+            if (vincoliAggiunti(nostro->definizione, v.sql))
+                out << QStringLiteral("vincoli in ") + v.nome;
+        } else if (!v.nome.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+            // A table of its own may stay, unless its foreign keys hold back the program's rows.
+            Recordset chiavi;
+            QString nome = v.nome;
+            chiavi.open(db, QStringLiteral("PRAGMA foreign_key_list(\"%1\")")
+                                .arg(nome.replace(QLatin1Char('"'), QLatin1String("\"\""))));
+            for (; !chiavi.eof(); chiavi.MoveNext()) {
+                const Oggetto *padre = oggetto(chiavi.Field(2).toString());
+                if (padre && padre->tipo == QLatin1String("table")) {
+                    out << QStringLiteral("vincoli in ") + v.nome;
+                    break;
+                }
+            }
+        }
     }
     return out;
 }

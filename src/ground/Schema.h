@@ -24,13 +24,15 @@ QString defaultDir();
 // existing file is never touched (GeneralFailure).
 void createDatabase(const QString &path, const QString &password, const QString &schemaDir = defaultDir());
 
-// A table or stored query of the program's schema.
+// A table, stored query or index of the program's schema.
 struct Oggetto {
     QString nome;
     QString definizione; // its CREATE statement
     QStringList colonne;
+    QString tipo; // "table", "view" or "index"
 };
-// Every table and stored query of the schema built into the program (the same files), in their order.
+// Every table, stored query and index of the schema built into the program (the same files), in their
+// order.
 const QList<Oggetto> &oggetti();
 // The definition of one of them, "" when the schema has none of that name.
 QString definizione(const QString &nome);
@@ -38,8 +40,11 @@ QString definizione(const QString &nome);
 // table, "Nome.Colonna" for a missing column. Empty when it has everything. Stored queries are not
 // looked at: the program makes them again with its own definitions.
 QStringList mancanti(Connection &db);
-// What the open database holds that would act on its own under the program: every trigger
-// ("trigger Nome") and every view that is not one of the program's stored queries ("vista Nome"), in
-// the catalogue's order. Extra tables and columns are not listed: the program never reads them.
+// What the open database holds that would act on its own under the program, or refuse its writes, in
+// the catalogue's order: every trigger ("trigger Nome"), every view that is not one of the program's
+// stored queries ("vista Nome"), every index the schema does not have ("indice Nome"), a table under the
+// name of a stored query ("tabella Nome"), and constraints added to the program's tables or binding them
+// from a table of its own ("vincoli in Nome"). Extra tables and plain extra columns are not listed: the
+// program never reads them.
 QStringList estranei(Connection &db);
 }

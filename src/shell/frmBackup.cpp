@@ -107,37 +107,6 @@ QString Elenco(const QStringList &nomi)
     return elenco;
 }
 
-// A database in WAL mode leaves -wal and -shm files beside whoever reads it, and would carry the mode into
-// the live file, which a shared network folder does not support: it goes back to the rollback journal,
-// and is closed, before anything else reads it. A file that does not open is left to the checks that
-// follow, which say why.
-bool GiornaleDiRollback(const QString &percorso, const QByteArray &chiave, QString *motivo)
-{
-    const QFileInfo info(percorso);
-    if (info.isSymLink() || !info.isFile())
-        return true;
-    const QString blocco = lockFileOf(percorso);
-    bool ok = true;
-    {
-        Connection db;
-        try {
-            db.open(percorso, QString::fromUtf8(chiave), ShareMode::Exclusive);
-            const QString modo = db.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")).toString();
-            ok = modo.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
-        } catch (const DbError &) {
-            // Only a database that opened and kept its mode is refused here.
-            ok = !db.isOpen();
-        }
-    }
-    QFile::remove(blocco);
-    ok = ok && !QFileInfo::exists(percorso + QStringLiteral("-wal"))
-         && !QFileInfo::exists(percorso + QStringLiteral("-shm"));
-    if (!ok)
-        *motivo = QStringLiteral("'%1' non può essere riportata dalla modalità WAL al giornale di rollback.")
-                      .arg(info.fileName());
-    return ok;
-}
-
 // A restored database is taken only with the program's tables and columns, and without anything that
 // would act on its own under the program; the older structure that the structure maintenance brings
 // forward, and older or missing stored queries, are brought forward here, before it replaces anything.
@@ -174,7 +143,12 @@ bool StrutturaDelProgramma(const QString &percorso, const QByteArray &chiave, QS
                 }
             }
         } catch (const DbError &e) {
-            *motivo = rifiuto + e.description();
+            // The database's own text is English: only the error's number goes into the reason.
+            *motivo = rifiuto
+                      + (e.number() == DbErr::DiskFull
+                             ? e.description()
+                             : QStringLiteral("la sua struttura non può essere letta né aggiornata (errore %1).")
+                                   .arg(e.number()));
         }
     }
     QFile::remove(blocco);
@@ -210,6 +184,33 @@ QString NomeArchivioBackup(const QString &fileBak)
 qint64 GrandezzaZip(const QString &cartella)
 {
     return cartella.left(2).compare(QLatin1String("A:"), Qt::CaseInsensitive) == 0 ? 1400000 : 0;
+}
+
+bool GiornaleDiRollback(const QString &percorso, const QByteArray &chiave, QString *motivo)
+{
+    const QFileInfo info(percorso);
+    if (info.isSymLink() || !info.isFile())
+        return true;
+    const QString blocco = lockFileOf(percorso);
+    bool ok = true;
+    {
+        Connection db;
+        try {
+            db.open(percorso, QString::fromUtf8(chiave), ShareMode::Exclusive);
+            const QString modo = db.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")).toString();
+            ok = modo.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+        } catch (const DbError &) {
+            // Only a database that opened and kept its mode is refused here.
+            ok = !db.isOpen();
+        }
+    }
+    QFile::remove(blocco);
+    ok = ok && !QFileInfo::exists(percorso + QStringLiteral("-wal"))
+         && !QFileInfo::exists(percorso + QStringLiteral("-shm"));
+    if (!ok)
+        *motivo = QStringLiteral("'%1' non può essere riportata dalla modalità WAL al giornale di rollback.")
+                      .arg(info.fileName());
+    return ok;
 }
 
 bool ArchiviaBaseDati(const QString &percorsoDB, const QByteArray &chiave, const QString &archivio, qint64 grandezzaMax,

@@ -29,6 +29,13 @@ enum class EsitoArchivio {
     InUso     // refused: another workstation has the database open
 };
 
+// A database in WAL mode leaves -wal and -shm files beside whoever reads it, and would carry the mode into
+// the live file, which a shared network folder does not support: an unpacked database goes back to the
+// rollback journal, and is closed, before anything else reads it. False, with the reason in *motivo, when
+// it keeps the mode or leaves such a file beside it. A file that does not open is left to the checks that
+// follow, which say why.
+bool GiornaleDiRollback(const QString &percorso, const QByteArray &chiave, QString *motivo);
+
 // Writes into archivio, under the database's own file name, a copy of the database made through its
 // own backup (never its bytes while someone writes) that passes the integrity check. Work files that
 // an earlier backup cut short left in the archive's folder are cleared first. False with the reason
@@ -46,12 +53,12 @@ EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, 
 // conservaCopia keeps a copy of the replaced database in BackupDB. The database is held exclusively
 // meanwhile (InUso while another connection has it open). Only an entry of the database's name that
 // is a plain file, opens with the key, passes the integrity check, holds every table and column of the
-// program's schema and no trigger nor view of its own is taken (the older structure that the structure
-// maintenance brings forward is brought forward first, and its stored queries made this program's);
-// otherwise Fallito, nothing changes, and *motivo says why the database was refused. A database in WAL
-// mode is put back in the rollback journal first. The content goes into the database through its own
-// backup, so the file is never swapped under anyone. Throws RuntimeError for the window's error path (a
-// folder, copy or deletion refused).
+// program's schema and nothing of its own that acts or refuses the program's writes (Schema::estranei)
+// is taken (the older structure that the structure maintenance brings forward is brought forward first,
+// and its stored queries made this program's); otherwise Fallito, nothing changes, and *motivo says in
+// Italian why the database was refused. A database in WAL mode is put back in the rollback journal
+// first. The content goes into the database through its own backup, so the file is never swapped under
+// anyone. Throws RuntimeError for the window's error path (a folder, copy or deletion refused).
 EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB, const QByteArray &chiave,
                              const QString &cartellaProgramma, bool conservaCopia, QString *motivo = nullptr);
 

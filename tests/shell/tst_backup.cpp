@@ -213,6 +213,8 @@ private slots:
     void recuperoFallito();
     void recuperoStruttura_data();
     void recuperoStruttura();
+    void giornaleDiRollback_data();
+    void giornaleDiRollback();
     void altraPostazioneAperta();
     void backupConScritturaConcorrente();
     void rimasugliDiUnBackupInterrotto();
@@ -579,7 +581,21 @@ void tst_Backup::recuperoStruttura_data()
     QTest::newRow("trigger estraneo") << "trigger" << "" << "contiene oggetti estranei (trigger zz).";
     QTest::newRow("vista estranea, in WAL")
         << "vista" << "archivio" << "contiene oggetti estranei (vista QryEstranea).";
+    // Objects that would refuse the program's writes once restored.
+    QTest::newRow("indice univoco estraneo")
+        << "indice univoco" << "" << "contiene oggetti estranei (indice ux_NumDoma).";
+    QTest::newRow("vincolo CHECK") << "check" << "" << "contiene oggetti estranei (vincoli in CorsiProp).";
+    QTest::newRow("colonna del programma resa univoca")
+        << "colonna univoca" << "" << "contiene oggetti estranei (vincoli in CorsiProp, vincoli in CorsiApprovati).";
+    QTest::newRow("colonna in più NOT NULL senza valore predefinito")
+        << "colonna obbligatoria" << "" << "contiene oggetti estranei (vincoli in CorsiProp).";
+    QTest::newRow("tabella in più legata a Domande")
+        << "chiave esterna" << "" << "contiene oggetti estranei (vincoli in Legami).";
+    QTest::newRow("tabella al posto di QryCorsi")
+        << "tabella QryCorsi" << "" << "contiene oggetti estranei (tabella QryCorsi).";
+    QTest::newRow("tabella e colonne in più") << "aggiunte" << "" << "";
     QTest::newRow("struttura precedente") << "struttura precedente" << "" << "";
+    QTest::newRow("struttura precedente senza QryCorsi") << "struttura precedente senza QryCorsi" << "" << "";
     QTest::newRow("query di una versione precedente") << "query precedenti" << "" << "";
     QTest::newRow("manca una query memorizzata") << "manca QryOper" << "" << "";
     QTest::newRow("query in altre maiuscole") << "qryoper" << "" << "";
@@ -606,6 +622,19 @@ void tst_Backup::recuperoStruttura()
         righe += QStringLiteral("CREATE TRIGGER zz AFTER INSERT ON CorsiProp BEGIN DELETE FROM Domande; END;");
     else if (caso == QLatin1String("vista"))
         righe += QStringLiteral("CREATE VIEW QryEstranea AS SELECT NumDoma FROM Domande;");
+    else if (caso == QLatin1String("indice univoco"))
+        righe += QStringLiteral("CREATE UNIQUE INDEX ux_NumDoma ON CorsiProp (NumDoma);");
+    else if (caso == QLatin1String("chiave esterna"))
+        righe += QStringLiteral("CREATE TABLE Legami (NumDoma INTEGER REFERENCES Domande (NumDoma));"
+                                "INSERT INTO Legami VALUES (7);");
+    else if (caso == QLatin1String("tabella QryCorsi"))
+        righe += QStringLiteral("DROP VIEW QryCorsi; CREATE TABLE QryCorsi (NumDoma INTEGER);");
+    else if (caso == QLatin1String("aggiunte"))
+        righe += QStringLiteral("CREATE TABLE Appunti (Testo TEXT NOT NULL UNIQUE CHECK (Testo <> ''));"
+                                "ALTER TABLE CorsiProp ADD COLUMN Nota TEXT COLLATE NOCASE;"
+                                "ALTER TABLE CorsiProp ADD COLUMN Visto BOOLEAN NOT NULL DEFAULT 0;");
+    else if (caso == QLatin1String("struttura precedente senza QryCorsi"))
+        righe += QStringLiteral("DROP VIEW QryCorsi;");
     else if (caso == QLatin1String("manca QryOper"))
         righe += QStringLiteral("DROP VIEW QryOper;");
     else if (caso == QLatin1String("qryoper"))
@@ -631,8 +660,21 @@ void tst_Backup::recuperoStruttura()
                               righe);
     } else if (caso == QLatin1String("manca a1_ParamA3")) {
         db = baseDatiDaSchema({senzaA3, vistaSenzaA3}, righe);
-    } else if (caso == QLatin1String("struttura precedente")) {
+    } else if (caso.startsWith(QLatin1String("struttura precedente"))) {
         db = baseDatiDaSchema({senzaA2, senzaA3, vistaSenzaEntrambe}, righe);
+    } else if (caso == QLatin1String("check")) {
+        db = baseDatiDaSchema({{QStringLiteral("  a1_ParamA3 DOUBLE,\n"),
+                                QStringLiteral("  a1_ParamA3 DOUBLE,\n  CHECK (DenCorso <> ''),\n")}},
+                              righe);
+    } else if (caso == QLatin1String("colonna univoca")) {
+        db = baseDatiDaSchema(
+            {{QStringLiteral("  DenCorso TEXT(200),\n"), QStringLiteral("  DenCorso TEXT(200) UNIQUE,\n")}}, righe);
+    } else if (caso == QLatin1String("colonna obbligatoria")) {
+        db = baseDatiDaSchema({{QStringLiteral("  a1_ParamA3 DOUBLE,\n"),
+                                QStringLiteral("  a1_ParamA3 DOUBLE,\n  Revisione INTEGER NOT NULL,\n")}},
+                              righe.replace(QStringLiteral("(NumDoma, SedeInteressata, Corso) VALUES (7, 1, '0001')"),
+                                            QStringLiteral("(NumDoma, SedeInteressata, Corso, Revisione) "
+                                                           "VALUES (7, 1, '0001', 1)")));
     } else if (caso == QLatin1String("query precedenti")) {
         // Codes compared and keyed with their letter case, a legal seat typed in lower case, and a
         // measure that an update left beside its code in another case.
@@ -706,9 +748,55 @@ void tst_Backup::recuperoStruttura()
     const QString nuove = QStringLiteral("SELECT a1_ParamA2 + a1_ParamA3 FROM QryCorsi WHERE NumDoma = 7");
     QCOMPARE(CorsiDB.scalar(nuove).toDouble(), 0.0);
     QCOMPARE(CorsiDB.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    // A second course of the same application is saved.
+    CorsiDB.execute(QStringLiteral("INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso) VALUES (7, 1, '0002')"));
     // The rollback journal, whatever mode the archive or the replaced database was in.
     QCOMPARE(CorsiDB.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
     QCOMPARE(fileWal(), QStringList());
+}
+
+// An unpacked database leaves the WAL mode before anything else reads it, and is refused, as it is, when a
+// file of the mode stays beside it.
+void tst_Backup::giornaleDiRollback_data()
+{
+    QTest::addColumn<bool>("wal");
+    QTest::addColumn<QString>("cartella"); // a folder that takes the name of the file beside the database
+    QTest::addColumn<bool>("presa");
+    QTest::newRow("giornale di rollback") << false << "" << true;
+    QTest::newRow("WAL") << true << "" << true;
+    QTest::newRow("WAL, -shm che non si può rimuovere") << true << "-shm" << false;
+    QTest::newRow("WAL, -wal che non si può rimuovere") << true << "-wal" << false;
+}
+
+void tst_Backup::giornaleDiRollback()
+{
+    QFETCH(bool, wal);
+    QFETCH(QString, cartella);
+    QFETCH(bool, presa);
+    QTemporaryDir d;
+    const QString percorso = d.filePath(QStringLiteral("KARVELOS.mdb"));
+    {
+        QFile f(percorso);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(baseDatiDaSchema({}, wal ? QStringLiteral("PRAGMA journal_mode=WAL;") : QString()));
+    }
+    if (!cartella.isEmpty())
+        QVERIFY(QDir().mkdir(percorso + cartella));
+    const QByteArray prima = bytesOf(percorso);
+    QString motivo;
+    QCOMPARE(GiornaleDiRollback(percorso, TestDatabase::password().toUtf8(), &motivo), presa);
+    if (!presa) {
+        QCOMPARE(motivo, QStringLiteral("'KARVELOS.mdb' non può essere riportata dalla modalità WAL al giornale "
+                                        "di rollback."));
+        QCOMPARE(bytesOf(percorso), prima);
+        return;
+    }
+    QCOMPARE(motivo, QString());
+    QCOMPARE(QDir(d.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("KARVELOS.mdb")});
+    Connection c;
+    c.open(percorso, TestDatabase::password());
+    QCOMPARE(c.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
 }
 
 void tst_Backup::altraPostazioneAperta()
