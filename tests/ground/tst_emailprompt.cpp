@@ -137,7 +137,7 @@ void TestEmailPrompt::keyboardCancelStoresNothing()
 {
     QFETCH(bool, tab);
     TestProgramFolder folder;
-    SalvaImpostazione("E-Mail", "vecchio@ente.it");
+    ImpostaPerProva("E-Mail", "vecchio@ente.it");
     bool chiusa = false;
     QString raggiunto;
     apri([&](frmMailAggInst &p) {
