@@ -243,7 +243,8 @@ private slots:
     }
 
     // The bundle is written down byte for byte as it came: a byte the code page leaves undefined stays
-    // there for the registry loader to refuse, instead of passing as '?'.
+    // there for the confirmation, which reads the file as the registry loader does, to refuse, instead of
+    // passing as '?'.
     void bundleKeptByteForByte()
     {
         QVERIFY(avviaServer());
@@ -255,15 +256,20 @@ private slots:
         m_server->answerNext(servizio, righe.join(QStringLiteral("\r\n")));
         frmInstOper f;
         inserisci(f, QStringLiteral("A"), QStringLiteral("123"));
-        QByteArray scaricato;
-        allApertura<frmConferma>([&](frmConferma *c) {
-            QFile oper(ProgramFolder::findIgnoringCase(m_cartella->path(), QStringLiteral("oper.tx1")));
-            if (oper.open(QIODevice::ReadOnly))
-                scaricato = oper.readAll();
-            c->cmdAnnulla->click();
+        // A confirmation that opens all the same is closed, for the test to fail instead of waiting.
+        bool confermaAperta = false;
+        QTimer guardia;
+        connect(&guardia, &QTimer::timeout, this, [&confermaAperta] {
+            if (auto *c = qobject_cast<frmConferma *>(QApplication::activeModalWidget())) {
+                confermaAperta = true;
+                c->cmdAnnulla->click();
+            }
         });
+        guardia.start(10);
         f.CmdConferma->click();
-        QCOMPARE(scaricato, QByteArray("#A#,#123#,#ENTE \x81 ALFA#\r\n"));
+        QVERIFY(!confermaAperta);
+        QVERIFY(!UiScript::boxes().isEmpty());
+        QVERIFY2(UiScript::lastBox().text.contains(QStringLiteral("riga 1: byte 0x81")), qPrintable(UiScript::lastBox().text));
     }
 
     void unknownOperatorIsQuoted()
