@@ -430,7 +430,7 @@ bool Componen::SalvaDati()
             return true;
         }
 
-        const QString testo = QStringLiteral("Errore ") + QString::number(numero) + QStringLiteral("\r\n") + descrizione
+        const QString testo = QStringLiteral("Errore ") + QString::number(numero) + crlf + descrizione
                               + QStringLiteral("\r\n\r\nSi è verificato un errore inaspettato durante l'aggiornamento del "
                                                "record.\r\nScegliere riprova per cercare di ripetere l'operazione, "
                                                "altrimenti annullare.");
@@ -537,7 +537,7 @@ void Componen::cmdVai_Click()
         codice = Convert::toText(rs.Field(QStringLiteral("SedeInteressata")));
     } catch (const DbError &e) {
         // Without the site set the window cannot go on.
-        MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + QStringLiteral("\r\n")
+        MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + crlf
                              + e.description(),
                          MsgButtons::Ok, MsgIcon::Critical);
         ChiudiSet();

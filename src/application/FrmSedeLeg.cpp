@@ -359,7 +359,7 @@ void FrmSedeLeg::SalvaDati()
             return;
         }
 
-        const QString testo = QStringLiteral("Errore ") + QString::number(numero) + QStringLiteral("\r\n") + descrizione
+        const QString testo = QStringLiteral("Errore ") + QString::number(numero) + crlf + descrizione
                               + QStringLiteral("\r\n\r\nSi è verificato un errore inaspettato durante l'aggiornamento del "
                                                "record.\r\nScegliere riprova per cercare di ripetere l'operazione, "
                                                "altrimenti annullare.");

@@ -111,7 +111,7 @@ void DataTre(QWidget *padre, QGridLayout *griglia, int riga, int colonna, QLineE
 
 QString TestoErrore(qint64 numero, const QString &descrizione)
 {
-    return QStringLiteral("Errore ") + QString::number(numero) + QStringLiteral("\r\n") + descrizione
+    return QStringLiteral("Errore ") + QString::number(numero) + crlf + descrizione
            + QStringLiteral("\r\n\r\nSi è verificato un errore inaspettato durante l'aggiornamento del record.\r\n"
                             "Scegliere riprova per cercare di ripetere l'operazione, altrimenti annullare.");
 }

@@ -1105,7 +1105,7 @@ bool Corsi::AggQuery()
             return false;
         }
         PuntatoreNormale();
-        if (MessageBox::show(QStringLiteral("Errore ") + QString::number(numero) + QStringLiteral("\r\n") + descrizione
+        if (MessageBox::show(QStringLiteral("Errore ") + QString::number(numero) + crlf + descrizione
                                  + QStringLiteral("\r\n\r\nSi è verificato un errore inaspettato durante "
                                                   "l'aggiornamento del record.\r\nScegliere riprova per cercare di "
                                                   "ripetere l'operazione, altrimenti annullare."),

@@ -2,6 +2,7 @@
 
 #include "platform/Connection.h"
 #include "platform/FileWrite.h"
+#include "platform/LineEnds.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
@@ -14,11 +15,9 @@
 
 namespace {
 
-const char *const kMarkerTesto = "\"ultimo backup\"\r\n";
-
 FileWrite::Result scriviMarker(const QString &percorso)
 {
-    return FileWrite::replace(percorso, kMarkerTesto);
+    return FileWrite::replace(percorso, (QStringLiteral("\"ultimo backup\"") + crlf).toLatin1());
 }
 
 // The error number of a failed database step; db, when given, tells a write refused for want of room.

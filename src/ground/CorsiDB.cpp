@@ -4,6 +4,7 @@
 #include "ground/Terminazione.h"
 #include "ground/clsFileINI.h"
 #include "platform/FileWrite.h"
+#include "platform/LineEnds.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>
@@ -199,7 +200,6 @@ bool CopiaSicurezzaSostituibile(const QString &percorsoDB)
     const QString copia = percorsoDB + QStringLiteral("_BAK");
     if (!QFileInfo::exists(copia))
         return true;
-    const QString crlf = QStringLiteral("\r\n");
     // The path stands on a line of its own, so the box shows it whole.
     return MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati, rimasta da "
                                            "un aggiornamento o da un ripristino non riuscito:")

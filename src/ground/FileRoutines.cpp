@@ -234,7 +234,7 @@ bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmess
             files.append({text, QByteArray()});
             current = files.size() - 1;
         } else if (current >= 0) {
-            files[current].content += line + "\r\n";
+            files[current].content += line + crlf.toLatin1();
         }
     }
 
@@ -360,8 +360,8 @@ void VisLog(const QString &percorso)
         error = RuntimeError::PermissionDenied;
     if (error) {
         MessageBox::show(QStringLiteral("VisLog - ") + QString::number(error) + QStringLiteral(" - ")
-                             + RuntimeError::descriptionOf(error) + QStringLiteral("\r\n")
-                             + QStringLiteral("Impossibile visualizzare il file di log.") + QStringLiteral("\r\n\r\n")
+                             + RuntimeError::descriptionOf(error) + crlf
+                             + QStringLiteral("Impossibile visualizzare il file di log.") + crlf + crlf
                              + QStringLiteral("Sarà possibile visualizzarlo in un secondo tempo ")
                              + QStringLiteral("entrando in Gestione Risorse, cliccando con il tasto destro del mouse ")
                              + QStringLiteral("sul file ") + percorso

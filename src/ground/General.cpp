@@ -182,8 +182,6 @@ void nonNumericBox()
 
 }
 
-const QString crlf = QStringLiteral("\r\n");
-
 QString gTipoInstallazione;
 bool gInstallazioneInCorso = false;
 bool gPrimaInstallazione = false;

@@ -13,15 +13,13 @@
 #include "ground/UserSettings.h"
 #include "ground/clsFileINI.h"
 #include "platform/Convert.h"
+#include "platform/LineEnds.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 class QWidget;
-
-// CR LF: the line end of the messages and of the texts written for the region.
-extern const QString crlf;
 
 // The program's command-line text (its arguments joined by one blank). Unless set, it is taken from
 // the application's arguments. main sets it once.

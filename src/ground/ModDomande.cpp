@@ -4,6 +4,7 @@
 #include "ground/CorsiDB.h"
 #include "ground/Terminazione.h"
 #include "platform/Convert.h"
+#include "platform/LineEnds.h"
 #include "platform/MessageBox.h"
 
 QString ElementoOperatore(const QString &grupOpe, qint32 operatore, const QString &denominazione)
@@ -75,7 +76,7 @@ std::optional<qint16> ProssimaDomanda(std::optional<qint32> ultimaDomanda)
 
 QString TestoErroreImprevisto(qint32 numero, const QString &descrizione)
 {
-    return QStringLiteral("Errore ") + QString::number(numero) + QStringLiteral("\r\n") + descrizione
+    return QStringLiteral("Errore ") + QString::number(numero) + crlf + descrizione
            + QStringLiteral("\r\n\r\nSi è verificato un errore imprevisto,scegliere riprova per ritentare l'operazione.");
 }
 
@@ -130,7 +131,7 @@ void eseguiInserimentoSedi(const QString &sql)
             if (e.number() == DbErr::GeneralFailure)
                 return;
             const QString testo = QStringLiteral("Errore in CompilaU_SediInteressate ") + QString::number(e.number())
-                                  + QStringLiteral("\r\n") + e.description()
+                                  + crlf + e.description()
                                   + QStringLiteral("\r\n\r\nSi è verificato un errore imprevisto,"
                                                    "scegliere riprova per ritentare l'operazione.");
             if (MessageBox::show(testo, MsgButtons::RetryCancel, MsgIcon::Exclamation) != MsgResult::Retry)

@@ -217,7 +217,7 @@ bool AddField(const QString &campo, const QString &tipo, const QString &dimensio
         const QString nomeTabella = CorsiDB.canonicalName(tabella);
         if (nomeTabella.isEmpty()) {
             MessageBox::show(QStringLiteral("AddField - tabella ") + tabella + QStringLiteral(" non presente nel db. ")
-                                 + QStringLiteral("\r\n\r\n") + QStringLiteral("Impossibile aggiungere il campo ")
+                                 + crlf + crlf + QStringLiteral("Impossibile aggiungere il campo ")
                                  + campo + QLatin1Char('.'),
                              MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Aggiunta campo"));
             return false;
@@ -362,10 +362,10 @@ void VerificaAggiornaStrutturaDB()
                 VersioneProgramma().split(QLatin1Char('.')).value(2);
             MessageBox::show(QStringLiteral("La struttura della base dati corrente non risulta essere aggiornata alla "
                                             "versione 1.0.1.")
-                                 + revisione + QStringLiteral("\r\n")
+                                 + revisione + crlf
                                  + QStringLiteral("Per poter effettuare le modifiche necessarie è necessario avviare "
                                                   "l'applicativo dalla postazione SERVER.")
-                                 + QStringLiteral("\r\n") + QStringLiteral("L'esecuzione verrà terminata"),
+                                 + crlf + QStringLiteral("L'esecuzione verrà terminata"),
                              MsgButtons::Ok, MsgIcon::Information,
                              QStringLiteral("Controllo della struttura della base dati"));
             TerminaProgramma();
@@ -378,10 +378,10 @@ void VerificaAggiornaStrutturaDB()
                 MsgDebug(QStringLiteral("campo non aggiornato"));
                 MessageBox::show(
                     QStringLiteral("Si è verificato un errore in fase di aggiornamento della struttura della base dati.")
-                        + QStringLiteral("\r\n")
+                        + crlf
                         + QStringLiteral("E' possibile riavviare l'applicativo in modo da provare a risolvere "
                                          "l'anomalia in modo automatico.")
-                        + QStringLiteral("\r\n")
+                        + crlf
                         + QStringLiteral("Se il problema persiste è necessario contattare l'assistenza tecnica "
                                          "riportando questo messaggio"),
                     MsgButtons::Ok, MsgIcon::Critical,
@@ -436,15 +436,15 @@ void SpostaCorsi()
                            "provincia di presentazione. Nel caso in cui non si reputi corretta questa situazione sarà "
                            "possibile spostare i corsi su sedi interne alla provincia di ogni domanda tramite la "
                            "funzionalità 'Riassegnazione Corsi' disponibile in questa versione dell'applicativo.")
-            + QStringLiteral("\r\n") + QStringLiteral("Segue l'elenco delle domande in questo formato: ")
-            + QStringLiteral("\r\n\r\n");
+            + crlf + QStringLiteral("Segue l'elenco delle domande in questo formato: ")
+            + crlf + crlf;
         bool almenoUna = false;
         for (; !rs.eof(); rs.MoveNext()) {
             almenoUna = true;
             testo += QStringLiteral("- domanda n. ") + Convert::toText(rs.Field(QStringLiteral("NumDoma")))
                      + QStringLiteral(", Op. ") + Convert::toText(rs.Field(QStringLiteral("GrupOpe")))
                      + QStringLiteral(" - ") + Convert::toText(rs.Field(QStringLiteral("Operatore")))
-                     + QStringLiteral("\r\n");
+                     + crlf;
         }
         rs.close();
         if (almenoUna)

@@ -2,6 +2,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/FileWrite.h"
+#include "platform/LineEnds.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFile>
@@ -36,7 +37,7 @@ FileWrite::Result writeLines(const QString &path, const QStringList &lines)
 {
     QByteArray out;
     for (const QString &l : lines)
-        out += Encoding::asReceived(l) + "\r\n";
+        out += Encoding::asReceived(l + crlf);
     return FileWrite::replace(path, out);
 }
 

@@ -22,8 +22,6 @@
 namespace {
 
 const QString titolo = QStringLiteral("Installazione Base Dati");
-// The loaders' messages put a line feed before the carriage return.
-const QString lfcr = QStringLiteral("\n\r");
 const int righeMassime = 32767;
 
 // Text slot: cut to the width first, then trimmed.

@@ -348,10 +348,10 @@ QString errorText(qint64 number, const QString &description, const QString &tabl
                   const QString &position)
 {
     const QString n = number >= 0 ? QStringLiteral(" ") + QString::number(number) : QString::number(number);
-    return QStringLiteral("Errore ") + n + QStringLiteral(" --> ") + description + QStringLiteral("\r\n")
+    return QStringLiteral("Errore ") + n + QStringLiteral(" --> ") + description + crlf
            + QStringLiteral("durante l'aggiornamento della tabella ") + table + QStringLiteral(", record ")
            + QString::number(record) + QStringLiteral(".")
-           + (position.isEmpty() ? QString() : QStringLiteral("\n\r") + position) + QStringLiteral("\n\r")
+           + (position.isEmpty() ? QString() : lfcr + position) + lfcr
            + QStringLiteral("Impossibile continuare.");
 }
 
@@ -696,9 +696,9 @@ void InstallaAggiornaTabelle(Connection &db, VarianteTabelle variante, DecodingT
     const bool conAggiorna = QFileInfo::exists(aggiorna);
     if (conInstalla && conAggiorna) {
         MessageBox::show(QStringLiteral("Rilevata presenza di entrambi i files INSTALLA.TAB e AGGIORNA.TAB. ")
-                             + QStringLiteral("\r\n")
+                             + crlf
                              + QStringLiteral("Ambiguità nell'operazione da eseguire sulle tabelle di decodifica. ")
-                             + QStringLiteral("\r\n")
+                             + crlf
                              + QStringLiteral("Impossibile continuare. Si procederà con il caricamento della "
                                               "procedura senza alcuna modifica delle tabelle di decodifica."),
                          MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Installa/Aggiorna tabelle di decodifica"));
@@ -722,14 +722,14 @@ void InstallaAggiornaTabelle(Connection &db, VarianteTabelle variante, DecodingT
     }
     if (QFileInfo(inCorso).isFile()) {
         MessageBox::show(QStringLiteral("Il caricamento delle tabelle di decodifica non si è concluso. ")
-                             + QStringLiteral("\r\n")
+                             + crlf
                              + QStringLiteral("Verranno caricate ora le tabelle rimaste."),
                          MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Installa/Aggiorna tabelle di decodifica"));
     } else {
         // The mark only lets the next start say that a run was cut short: one that cannot be written
         // (never in part) is passed over, and the loading reports a full disk itself.
         [[maybe_unused]] const FileWrite::Result marcato =
-            Encoding::writeText(inCorso, QFileInfo(flag).fileName() + QStringLiteral("\r\n"));
+            Encoding::writeText(inCorso, QFileInfo(flag).fileName() + crlf);
     }
 
     if (progress)

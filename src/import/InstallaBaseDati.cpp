@@ -17,7 +17,7 @@
 namespace {
 [[noreturn]] void erroreInstallazione(qint32 numero, const QString &descrizione)
 {
-    MessageBox::show(QStringLiteral("Errore ") + QString::number(numero) + QStringLiteral("\r\n") + descrizione
+    MessageBox::show(QStringLiteral("Errore ") + QString::number(numero) + crlf + descrizione
                          + QStringLiteral("\r\n\r\nSi è verificato un errore imprevisto.\r\n"
                                           "Riavviare l'applicativo. Se il problema dovesse persistere, contattare "
                                           "l'assistenza tecnica."),

@@ -109,7 +109,6 @@ QVariant valore(const Campo &c, const QString &campo)
 // posizione: where in the file the import failed ("" when no line was being read).
 void mostraErrore(qint32 numeroErrore, const QString &testo, const QString &posizione = QString())
 {
-    const QString lfcr = QStringLiteral("\n\r");
     MessageBox::show(QStringLiteral("Errore ") + Convert::strNumber(numeroErrore) + QStringLiteral(" --> ") + testo + lfcr
                          + QStringLiteral("durante il caricamento dei CORSI FINANZIATI SULLA DIRETTIVA")
                          + (posizione.isEmpty() ? QString() : lfcr + posizione),

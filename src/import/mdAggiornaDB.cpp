@@ -23,8 +23,6 @@
 namespace {
 
 const QString titoloAggiornamento = QStringLiteral("Aggiornamento Base Dati");
-// The loaders' messages put a line feed before the carriage return.
-const QString lfcr = QStringLiteral("\n\r");
 const int righeMassime = 32767;
 
 // When an existing row takes the file's value (a new row takes every value).
@@ -535,7 +533,7 @@ bool AggCorsiSediOcc(const QString &percorso, const QString &tabella, const QStr
         segnalaErrore(e.number(), e.description(), frase, titolo);
         return false;
     }
-    const QString impossibile = QStringLiteral("\n\rImpossibile continuare l'operazione di aggiornamento.");
+    const QString impossibile = lfcr + QStringLiteral("Impossibile continuare l'operazione di aggiornamento.");
     if (siti && !usi) {
         MessageBox::show(QStringLiteral("ATTENZIONE: il file con i dati di utilizzo delle sedi occasionali da parte degli "
                                         "operatori è vuoto, mentre non lo è il file con i dati anagrafici delle sedi "

@@ -1,4 +1,5 @@
 #include "platform/Encoding.h"
+#include "platform/LineEnds.h"
 
 #include <QFile>
 
@@ -230,7 +231,7 @@ FileWrite::Result writeLines(const QString &path, const QStringList &lines)
 {
     QString text;
     for (const QString &l : lines)
-        text += l + QStringLiteral("\r\n");
+        text += l + crlf;
     return writeText(path, text);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/MessageBox.h"
+#include "platform/LineEnds.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -149,7 +150,7 @@ MsgResult show(const QString &text, MsgButtons buttons, MsgIcon icon, const QStr
     QMessageBox mb(QApplication::activeWindow());
     mb.setWindowTitle(box.title);
     // The program's texts break lines with CR LF; the box wants bare LF.
-    const QString lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString lines = QString(text).replace(crlf, QStringLiteral("\n"));
     mb.setText(lines);
     keepPathsWhole(mb, lines);
     switch (icon) {

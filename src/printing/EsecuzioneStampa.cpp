@@ -83,7 +83,7 @@ bool EsecuzioneStampa::continua() const
 void EsecuzioneStampa::erroreStampa(qint32 numero, const QString &descrizione)
 {
     m_fallita = true;
-    MessageBox::show(QString::number(numero) + QStringLiteral("\r\n") + descrizione, MsgButtons::Ok, MsgIcon::Critical,
+    MessageBox::show(QString::number(numero) + crlf + descrizione, MsgButtons::Ok, MsgIcon::Critical,
                      QStringLiteral("Errore in fase di stampa"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "platform/HttpTransfer.h"
+#include "platform/LineEnds.h"
 
 #include <QNetworkProxy>
 #include <QUrl>
@@ -72,10 +73,10 @@ void ClientSoap::ImpostaProxy(const QString &server, const QString &porta)
 
 QString ClientSoap::Busta(const QString &operazione, const QString &argomento)
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-                          "<soap:Envelope xmlns:soap=\"%1\"><soap:Body>"
-                          "<%2 xmlns=\"%3\"><xmlPercorsi>%4</xmlPercorsi></%2>"
-                          "</soap:Body></soap:Envelope>")
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + crlf
+            + QStringLiteral("<soap:Envelope xmlns:soap=\"%1\"><soap:Body>"
+                             "<%2 xmlns=\"%3\"><xmlPercorsi>%4</xmlPercorsi></%2>"
+                             "</soap:Body></soap:Envelope>"))
         .arg(spazioBusta, operazione, spazioNomi(), testoElemento(argomento));
 }
 
@@ -88,8 +89,9 @@ QString ClientSoap::Chiama(const QString &operazione, const QString &argomento)
                                                [&ultimoStato](int stato) { ultimoStato = stato; });
     // The envelope is plain ASCII (the argument's own characters are escaped by the caller), so the
     // transfer's Windows-1252 body is also valid UTF-8.
-    const QString intestazioni = QStringLiteral("Content-Type: text/xml; charset=utf-8\r\nSOAPAction: \"")
-                                 + spazioNomi() + QLatin1Char('/') + operazione + QStringLiteral("\"\r\n");
+    const QString intestazioni = QStringLiteral("Content-Type: text/xml; charset=utf-8") + crlf
+                                 + QStringLiteral("SOAPAction: \"") + spazioNomi() + QLatin1Char('/') + operazione
+                                 + QLatin1Char('"') + crlf;
     m_inet->execute(m_indirizzo, QStringLiteral("POST"), Busta(operazione, argomento), intestazioni);
     m_inet->waitIdle();
     QObject::disconnect(collegamento);

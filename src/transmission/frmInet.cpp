@@ -170,7 +170,7 @@ void frmInet::InvioAllegato()
             corpo = LeggiFileTesto(gNomeFileTrasm);
         } catch (const RuntimeError &e) {
             Hourglass::set(false);
-            MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + QStringLiteral("\r\n") + e.description(),
+            MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + crlf + e.description(),
                              MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Errore"));
             return;
         }

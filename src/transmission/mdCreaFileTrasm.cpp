@@ -47,7 +47,7 @@ Errore errore(const RuntimeError &e) { return {e.number(), e.description()}; }
 void boxErrore(const Errore &e, const QString &procedura)
 {
     const QString numero = (e.numero >= 0 ? QStringLiteral(" ") : QString()) + QString::number(e.numero);
-    MessageBox::show(QStringLiteral("Errore ") + numero + QStringLiteral(" --> ") + e.descrizione + QStringLiteral("\n\r")
+    MessageBox::show(QStringLiteral("Errore ") + numero + QStringLiteral(" --> ") + e.descrizione + lfcr
                          + QStringLiteral("durante la creazione del file di trasmissione con i dati della domanda"),
                      MsgButtons::Ok, MsgIcon::Critical, titoloBase + procedura);
 }
