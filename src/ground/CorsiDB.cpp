@@ -13,7 +13,6 @@
 DataEnvironment DE;
 Connection &CorsiDB = DE.CorsiDB;
 QString gPathDB;
-std::unique_ptr<Recordset> gRsMassimali;
 
 namespace {
 
@@ -117,9 +116,6 @@ void RicollegaComandi()
 {
     for (Recordset *rs : DE.recordsets())
         rs->setActiveConnection(&CorsiDB);
-    if (!gRsMassimali)
-        gRsMassimali = std::make_unique<Recordset>();
-    gRsMassimali->setActiveConnection(&CorsiDB);
 }
 
 bool ApriBaseDatiEsclusiva()

@@ -51,9 +51,6 @@ extern Connection &CorsiDB;
 // The database path ([BaseDati]Database), set by the start-up before the first open.
 extern QString gPathDB;
 
-// The shared recordset of the ceilings look-up; created by RicollegaComandi when missing.
-extern std::unique_ptr<Recordset> gRsMassimali;
-
 // The database password: [BaseDati]PWDDB of the settings file, unscrambled with XorStringa and 128.
 QString PasswordBaseDati();
 // The share mode of the normal open: [Installazione]Tipo "StandAlone" gives Exclusive (no other
@@ -64,7 +61,7 @@ ShareMode ModoCondivisione();
 // RicollegaComandi. Throws DbError on failure (the start-up turns it into "Errore di inizializzazione").
 void ApriBaseDati();
 
-// Binds every command's recordset, then gRsMassimali (created when missing), to CorsiDB.
+// Binds every command's recordset to CorsiDB.
 void RicollegaComandi();
 
 // Reopens CorsiDB exclusively. On failure: the critical box "Errore <n>..." titled

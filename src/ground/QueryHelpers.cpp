@@ -12,10 +12,6 @@
 
 #include <algorithm>
 
-double gParA = 0;
-qint16 gParCmin = 0;
-qint16 gParCmax = 0;
-
 namespace {
 
 // A repeated step in DEBUG mode ends after this many failures.
@@ -169,44 +165,6 @@ bool SedeOccUtilizzata(qint16 componente, const QString &sedeOcc)
                        "AND Operatore = ? AND SedeOcc = ? AND Componente = ?"),
         {gGrupOpe, numeroSql(gOperatore), numeroSql(sedeOcc), int(componente)});
     return n.toLongLong() > 0;
-}
-
-void LeggiMassimali(const QString &codiceAzione, const QString &sitIter, qint16 valore)
-{
-    if (!gRsMassimali)
-        gRsMassimali = std::make_unique<Recordset>();
-    Recordset &rs = *gRsMassimali;
-    const QString dove =
-        QStringLiteral("WHERE CodAsse || '.' || CodMisura || '.' || CodAzione = ? COLLATE NOCASE "
-                       "AND SitIter = ? COLLATE NOCASE");
-
-    double a = 999999;
-    qint16 b = 0, c = 9999;
-    rs.close();
-    rs.open(QStringLiteral("SELECT Max(ParA) AS Espr1, Min(ParCmin) AS Espr2, Max(ParCmax) AS Espr3 "
-                           "FROM MassimaliPar ")
-                + dove,
-            {codiceAzione, sitIter});
-    if (!rs.eof() && !Convert::isNull(rs.Field(0))) {
-        a = Convert::toDouble(rs.Field(0));
-        b = Convert::toInteger(Convert::toDouble(rs.Field(1)));
-        c = Convert::toInteger(Convert::toDouble(rs.Field(2)));
-    }
-    rs.close();
-
-    rs.open(QStringLiteral("SELECT ParA, ParCmin, ParCmax FROM MassimaliPar ") + dove
-                + QStringLiteral(" AND (ParCmin <= ? AND ? <= ParCmax)"),
-            {codiceAzione, sitIter, int(valore), int(valore)});
-    if (!rs.eof()) {
-        gParA = Convert::toDouble(rs.Field(0));
-        gParCmin = Convert::toInteger(Convert::toDouble(rs.Field(1)));
-        gParCmax = valore;
-    } else {
-        gParA = a;
-        gParCmin = b;
-        gParCmax = c;
-    }
-    rs.close();
 }
 
 bool AddField(const QString &campo, const QString &tipo, const QString &dimensione, bool nonNullo,

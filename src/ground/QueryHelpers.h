@@ -24,12 +24,6 @@ bool EsisteCampo(const QString &tabella, const QString &campo);
 // gives DbErr::ParameterMissing).
 bool SedeOccUtilizzata(qint16 componente, const QString &sedeOcc);
 
-// Ceilings of an action ("CodAsse.CodMisura.CodAzione") from MassimaliPar, into gParA, gParCmin, gParCmax.
-extern double gParA;
-extern qint16 gParCmin;
-extern qint16 gParCmax;
-void LeggiMassimali(const QString &codiceAzione, const QString &sitIter, qint16 valore);
-
 // Adds a missing column (type "boolean", "double", "text", "byte", "integer", "long", "single", "date")
 // and writes the default into the existing rows. True only when the column was added.
 bool AddField(const QString &campo, const QString &tipo, const QString &dimensione, bool nonNullo,

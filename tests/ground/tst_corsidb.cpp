@@ -147,8 +147,6 @@ private slots:
         DE.rsProvince.open();
         QVERIFY(DE.rsProvince.RecordCount() > 0);
         DE.rsProvince.close();
-        QVERIFY(gRsMassimali);
-        QCOMPARE(gRsMassimali->activeConnection(), &CorsiDB);
     }
 
     void safetyCopy()

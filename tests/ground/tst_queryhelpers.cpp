@@ -28,9 +28,7 @@ private slots:
         CorsiDB.open(gPathDB, Password);
         RicollegaComandi();
         CorsiDB.executeScript(QStringLiteral(
-            "INSERT INTO CorsiSediOccUtil (GrupOpe, Operatore, SedeOcc, Componente) VALUES ('A', 12, 1005, 3);"
-            "INSERT INTO MassimaliPar (CodAsse, CodMisura, CodAzione, SitIter, ParA, ParCmin, ParCmax) VALUES ('E','1','01','N', 150, 10, 20);"
-            "INSERT INTO MassimaliPar (CodAsse, CodMisura, CodAzione, SitIter, ParA, ParCmin, ParCmax) VALUES ('E','1','01','N', 120, 21, 40);"));
+            "INSERT INTO CorsiSediOccUtil (GrupOpe, Operatore, SedeOcc, Componente) VALUES ('A', 12, 1005, 3);"));
         gGrupOpe = QStringLiteral("A");
         gOperatore = QStringLiteral("12");
         UiScript::clear();
@@ -109,34 +107,6 @@ private slots:
         } catch (const DbError &e) {
             QCOMPARE(e.number(), DbErr::ParameterMissing);
         }
-    }
-
-    void leggiMassimali_data()
-    {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("sitIter");
-        QTest::addColumn<int>("value");
-        QTest::addColumn<double>("a");
-        QTest::addColumn<int>("cmin");
-        QTest::addColumn<int>("cmax");
-        QTest::newRow("no rows") << "X.9.99" << "N" << 15 << 999999.0 << 0 << 9999;
-        QTest::newRow("in a range") << "E.1.01" << "N" << 25 << 120.0 << 21 << 25;
-        QTest::newRow("outside every range") << "E.1.01" << "N" << 50 << 150.0 << 10 << 40;
-        QTest::newRow("codes in lower case") << "e.1.01" << "n" << 25 << 120.0 << 21 << 25;
-    }
-    void leggiMassimali()
-    {
-        QFETCH(QString, action);
-        QFETCH(QString, sitIter);
-        QFETCH(int, value);
-        QFETCH(double, a);
-        QFETCH(int, cmin);
-        QFETCH(int, cmax);
-        LeggiMassimali(action, sitIter, qint16(value));
-        QCOMPARE(gParA, a);
-        QCOMPARE(int(gParCmin), cmin);
-        QCOMPARE(int(gParCmax), cmax);
-        QVERIFY(!gRsMassimali->isOpen());
     }
 
     void addField()
