@@ -57,7 +57,8 @@ QString CodificaValoreForm(const QString &valore);
 
 // Runs one exchange: empties the answer, reads the address of the user's key in [CONNESSIONE], sets
 // gUrlRichiesta/gServizio, posts the body with the header lines and waits, letting events run, until
-// the transfer is idle. A plain http address, the forwarded one included, fails with 12043 unsent. The state events reach the window's own handler (e.g. GestioneStatoInet).
+// the transfer is idle. A plain http address, the forwarded one included, fails with 12043 unsent. The
+// state events reach the window's own handler (e.g. GestioneStatoInet).
 // The outcome of a request that ends without an answer or an error event counts as a transport error
 // (code 12017), never as the window's previous outcome.
 void EseguiPost(HttpTransfer &inet, StatoRichiesta &stato, const ImpostazioniPost &utente, const QString &corpo);

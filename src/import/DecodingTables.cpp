@@ -33,6 +33,7 @@ constexpr int kMaxLines = 32767;   // the loaders count lines in 16 bits
 constexpr int kMaxValueLength = 500;
 constexpr int kMaxPrefixes = 50;
 constexpr int kDebugAttempts = 5;  // "Resume" under DEBUG: bounded
+constexpr int kFirstDataLine = 2; // line 1 of a table file is the mode word
 
 // Walks the lines of a table file's bytes: CR LF or bare LF, a last line without its end included.
 // One byte is one character of the code page, so the line ends are found on the bytes.
@@ -462,7 +463,7 @@ void loadLines(Connection &db, const QString &path, const QString &table, int fi
     }
 
     while (reader.next(raw)) {
-        line = rows + 2;
+        line = kFirstDataLine + rows;
         Encoding::fromWin1252(raw, text);
         ScomponiRecord(TogliSpazi(QStringView(text)), campi);
         for (int c : written)
@@ -666,8 +667,8 @@ void CaricaTabella(Connection &db, const QString &path, const QString &table, in
             number = e.number();
             description = e.description();
             position = PosizioneNelFile(path, e.riga(), e.motivo());
-            // The record is the data line refused (line 1 is the mode word).
-            rows = qMax(0, e.riga() - 2);
+            // The record is the data line refused.
+            rows = qMax(0, e.riga() - kFirstDataLine);
         } catch (const RuntimeError &e) {
             number = e.number();
             description = e.description();
