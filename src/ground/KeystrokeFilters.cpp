@@ -1,5 +1,6 @@
 #include "ground/KeystrokeFilters.h"
 
+#include "platform/Encoding.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -80,8 +81,8 @@ int SoloMaiuscole(int codice)
     const QChar c{char16_t(codice)};
     if (!c.isLetter())
         return codice;
-    const QChar upper = c.toUpper();
-    return upper.unicode();
+    // Capitals within the code page: µ stays µ, where Unicode's capital would be stored as '?'.
+    return Encoding::toUpperWin1252(QString(c)).at(0).unicode();
 }
 
 int SoloNumeriDecimali(int codice)

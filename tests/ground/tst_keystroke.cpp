@@ -18,6 +18,10 @@ private slots:
         QTest::addColumn<QString>("boxTitle"); // "" when no box and no beep
         QTest::newRow("capital a-grave") << 0 << int(0xE0) << int(0xC0) << "";
         QTest::newRow("capital letter") << 0 << int('q') << int('Q') << "";
+        // A letter whose capital the code page lacks stays as typed instead of turning into '?'.
+        QTest::newRow("capital micro sign") << 0 << int(0xB5) << int(0xB5) << "";
+        QTest::newRow("capital sharp s") << 0 << int(0xDF) << int(0xDF) << "";
+        QTest::newRow("capital y-diaeresis") << 0 << int(0xFF) << int(0x178) << "";
         QTest::newRow("capital digit") << 0 << int('1') << int('1') << "";
         QTest::newRow("capital backspace") << 0 << 8 << 8 << "";
         QTest::newRow("decimal digit") << 1 << int('7') << int('7') << "";
