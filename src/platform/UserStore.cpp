@@ -4,7 +4,11 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QSettings>
-#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace UserStore {
 
@@ -97,6 +101,9 @@ QList<Line> parse(const QByteArray &bytes)
             break; // the end of the last line
         Line line;
         line.text = raw.at(n);
+        // A file edited by hand may end its lines with CR LF.
+        if (line.text.endsWith('\r'))
+            line.text.chop(1);
         const QByteArray t = line.text.trimmed();
         if (t.startsWith('[')) {
             const qsizetype close = t.indexOf(']');
@@ -127,6 +134,7 @@ QByteArray readFile(const QString &file, bool *exists)
 
 QString path()
 {
+    // Only asked where the file is: a QSettings that is given no value writes nothing.
     return QSettings(QStringLiteral("FP"), QStringLiteral("KARVELOS")).fileName();
 }
 
@@ -279,9 +287,42 @@ QString read(const QString &section, const QString &key)
     return value;
 }
 
+namespace {
+
+// Holds the store's folder locked while one save reads the file and replaces it, so that two programs of
+// the same user saving at once do not drop each other's values. The folder is locked, not a file of its
+// own, so that the lock needs no room on the disk.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            return;
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing releases the lock
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd;
+};
+
+}
+
 FileWrite::Result write(const QString &section, const QList<QPair<QString, QString>> &values)
 {
     const QString file = path();
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return FileWrite::Result::fromErrno(EACCES);
+    const FolderLock lock(QFileInfo(file).absolutePath());
     bool exists = false;
     QByteArray bytes = readFile(file, &exists);
     if (!exists && QFileInfo::exists(file))
@@ -336,8 +377,6 @@ FileWrite::Result write(const QString &section, const QList<QPair<QString, QStri
     QByteArray out;
     for (const Line &line : lines)
         out += line.text + '\n';
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-        return FileWrite::Result::fromErrno(EACCES);
     return FileWrite::replace(file, out);
 }
 
@@ -351,6 +390,7 @@ Snapshot snapshot()
 FileWrite::Result restore(const Snapshot &before)
 {
     const QString file = path();
+    const FolderLock lock(QFileInfo(file).absolutePath());
     if (before.exists)
         return FileWrite::replace(file, before.bytes);
     if (QFile::exists(file) && !QFile::remove(file))

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 class TestUserStore : public QObject
 {
@@ -68,6 +71,44 @@ private slots:
                                          "Proxy=proxy.ente.it\nPorta=3128\n\n[Ultima]\nx=1\n"));
         QCOMPARE(UserStore::read(QStringLiteral("Altro"), QStringLiteral("E-Mail")), QStringLiteral("non@questa.it"));
         QVERIFY(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("Nessuna")).isNull());
+    }
+
+    // Two saves at once, each of its own key, both stand afterwards: each reads the file and replaces it
+    // while the other waits.
+    void savesAtOnceKeepEachOther()
+    {
+        TestProgramFolder folder;
+        QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("Proxy"), QStringLiteral("0")},
+                                                              {QStringLiteral("Porta"), QStringLiteral("0")}})
+                    .ok());
+        const auto salva = [](const QString &key) {
+            return QThread::create([key] {
+                for (int i = 1; i <= 500; ++i)
+                    if (!UserStore::write(QStringLiteral("KARVELOS"), {{key, QString::number(i)}}).ok())
+                        return;
+            });
+        };
+        std::unique_ptr<QThread> proxy(salva(QStringLiteral("Proxy")));
+        std::unique_ptr<QThread> porta(salva(QStringLiteral("Porta")));
+        proxy->start();
+        porta->start();
+        QVERIFY(proxy->wait(60000));
+        QVERIFY(porta->wait(60000));
+        QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("Proxy")), QStringLiteral("500"));
+        QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("Porta")), QStringLiteral("500"));
+    }
+
+    // A store edited by hand with CR LF line ends reads as QSettings reads it.
+    void readsCrLfLines()
+    {
+        TestProgramFolder folder;
+        QDir().mkpath(QFileInfo(UserStore::path()).absolutePath());
+        QVERIFY(FileWrite::replace(UserStore::path(), "[KARVELOS]\r\nE-Mail=a@b.it\r\nPorta=8080\r\n").ok());
+        QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")), QStringLiteral("a@b.it"));
+        QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("Porta"), QStringLiteral("3128")}}).ok());
+        QSettings qt(QStringLiteral("FP"), QStringLiteral("KARVELOS"));
+        QCOMPARE(qt.value(QStringLiteral("KARVELOS/E-Mail")).toString(), QStringLiteral("a@b.it"));
+        QCOMPARE(qt.value(QStringLiteral("KARVELOS/Porta")).toString(), QStringLiteral("3128"));
     }
 
     // On a full disk the store stays byte for byte; a snapshot put back restores a save that went with
