@@ -27,16 +27,36 @@ void AvvisaImpostazioniNonSalvate(const FileWrite::Result &esito)
 FileWrite::Result SalvaImpostazioniEIni(const clsFileINI &ini, const QList<ValoreIni> &valoriIni,
                                         const QList<QPair<QString, QString>> &valoriStore)
 {
-    const UserStore::Snapshot prima = UserStore::snapshot();
+    const UserStore::Lock blocco;
+    // Both new contents are made and put whole on the disk under temporary names first; only then do the
+    // two renames, which need no room, take the names.
+    QByteArray store;
+    QString percorsoIni;
+    QByteArray contenutoIni;
     if (!valoriStore.isEmpty())
-        if (const FileWrite::Result esito = SalvaImpostazioni(valoriStore); !esito)
-            return esito;
-    if (valoriIni.isEmpty())
-        return {};
-    const FileWrite::Result esito = ini.ScriviValori(valoriIni);
-    if (!esito && !valoriStore.isEmpty()) {
-        // Should the store refuse its old bytes too, the file's failure is still the one to tell.
-        [[maybe_unused]] const FileWrite::Result rimesso = UserStore::restore(prima);
-    }
-    return esito;
+        if (const FileWrite::Result composto = UserStore::compose(Sezione, valoriStore, store); !composto)
+            return composto;
+    if (!valoriIni.isEmpty())
+        if (const FileWrite::Result composto = ini.ComponiValori(valoriIni, percorsoIni, contenutoIni); !composto)
+            return composto;
+    FileWrite::Replacement nuovoStore(UserStore::path());
+    FileWrite::Replacement nuovoIni(percorsoIni);
+    const auto prepara = [](FileWrite::Replacement &file, const QByteArray &contenuto) {
+        FileWrite::Result esito = file.open();
+        if (esito)
+            esito = file.write(contenuto);
+        if (esito)
+            esito = file.prepare();
+        return esito;
+    };
+    if (!valoriStore.isEmpty())
+        if (const FileWrite::Result pronto = prepara(nuovoStore, store); !pronto)
+            return pronto;
+    if (!valoriIni.isEmpty())
+        if (const FileWrite::Result pronto = prepara(nuovoIni, contenutoIni); !pronto)
+            return pronto;
+    if (!valoriStore.isEmpty())
+        if (const FileWrite::Result fatto = nuovoStore.commit(); !fatto)
+            return fatto;
+    return valoriIni.isEmpty() ? FileWrite::Result() : nuovoIni.commit();
 }

@@ -31,14 +31,14 @@ bool readLines(const QString &path, QStringList &lines)
     return true;
 }
 
-// The whole file anew, or nothing: a full disk leaves the settings as they were. The lines read from the
-// file go back with the bytes they came with, the undefined ones of a scrambled value included.
-FileWrite::Result writeLines(const QString &path, const QStringList &lines)
+// The whole file anew. The lines read from the file go back with the bytes they came with, the undefined
+// ones of a scrambled value included.
+QByteArray contenutoDi(const QStringList &lines)
 {
     QByteArray out;
     for (const QString &l : lines)
         out += Encoding::asReceived(l + crlf);
-    return FileWrite::replace(path, out);
+    return out;
 }
 
 // The section name of a header line "[name]", or a null string when the line is no header.
@@ -173,6 +173,15 @@ bool ammesso(const QString &testo)
 
 FileWrite::Result clsFileINI::ScriviValori(const QList<ValoreIni> &valori) const
 {
+    QString percorso;
+    QByteArray contenuto;
+    if (const FileWrite::Result composto = ComponiValori(valori, percorso, contenuto); !composto)
+        return composto;
+    return FileWrite::replace(percorso, contenuto);
+}
+
+FileWrite::Result clsFileINI::ComponiValori(const QList<ValoreIni> &valori, QString &percorso, QByteArray &contenuto) const
+{
     if (m_nomeFile.isEmpty())
         return FileWrite::Result::fromErrno(EINVAL);
     for (const ValoreIni &v : valori) {
@@ -181,18 +190,19 @@ FileWrite::Result clsFileINI::ScriviValori(const QList<ValoreIni> &valori) const
         if (!ammesso(v.sezione) || !ammesso(v.chiave) || !ammesso(v.valore))
             return FileWrite::Result::fromErrno(EINVAL);
     }
-    const QString path = ProgramFolder::resolveIgnoringCase(m_nomeFile);
+    percorso = ProgramFolder::resolveIgnoringCase(m_nomeFile);
     QStringList lines;
-    if (QFileInfo::exists(path)) {
+    if (QFileInfo::exists(percorso)) {
         // A read-only settings file stays as it is, as with the profile functions.
-        if (!QFileInfo(path).isWritable())
+        if (!QFileInfo(percorso).isWritable())
             return FileWrite::Result::fromErrno(EACCES);
-        if (!readLines(path, lines))
+        if (!readLines(percorso, lines))
             return FileWrite::Result::fromErrno(EIO);
     }
     for (const ValoreIni &v : valori)
         applica(lines, v.sezione, v.chiave, v.valore);
-    return writeLines(path, lines);
+    contenuto = contenutoDi(lines);
+    return {};
 }
 
 clsFileINI &gFileIni()

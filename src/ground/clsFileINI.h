@@ -38,6 +38,8 @@ public:
     // Writes every value, each in its own section, in one replace of the file: all of them or, on a
     // failure or a refused value (as for Scrivi), none.
     FileWrite::Result ScriviValori(const QList<ValoreIni> &valori) const;
+    // The same, up to the file's new content, for a caller that writes it together with another file.
+    FileWrite::Result ComponiValori(const QList<ValoreIni> &valori, QString &percorso, QByteArray &contenuto) const;
 
 private:
 

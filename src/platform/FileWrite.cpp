@@ -148,24 +148,29 @@ Result Replacement::write(QByteArrayView data)
     return Result::fromErrno(writeFd(m_fd, data));
 }
 
-Result Replacement::commit()
+Result Replacement::prepare()
 {
     if (m_fd < 0)
-        return Result::fromErrno(EBADF);
+        return m_temporary.isEmpty() ? Result::fromErrno(EBADF) : Result();
     int e = syncFd(m_fd);
     if (::close(m_fd) != 0 && e == 0)
         e = failedErrno(EIO);
     m_fd = -1;
+    if (e != 0)
+        cancel();
+    return Result::fromErrno(e);
+}
+
+Result Replacement::commit()
+{
+    if (const Result ready = prepare(); !ready)
+        return ready;
     // rename takes the name itself: a link standing there is replaced, never followed.
-    if (e == 0 && std::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) != 0)
-        e = failedErrno(EIO);
-    if (e != 0) {
+    const int e = std::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) == 0 ? 0 : failedErrno(EIO);
+    if (e != 0)
         ::unlink(m_temporary.constData());
-        m_temporary.clear();
-        return Result::fromErrno(e);
-    }
     m_temporary.clear();
-    return {};
+    return Result::fromErrno(e);
 }
 
 void Replacement::cancel()

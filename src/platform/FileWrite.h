@@ -60,6 +60,9 @@ public:
 
     Result open();
     Result write(QByteArrayView data);
+    // Puts the new content on the disk, whole, without taking the name yet: after it, commit only renames,
+    // which needs no room. For files that are replaced together.
+    Result prepare();
     Result commit();
     // Drops what was written; the old file stays.
     void cancel();

@@ -287,42 +287,27 @@ QString read(const QString &section, const QString &key)
     return value;
 }
 
-namespace {
-
-// Holds the store's folder locked while one save reads the file and replaces it, so that two programs of
-// the same user saving at once do not drop each other's values. The folder is locked, not a file of its
-// own, so that the lock needs no room on the disk.
-class FolderLock
+Lock::Lock()
 {
-public:
-    explicit FolderLock(const QString &folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (m_fd < 0)
-            return;
-        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+    const QString folder = QFileInfo(path()).absolutePath();
+    // The folder is made first, so that a first save has something to lock.
+    QDir().mkpath(folder);
+    m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // closing releases the lock
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-private:
-    int m_fd;
-};
-
 }
 
-FileWrite::Result write(const QString &section, const QList<QPair<QString, QString>> &values)
+Lock::~Lock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // closing releases the lock
+}
+
+FileWrite::Result compose(const QString &section, const QList<QPair<QString, QString>> &values, QByteArray &out)
 {
     const QString file = path();
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-        return FileWrite::Result::fromErrno(EACCES);
-    const FolderLock lock(QFileInfo(file).absolutePath());
     bool exists = false;
     QByteArray bytes = readFile(file, &exists);
     if (!exists && QFileInfo::exists(file))
@@ -374,28 +359,19 @@ FileWrite::Result write(const QString &section, const QList<QPair<QString, QStri
         }
     }
 
-    QByteArray out;
+    out.clear();
     for (const Line &line : lines)
         out += line.text + '\n';
-    return FileWrite::replace(file, out);
-}
-
-Snapshot snapshot()
-{
-    Snapshot s;
-    s.bytes = readFile(path(), &s.exists);
-    return s;
-}
-
-FileWrite::Result restore(const Snapshot &before)
-{
-    const QString file = path();
-    const FolderLock lock(QFileInfo(file).absolutePath());
-    if (before.exists)
-        return FileWrite::replace(file, before.bytes);
-    if (QFile::exists(file) && !QFile::remove(file))
-        return FileWrite::Result::fromErrno(EACCES);
     return {};
+}
+
+FileWrite::Result write(const QString &section, const QList<QPair<QString, QString>> &values)
+{
+    const Lock lock;
+    QByteArray out;
+    if (const FileWrite::Result composed = compose(section, values, out); !composed)
+        return composed;
+    return FileWrite::replace(path(), out);
 }
 
 }

@@ -20,15 +20,24 @@ QString read(const QString &section, const QString &key);
 // Sets every key of section to its value in one replace of the file: on failure the store is as it was.
 FileWrite::Result write(const QString &section, const QList<QPair<QString, QString>> &values);
 
-// The file's bytes as they stand, and whether it exists, to put back when a save that goes with this
-// one fails.
-struct Snapshot
+// For a save that goes with another file: the store's new content with the values set, for the caller to
+// write with FileWrite (under Lock, which it holds from the reading to the rename).
+FileWrite::Result compose(const QString &section, const QList<QPair<QString, QString>> &values, QByteArray &out);
+
+// Holds the store's folder locked while a save reads the file and replaces it, so that two programs of the
+// same user saving at once do not drop each other's values. The folder is locked, not a file of its own,
+// so that the lock needs no room on the disk.
+class Lock
 {
-    bool exists = false;
-    QByteArray bytes;
+public:
+    Lock();
+    ~Lock();
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+
+private:
+    int m_fd = -1;
 };
-Snapshot snapshot();
-FileWrite::Result restore(const Snapshot &before);
 
 // The store's value formats, exposed for the tests.
 QString unescapeValue(QByteArrayView raw);

@@ -1,10 +1,13 @@
 #include "TestSupport.h"
 #include "ground/General.h"
+#include "ground/UserSettings.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QtTest>
+
+#include <optional>
 
 class TestIniFile : public QObject
 {
@@ -143,6 +146,56 @@ private slots:
                                   {"Nuova", "Chiave", "1"}}));
         QCOMPARE(rawBytes(folder.file("KARVELOS.INI")),
                  QByteArray("[Installazione]\r\nTipo=Multiutenza\r\n[BaseDati]\r\nDatabase=/rete/N.mdb\r\n[Nuova]\r\nChiave=1\r\n"));
+    }
+
+    // The settings file and the store saved by one action: both or neither, whichever of the two fails.
+    void saveWithTheStoreAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("both written") << "";
+        QTest::newRow("settings file full after the store fits") << "disco";
+        QTest::newRow("value the settings file cannot hold") << "valore";
+        QTest::newRow("store that cannot be replaced") << "store";
+    }
+    void saveWithTheStoreAllOrNothing()
+    {
+        QFETCH(QString, caso);
+        TestProgramFolder folder;
+        // Large enough that the settings file needs more room than the store.
+        const QByteArray iniPrima = "[BaseDati]\r\nDatabase=/dati/K.mdb\r\n;" + QByteArray(4000, 'x') + "\r\n";
+        folder.writeBytes("KARVELOS.INI", iniPrima);
+        ImpostaPerProva("E-Mail", "vecchio@ente.it");
+        const QString store = folder.file(".user/FP/KARVELOS.conf");
+        const QByteArray storePrima = rawBytes(store);
+        if (caso == QLatin1String("store")) {
+            QVERIFY(QFile::remove(store));
+            QVERIFY(QDir().mkdir(store));
+        }
+        clsFileINI ini;
+        ini.setNomeFile("KARVELOS.INI");
+        const QString percorso = caso == QLatin1String("valore") ? QString::fromUtf8("/home/łukasz/K.mdb") : QString("/rete/N.mdb");
+        FileWrite::Result esito;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (caso == QLatin1String("disco"))
+                limit.emplace(1024);
+            esito = SalvaImpostazioniEIni(ini, {{"BaseDati", "Database", percorso}}, {{"E-Mail", "nuovo@ente.it"}});
+        }
+        if (caso.isEmpty()) {
+            QVERIFY(esito.ok());
+            ini.setSezione("BaseDati");
+            QCOMPARE(ini.Leggi("Database", ""), QString("/rete/N.mdb"));
+            QCOMPARE(LeggiImpostazione("E-Mail"), QString("nuovo@ente.it"));
+            return;
+        }
+        QVERIFY(!esito.ok());
+        QCOMPARE(rawBytes(folder.file("KARVELOS.INI")), iniPrima);
+        if (caso != QLatin1String("store"))
+            QCOMPARE(rawBytes(store), storePrima);
+        // No temporary file stays behind.
+        QCOMPARE(QDir(folder.path()).entryList({"KARVELOS.INI*"}, QDir::Files | QDir::Hidden), QStringList{"KARVELOS.INI"});
+        QCOMPARE(QDir(folder.file(".user/FP")).entryList(QDir::Files | QDir::Hidden),
+                 caso == QLatin1String("store") ? QStringList() : QStringList{"KARVELOS.conf"});
     }
 
     void lineBreaksAreNeverWritten_data()

@@ -111,27 +111,25 @@ private slots:
         QCOMPARE(qt.value(QStringLiteral("KARVELOS/Porta")).toString(), QStringLiteral("3128"));
     }
 
-    // On a full disk the store stays byte for byte; a snapshot put back restores a save that went with
-    // another one that failed.
+    // On a full disk the store stays byte for byte.
     void failedWriteLeavesTheFile()
     {
         TestProgramFolder folder;
         QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), QStringLiteral("a@b.it")}}).ok());
-        const UserStore::Snapshot before = UserStore::snapshot();
-        QVERIFY(before.exists);
+        const auto bytes = [] {
+            QFile f(UserStore::path());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<manca>");
+        };
+        const QByteArray before = bytes();
         FileWrite::Result esito;
         {
             const FileSizeLimit limit(8);
             esito = UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), QString(200, QLatin1Char('x'))}});
         }
         QCOMPARE(esito.number(), 61);
-        QCOMPARE(UserStore::snapshot().bytes, before.bytes);
-
-        QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), QStringLiteral("c@d.it")}}).ok());
-        QVERIFY(UserStore::restore(before).ok());
-        QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")), QStringLiteral("a@b.it"));
-        QVERIFY(UserStore::restore(UserStore::Snapshot()).ok());
-        QVERIFY(!QFile::exists(UserStore::path()));
+        QCOMPARE(bytes(), before);
+        QCOMPARE(QDir(QFileInfo(UserStore::path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("KARVELOS.conf")});
     }
 };
 
