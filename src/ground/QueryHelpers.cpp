@@ -241,22 +241,33 @@ void AggiornaChiaviDecodifica(Connection &db)
                          {nome})
             .toString();
     };
-    QList<Schema::Oggetto> daRifare;
+    struct DaRifare {
+        const Schema::Oggetto *oggetto;
+        QString definizione; // the program's, with the columns the database added to it
+        QStringList aggiunte;
+    };
+    QList<DaRifare> daRifare;
     for (const Schema::Oggetto &o : Schema::oggetti()) {
         if (!o.definizione.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive)
             || !o.definizione.contains(QLatin1String("COLLATE NOCASE"), Qt::CaseInsensitive))
             continue;
         const QString attuale = definizioneAttuale(o.nome);
-        if (!attuale.isEmpty() && attuale != o.definizione)
-            daRifare.append(o);
+        if (attuale.isEmpty())
+            continue;
+        DaRifare r{&o, QString(), {}};
+        r.definizione = Schema::definizioneConAggiunte(o, attuale, &r.aggiunte);
+        if (attuale != r.definizione)
+            daRifare.append(r);
     }
     if (daRifare.isEmpty())
         return;
+    // All the tables or none: a table dropped and not made again would lose its rows.
     Transaction tr(db);
-    for (const Schema::Oggetto &o : daRifare) {
+    for (const DaRifare &r : daRifare) {
+        const Schema::Oggetto &o = *r.oggetto;
         QStringList colonne;
         const QStringList presenti = db.columnsOf(o.nome);
-        for (const QString &c : o.colonne) {
+        for (const QString &c : o.colonne + r.aggiunte) {
             if (presenti.contains(c, Qt::CaseInsensitive))
                 colonne << quoted(c);
         }
@@ -269,7 +280,7 @@ void AggiornaChiaviDecodifica(Connection &db)
         db.executeScript(QStringLiteral("CREATE TABLE ") + copia + QStringLiteral(" AS SELECT ") + elenco
                          + QStringLiteral(" FROM ") + quoted(o.nome) + QStringLiteral(" ORDER BY rowid"));
         db.executeScript(QStringLiteral("DROP TABLE ") + quoted(o.nome));
-        db.executeScript(o.definizione);
+        db.executeScript(r.definizione);
         db.executeScript(QStringLiteral("INSERT OR REPLACE INTO ") + quoted(o.nome) + QStringLiteral(" (") + elenco
                          + QStringLiteral(") SELECT ") + elenco + QStringLiteral(" FROM ") + copia
                          + QStringLiteral(" ORDER BY rowid"));
@@ -280,11 +291,29 @@ void AggiornaChiaviDecodifica(Connection &db)
 
 void AggiornaChiaviDecodifica()
 {
-    try {
-        AggiornaChiaviDecodifica(CorsiDB);
-    } catch (const DbError &e) {
-        MsgDebug(QStringLiteral("AggiornaChiaviDecodifica: ") + QString::number(e.number()) + QStringLiteral(" - ")
-                 + e.description());
+    for (;;) {
+        try {
+            AggiornaChiaviDecodifica(CorsiDB);
+            return;
+        } catch (const DbError &e) {
+            // The database's own texts are English: those of the program's own errors are said whole.
+            const QString motivo = e.number() == DbErr::FileInUse || e.number() == DbErr::DiskFull
+                                       ? e.description()
+                                       : QStringLiteral("Errore ") + QString::number(e.number()) + QLatin1Char('.');
+            const QString testo =
+                QStringLiteral("Si è verificato un errore in fase di aggiornamento della struttura della base dati.")
+                + crlf + motivo + crlf
+                + QStringLiteral("Le tabelle di decodifica non sono state modificate: senza l'aggiornamento i corsi "
+                                 "e i totali delle domande non sarebbero corretti.")
+                + crlf + QStringLiteral("Premere 'Riprova' per ritentare, 'Annulla' per terminare il programma.")
+                + crlf
+                + QStringLiteral("Se il problema persiste è necessario contattare l'assistenza tecnica riportando "
+                                 "questo messaggio");
+            if (MessageBox::show(testo, MsgButtons::RetryCancel, MsgIcon::Critical,
+                                 QStringLiteral("Errore durante l'aggiornamento della struttura della base dati."))
+                != MsgResult::Retry)
+                TerminaProgramma();
+        }
     }
 }
 

@@ -46,10 +46,12 @@ void AggiornaQueryMemorizzate();
 
 // Gives the decoding tables of a database made by an earlier version this program's definitions, whose
 // text codes are keys ignoring letter case: every table of the schema that declares such a key and
-// whose definition there differs is made again with its rows, in one transaction. Codes that only the
-// letter case told apart become one row, with the values of the later one. Run at every start; it
-// changes nothing once the definitions agree. A failure changes nothing and is left to the next start.
-// The tables it makes again hold no foreign keys and are named by none.
+// whose definition there differs is made again with its rows, in one transaction. Columns the database
+// added to such a table are kept with their data, declared as they were. Codes that only the letter case
+// told apart become one row, with the values of the later one. Run at every start; it changes nothing once
+// the definitions agree. A failure changes nothing: it is said, and the program ends unless a retry
+// succeeds, for the stored queries would join each code once for every row it has.
+// The tables it makes again hold no foreign keys.
 void AggiornaChiaviDecodifica();
 
 // The same upgrade for a database open on a connection of its own (one being restored), without boxes.

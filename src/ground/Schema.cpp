@@ -387,6 +387,143 @@ const Oggetto *oggetto(const QString &nome)
 
 } // namespace
 
+namespace {
+
+// The entries of the parenthesised list of a CREATE TABLE as written, each trimmed and with its comments
+// left out, the position of the comma before each entry but the first, and that of the closing parenthesis.
+struct Elenco {
+    QStringList voci;
+    QList<qsizetype> virgole; // virgole[i]: the comma before voci[i + 1]
+    qsizetype chiusa = -1;
+};
+
+bool elencoGrezzo(const QString &sql, Elenco *e)
+{
+    const qsizetype n = sql.size();
+    int livello = 0;
+    QString voce;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (sql.mid(i, 2) == QLatin1String("--") || sql.mid(i, 2) == QLatin1String("/*")) {
+            const bool riga = sql.at(i + 1) == QLatin1Char('-');
+            const qsizetype fine = sql.indexOf(riga ? QStringLiteral("\n") : QStringLiteral("*/"), i + 2);
+            i = fine < 0 ? n : fine + (riga ? 1 : 2);
+            voce += QLatin1Char(' ');
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar chiusa = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == chiusa && chiusa != QLatin1Char(']') && j + 1 < n && sql.at(j + 1) == chiusa) {
+                    j += 2;
+                } else if (sql.at(j) == chiusa) {
+                    ++j;
+                    break;
+                } else {
+                    ++j;
+                }
+            }
+            if (livello > 0)
+                voce += sql.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('(') && ++livello == 1) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(')') && livello == 1) {
+            e->voci << voce.trimmed();
+            e->chiusa = i;
+            return true;
+        }
+        if (c == QLatin1Char(')'))
+            --livello;
+        if (c == QLatin1Char(',') && livello == 1) {
+            e->voci << voce.trimmed();
+            e->virgole << i;
+            voce.clear();
+        } else if (livello > 0) {
+            voce += c;
+        }
+        ++i;
+    }
+    return false;
+}
+
+// The name an entry of the list begins with, unquoted.
+QString nomeVoce(const QString &voce)
+{
+    const QChar c = voce.isEmpty() ? QChar() : voce.at(0);
+    if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+        const QChar chiusa = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+        QString nome;
+        for (qsizetype i = 1; i < voce.size(); ++i) {
+            if (voce.at(i) != chiusa) {
+                nome += voce.at(i);
+            } else if (chiusa != QLatin1Char(']') && i + 1 < voce.size() && voce.at(i + 1) == chiusa) {
+                nome += chiusa;
+                ++i;
+            } else {
+                break;
+            }
+        }
+        return nome;
+    }
+    qsizetype j = 0;
+    while (j < voce.size() && !voce.at(j).isSpace() && voce.at(j) != QLatin1Char('('))
+        ++j;
+    return voce.left(j);
+}
+
+// Whether an entry of the list is a table constraint rather than a column.
+bool vincoloDiTabella(const QString &voce)
+{
+    static const QStringList inizioVincolo{QStringLiteral("constraint"), QStringLiteral("primary"),
+                                           QStringLiteral("unique"), QStringLiteral("check"),
+                                           QStringLiteral("foreign")};
+    const QChar c = voce.isEmpty() ? QChar() : voce.at(0);
+    if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('['))
+        return false;
+    return inizioVincolo.contains(nomeVoce(voce).toLower());
+}
+
+} // namespace
+
+QString definizioneConAggiunte(const Oggetto &nostra, const QString &loro, QStringList *aggiunte)
+{
+    Elenco n;
+    Elenco l;
+    if (!elencoGrezzo(nostra.definizione, &n) || !elencoGrezzo(loro, &l) || l.voci.contains(QString()))
+        throw DbError(DbErr::GeneralFailure,
+                      QStringLiteral("La definizione della tabella %1 non può essere letta.").arg(nostra.nome));
+    aggiunte->clear();
+    QStringList colonne;
+    for (const QString &v : l.voci) {
+        if (vincoloDiTabella(v))
+            continue;
+        const QString nome = nomeVoce(v);
+        if (!nostra.colonne.contains(nome, Qt::CaseInsensitive)) {
+            colonne << v;
+            *aggiunte << nome;
+        }
+    }
+    if (colonne.isEmpty())
+        return nostra.definizione;
+    // Where ALTER TABLE puts a column: at the comma before the first table constraint, or at the end.
+    qsizetype punto = n.chiusa;
+    for (qsizetype i = 1; i < n.voci.size(); ++i) {
+        if (vincoloDiTabella(n.voci.at(i))) {
+            punto = n.virgole.at(i - 1);
+            break;
+        }
+    }
+    return nostra.definizione.left(punto) + QStringLiteral(", ") + colonne.join(QStringLiteral(", "))
+           + nostra.definizione.mid(punto);
+}
+
 QStringList estranei(Connection &db)
 {
     struct Voce {

@@ -9,6 +9,10 @@
 
 #include <QtTest>
 
+#include <sqlite3.h>
+
+#include <memory>
+
 namespace {
 const QString Password = QStringLiteral("TRAMOZ57");
 }
@@ -269,6 +273,174 @@ private slots:
         const int dopo = versione();
         AggiornaChiaviDecodifica();
         QCOMPARE(versione(), dopo);
+    }
+
+    // A column added to a decoding table (a restore takes one as a plain extra column) stays with its data,
+    // whether the table is made again for its keys or is already the program's.
+    void decodingTablesKeepAddedColumns_data()
+    {
+        QTest::addColumn<QString>("tabella");
+        QTest::addColumn<bool>("precedente"); // keyed with the letter case, as an earlier version made it
+        QTest::addColumn<QString>("colonna");  // as added, and as the definition must keep it
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("riga");
+        const QString stato = QStringLiteral("('Z100', 'ALBANIA', '201')");
+        const QString misura = QStringLiteral("('9', 'T1', 'MISURA')");
+        QTest::newRow("tabella del programma") << "StatiEsteri" << false << "NotaUtente TEXT" << "NotaUtente" << stato;
+        QTest::newRow("tabella precedente") << "StatiEsteri" << true << "NotaUtente TEXT" << "NotaUtente" << stato;
+        QTest::newRow("tabella precedente con chiave di più colonne")
+            << "Misura" << true << "NotaUtente TEXT" << "NotaUtente" << misura;
+        QTest::newRow("nome tra virgolette, valore predefinito con virgola")
+            << "Misura" << true << "\"Nota, (utente)\" TEXT DEFAULT 'a, b)'" << "Nota, (utente)" << misura;
+    }
+    void decodingTablesKeepAddedColumns()
+    {
+        QFETCH(QString, tabella);
+        QFETCH(bool, precedente);
+        QFETCH(QString, colonna);
+        QFETCH(QString, nome);
+        QFETCH(QString, riga);
+        const auto versione = [] { return CorsiDB.scalar(QStringLiteral("PRAGMA schema_version")).toInt(); };
+        const auto definizione = [&tabella] {
+            return CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {tabella}).toString();
+        };
+        if (precedente) {
+            const QString vecchia = definizione().remove(QStringLiteral(" COLLATE NOCASE"));
+            CorsiDB.executeScript(QStringLiteral("DROP TABLE ") + tabella + QLatin1Char(';') + vecchia);
+        }
+        CorsiDB.executeScript(QStringLiteral("INSERT INTO %1 VALUES %2; ALTER TABLE %1 ADD COLUMN %3;")
+                                  .arg(tabella, riga, colonna));
+        const QString colonnaSql = QLatin1Char('"') + nome + QLatin1Char('"');
+        CorsiDB.execute(QStringLiteral("UPDATE %1 SET %2 = 'DATO UTENTE'").arg(tabella, colonnaSql));
+        const int prima = versione();
+
+        AggiornaChiaviDecodifica();
+        QVERIFY(UiScript::boxes().isEmpty());
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT %1 FROM %2").arg(colonnaSql, tabella)).toString(),
+                 QStringLiteral("DATO UTENTE"));
+        // The program's definition, with the column as it was added.
+        QString resto = definizione();
+        QVERIFY2(resto.contains(QStringLiteral(", ") + colonna), qPrintable(resto));
+        QCOMPARE(resto.remove(QStringLiteral(", ") + colonna), Schema::definizione(tabella));
+        if (!precedente)
+            QCOMPARE(versione(), prima);
+        QVERIFY_THROWS_EXCEPTION(DbError, CorsiDB.executeScript(QStringLiteral("INSERT INTO %1 VALUES %2")
+                                                                    .arg(tabella, riga.toLower())));
+        // The next start changes nothing.
+        const int dopo = versione();
+        AggiornaChiaviDecodifica();
+        QCOMPARE(versione(), dopo);
+    }
+
+    // The decoding tables are made again all or none: the second one failing half-way leaves the first as
+    // it was too, and no copy of its rows beside it; then the start-up says so and ends.
+    void decodingKeysLeftAsTheyWereWhenOneTableFails()
+    {
+        const auto catalogo = [](Connection &c) {
+            QStringList out;
+            Recordset rs;
+            rs.open(c, QStringLiteral("SELECT name || ': ' || sql FROM sqlite_master WHERE type = 'table' "
+                                      "ORDER BY name"));
+            for (; !rs.eof(); rs.MoveNext())
+                out << rs.Field(0).toString();
+            return out;
+        };
+        const auto righe = [](Connection &c) {
+            return c.scalar(QStringLiteral("SELECT (SELECT group_concat(CodAsse || DesAsse) FROM Asse) || '/' || "
+                                           "(SELECT group_concat(CodAsse || IFNULL(CodMisura, '-')) FROM Misura)"))
+                .toString();
+        };
+        // Axes as an earlier version keyed them; measures without NOT NULL too, one with no code, which the
+        // program's definition refuses when the rows come back.
+        const auto definizione = [](const QString &nome) {
+            return CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {nome}).toString();
+        };
+        const QString asse = definizione(QStringLiteral("Asse")).remove(QStringLiteral(" COLLATE NOCASE"));
+        const QString misura = definizione(QStringLiteral("Misura")).remove(QStringLiteral(" NOT NULL COLLATE NOCASE"));
+        CorsiDB.executeScript(QStringLiteral("DROP TABLE Asse; DROP TABLE Misura;") + asse + QLatin1Char(';') + misura
+                              + QStringLiteral(";INSERT INTO Asse VALUES ('E', 'ASSE E');"
+                                               "INSERT INTO Asse VALUES ('e', 'ASSE e');"
+                                               "INSERT INTO Misura VALUES ('E', NULL, 'MISURA');"));
+        const QStringList prima = catalogo(CorsiDB);
+        const QString righePrima = righe(CorsiDB);
+        QCOMPARE(righePrima, QStringLiteral("EASSE E,eASSE e/E-"));
+
+        QVERIFY_THROWS_EXCEPTION(DbError, AggiornaChiaviDecodifica(CorsiDB));
+        QCOMPARE(catalogo(CorsiDB), prima);
+        QCOMPARE(righe(CorsiDB), righePrima);
+
+        UiScript::answerNext(MsgResult::Cancel);
+        QVERIFY_THROWS_EXCEPTION(FineProgramma, AggiornaChiaviDecodifica());
+        QCOMPARE(UiScript::boxes().size(), 1);
+        const ShownBox box = UiScript::lastBox();
+        QCOMPARE(box.title, QStringLiteral("Errore durante l'aggiornamento della struttura della base dati."));
+        QCOMPARE(box.icon, MsgIcon::Critical);
+        QCOMPARE(box.buttons, MsgButtons::RetryCancel);
+        QVERIFY2(box.text.startsWith(QStringLiteral("Si è verificato un errore in fase di aggiornamento della "
+                                                    "struttura della base dati.\r\nErrore ")),
+                 qPrintable(box.text));
+        QVERIFY(TerminazioneRichiesta());
+        Connection dopo;
+        dopo.open(gPathDB, Password);
+        QCOMPARE(catalogo(dopo), prima);
+        QCOMPARE(righe(dopo), righePrima);
+    }
+
+    // Another workstation holding the database through the whole wait: the start-up says so, and either
+    // goes on once a retry brings the tables forward, or ends; never with the codes a letter case told apart.
+    void decodingKeysOfABusyDatabase_data()
+    {
+        QTest::addColumn<bool>("riprova");
+        QTest::newRow("Annulla") << false;
+        QTest::newRow("Riprova, liberata") << true;
+    }
+    void decodingKeysOfABusyDatabase()
+    {
+        QFETCH(bool, riprova);
+        const QString vecchia = CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'"))
+                                    .toString()
+                                    .remove(QStringLiteral(" COLLATE NOCASE"));
+        CorsiDB.executeScript(QStringLiteral("DROP TABLE Misura;") + vecchia
+                              + QStringLiteral(";INSERT INTO Misura VALUES ('9', 'T1', 'MISURA');"
+                                               "INSERT INTO Misura VALUES ('9', 't1', 'MISURA AGGIORNATA');"
+                                               "INSERT INTO Domande (NumDoma) VALUES (1);"
+                                               "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, CodAsse, "
+                                               "CodMisura) VALUES (1, 1, '00001', '9', 'T1');"));
+        auto altra = std::make_unique<Connection>();
+        altra->open(gPathDB, Password);
+        altra->begin();
+        altra->execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (2)"));
+        // The wait another workstation outlasts, shortened.
+        sqlite3_busy_timeout(CorsiDB.handle(), 50);
+        UiScript::setBoxObserver([&altra, riprova](const ShownBox &) {
+            if (riprova)
+                altra.reset();
+        });
+        UiScript::answerNext(riprova ? MsgResult::Retry : MsgResult::Cancel);
+        bool finito = false;
+        try {
+            AggiornaChiaviDecodifica();
+        } catch (const FineProgramma &) {
+            finito = true;
+        }
+        UiScript::setBoxObserver({});
+        QCOMPARE(finito, !riprova);
+        QCOMPARE(UiScript::boxes().size(), 1);
+        const ShownBox box = UiScript::lastBox();
+        QCOMPARE(box.title, QStringLiteral("Errore durante l'aggiornamento della struttura della base dati."));
+        QVERIFY2(box.text.contains(QStringLiteral("file già in uso")), qPrintable(box.text));
+        if (riprova) {
+            QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM QryCorsi")).toInt(), 1);
+            QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
+                     Schema::definizione(QStringLiteral("Misura")));
+        } else {
+            altra.reset();
+            QVERIFY(!CorsiDB.isOpen());
+            Connection dopo;
+            dopo.open(gPathDB, Password);
+            QCOMPARE(dopo.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
+                     vecchia);
+        }
     }
 
     void occasionalSitesOfAnOldDatabaseGetTheirType()

@@ -262,6 +262,43 @@ private slots:
         QCOMPARE(tabella(), Schema::definizione(QStringLiteral("TipoCompo")));
     }
 
+    // The decoding tables cannot be brought forward (a table of the user's own names rows of Comuni): the
+    // start-up says so and ends, rather than going on with every code that only the letter case told apart
+    // joined twice. Retry tries again.
+    void chiaviDecodificaNonAggiornate()
+    {
+        Installazione inst;
+        const QString vecchia = [&inst] {
+            ApriBaseDatiPer(inst);
+            const QString testo = CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Comuni'"))
+                                      .toString()
+                                      .remove(QStringLiteral(" COLLATE NOCASE"));
+            CorsiDB.executeScript(QStringLiteral("DROP TABLE Comuni;") + testo
+                                  + QStringLiteral(";INSERT INTO Comuni (CodComune) VALUES ('A001');"
+                                                   "INSERT INTO Comuni (CodComune) VALUES ('a001');"
+                                                   "CREATE TABLE Mie (CodComune TEXT REFERENCES Comuni (CodComune));"
+                                                   "INSERT INTO Mie VALUES ('A001');"));
+            CorsiDB.close();
+            RilasciaFileIni();
+            return testo;
+        }();
+        UiScript::answerNext({MsgResult::Retry, MsgResult::Cancel});
+        QVERIFY(!Avvio::Carica());
+        QCOMPARE(UiScript::boxes().size(), 2);
+        for (const ShownBox &box : UiScript::boxes()) {
+            QCOMPARE(box.title, QStringLiteral("Errore durante l'aggiornamento della struttura della base dati."));
+            QCOMPARE(box.icon, MsgIcon::Critical);
+            QCOMPARE(box.buttons, MsgButtons::RetryCancel);
+        }
+        QVERIFY(!MDI_Main::istanza());
+        QVERIFY(!Avvio::istanza());
+        QVERIFY(!CorsiDB.isOpen());
+        Connection db;
+        db.open(inst.percorsoDB, PasswordBaseDati());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Comuni'")).toString(), vecchia);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Comuni")).toInt(), 2);
+    }
+
     void databaseMancante_data()
     {
         QTest::addColumn<QString>("percorso");
