@@ -276,6 +276,24 @@ Definizione scomponi(const QString &sql)
     return d;
 }
 
+// Whether the words after DEFAULT are a constant: a number (with its sign), a text, NULL, or a bare name
+// (which the database takes as a text), in parentheses or not. Anything else is an expression the database
+// computes at every insert, and one that fails makes every insert fail.
+bool predefinitoCostante(QStringList parole)
+{
+    while (parole.size() >= 2 && parole.first() == QLatin1String("(") && parole.last() == QLatin1String(")"))
+        parole = parole.mid(1, parole.size() - 2);
+    if (!parole.isEmpty() && (parole.first() == QLatin1String("-") || parole.first() == QLatin1String("+")))
+        return parole.size() == 2 && parole.at(1).at(0).isDigit();
+    if (parole.size() != 1)
+        return false;
+    const QString &w = parole.first();
+    static const QStringList ore{QStringLiteral("current_time"), QStringLiteral("current_date"),
+                                 QStringLiteral("current_timestamp")};
+    return w.at(0).isDigit() || w.at(0) == QLatin1Char('\'') || w == QLatin1String("null")
+           || ((w.at(0).isLetter() || w.at(0) == QLatin1Char('_')) && !ore.contains(w));
+}
+
 // A column that is not the program's can still refuse a row the program writes without it: a key, a
 // check, a reference, or NOT NULL with no default to fill it.
 bool colonnaCheRifiuta(const QStringList &colonna)
@@ -307,6 +325,7 @@ bool colonnaCheRifiuta(const QStringList &colonna)
 struct Colonna {
     QStringList tipo;
     QList<QStringList> vincoli;
+    QStringList predefinito; // the words after DEFAULT; empty without one
 };
 
 Colonna scomponiColonna(const QStringList &parole)
@@ -336,7 +355,9 @@ Colonna scomponiColonna(const QStringList &parole)
     }
     for (const QStringList &k : clausole) {
         const QString &primo = k.first();
-        if (primo != QLatin1String("constraint") && primo != QLatin1String("default") && primo != QLatin1String("null"))
+        if (primo == QLatin1String("default"))
+            c.predefinito = k.mid(1);
+        else if (primo != QLatin1String("constraint") && primo != QLatin1String("null"))
             c.vincoli.append(k);
     }
     return c;
@@ -360,13 +381,18 @@ bool vincoliAggiunti(const QString &nostra, const QString &loro)
         const auto stessa = std::find_if(n.colonne.cbegin(), n.colonne.cend(),
                                          [&c](const QStringList &x) { return x.first() == c.first(); });
         if (stessa == n.colonne.cend()) {
-            if (colonnaCheRifiuta(c))
+            // Its default fills every row the program writes.
+            const QStringList predefinito = scomponiColonna(c).predefinito;
+            if (colonnaCheRifiuta(c) || (!predefinito.isEmpty() && !predefinitoCostante(predefinito)))
                 return true;
             continue;
         }
         const Colonna nc = scomponiColonna(*stessa);
         const Colonna lc = scomponiColonna(c);
         if (lc.tipo != nc.tipo)
+            return true;
+        // Another constant in place of the program's default is harmless.
+        if (!lc.predefinito.isEmpty() && lc.predefinito != nc.predefinito && !predefinitoCostante(lc.predefinito))
             return true;
         for (const QStringList &v : lc.vincoli) {
             if (!nc.vincoli.contains(v))

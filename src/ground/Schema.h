@@ -49,7 +49,8 @@ QStringList mancanti(Connection &db);
 // the catalogue's order: every trigger ("trigger Nome"), every view that is not one of the program's
 // stored queries ("vista Nome"), every index the schema does not have ("indice Nome"), a table under the
 // name of a stored query ("tabella Nome"), and constraints added to the program's tables or binding them
-// from a table of its own ("vincoli in Nome"). Extra tables and plain extra columns are not listed: the
-// program never reads them.
+// from a table of its own ("vincoli in Nome"), among them a default that is not the program's and not a
+// constant (a number, a text, NULL): the database computes it at every insert. Extra tables and plain extra
+// columns are not listed: the program never reads them.
 QStringList estranei(Connection &db);
 }

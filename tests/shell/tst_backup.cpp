@@ -593,6 +593,21 @@ void tst_Backup::recuperoStruttura_data()
         << "chiave esterna" << "" << "contiene oggetti estranei (vincoli in Legami).";
     QTest::newRow("tabella al posto di QryCorsi")
         << "tabella QryCorsi" << "" << "contiene oggetti estranei (tabella QryCorsi).";
+    QTest::newRow("colonna in più con CHECK")
+        << "colonna con check" << "" << "contiene oggetti estranei (vincoli in CorsiProp).";
+    QTest::newRow("colonna del programma di un altro tipo")
+        << "altro tipo" << "" << "contiene oggetti estranei (vincoli in CorsiProp).";
+    QTest::newRow("tabella WITHOUT ROWID")
+        << "senza rowid" << "" << "contiene oggetti estranei (vincoli in CorsiPropSpese).";
+    // A default the database computes at every insert, and that makes every insert of a course fail.
+    QTest::newRow("colonna in più con un predefinito che trabocca")
+        << "predefinito in più" << "" << "contiene oggetti estranei (vincoli in CorsiProp).";
+    QTest::newRow("Guid con un predefinito che trabocca")
+        << "predefinito su Guid" << "" << "contiene oggetti estranei (vincoli in CorsiProp).";
+    QTest::newRow("CodIsti con un predefinito troppo grande")
+        << "predefinito su CodIsti" << "" << "contiene oggetti estranei (vincoli in CorsiProp).";
+    QTest::newRow("colonna in più con DEFAULT 0") << "predefinito costante" << "" << "";
+    QTest::newRow("altro valore predefinito di una colonna del programma") << "altro predefinito" << "" << "";
     QTest::newRow("tabella e colonne in più") << "aggiunte" << "" << "";
     QTest::newRow("struttura precedente") << "struttura precedente" << "" << "";
     QTest::newRow("struttura precedente senza QryCorsi") << "struttura precedente senza QryCorsi" << "" << "";
@@ -633,6 +648,10 @@ void tst_Backup::recuperoStruttura()
         righe += QStringLiteral("CREATE TABLE Appunti (Testo TEXT NOT NULL UNIQUE CHECK (Testo <> ''));"
                                 "ALTER TABLE CorsiProp ADD COLUMN Nota TEXT COLLATE NOCASE;"
                                 "ALTER TABLE CorsiProp ADD COLUMN Visto BOOLEAN NOT NULL DEFAULT 0;");
+    else if (caso == QLatin1String("colonna con check"))
+        righe += QStringLiteral("ALTER TABLE CorsiProp ADD COLUMN Voto INTEGER CHECK (Voto > 0);");
+    else if (caso == QLatin1String("predefinito costante"))
+        righe += QStringLiteral("ALTER TABLE CorsiProp ADD COLUMN Revisione INTEGER DEFAULT 0;");
     else if (caso == QLatin1String("struttura precedente senza QryCorsi"))
         righe += QStringLiteral("DROP VIEW QryCorsi;");
     else if (caso == QLatin1String("manca QryOper"))
@@ -665,6 +684,28 @@ void tst_Backup::recuperoStruttura()
     } else if (caso == QLatin1String("check")) {
         db = baseDatiDaSchema({{QStringLiteral("  a1_ParamA3 DOUBLE,\n"),
                                 QStringLiteral("  a1_ParamA3 DOUBLE,\n  CHECK (DenCorso <> ''),\n")}},
+                              righe);
+    } else if (caso == QLatin1String("altro tipo")) {
+        db = baseDatiDaSchema({{QStringLiteral("  Guid TEXT(38),\n"), QStringLiteral("  Guid BLOB,\n")}}, righe);
+    } else if (caso == QLatin1String("senza rowid")) {
+        const QString chiave = QStringLiteral("  PRIMARY KEY (NumDoma, SedeInteressata, Corso, ProgrAnno)\n)");
+        db = baseDatiDaSchema({{chiave + QLatin1Char(';'), chiave + QStringLiteral(" WITHOUT ROWID;")}}, righe);
+    } else if (caso.startsWith(QLatin1String("predefinito ")) && caso != QLatin1String("predefinito costante")) {
+        // The archive's course written before the default came: the database would refuse it after.
+        const QString trabocca = QStringLiteral(" DEFAULT (abs(-9223372036854775807 - 1)),\n");
+        QPair<QString, QString> sostituzione{QStringLiteral("  CodIsti INTEGER,\n"),
+                                             QStringLiteral("  CodIsti INTEGER DEFAULT (zeroblob(2000000000)),\n")};
+        if (caso == QLatin1String("predefinito in più"))
+            sostituzione = {QStringLiteral("  a1_ParamA3 DOUBLE,\n"),
+                            QStringLiteral("  a1_ParamA3 DOUBLE,\n  Controllo INTEGER") + trabocca};
+        else if (caso == QLatin1String("predefinito su Guid"))
+            sostituzione = {QStringLiteral("  Guid TEXT(38),\n"), QStringLiteral("  Guid TEXT(38)") + trabocca};
+        db = baseDatiDaSchema({sostituzione},
+                              righe.remove(QStringLiteral("INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso) "
+                                                          "VALUES (7, 1, '0001');")));
+    } else if (caso == QLatin1String("altro predefinito")) {
+        db = baseDatiDaSchema({{QStringLiteral("  ATI BOOLEAN NOT NULL DEFAULT 0,\n"),
+                                QStringLiteral("  ATI BOOLEAN NOT NULL DEFAULT (-1),\n")}},
                               righe);
     } else if (caso == QLatin1String("colonna univoca")) {
         db = baseDatiDaSchema(
