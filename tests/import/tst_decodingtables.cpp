@@ -86,6 +86,8 @@ private slots:
     void numericKeysAreWholeNumbers();
     void codeInAnotherCaseUpdatesItsRow_data();
     void codeInAnotherCaseUpdatesItsRow();
+    void everyTextKeyIgnoresCase_data();
+    void everyTextKeyIgnoresCase();
     void debugResumesTheFile_data();
     void debugResumesTheFile();
     void emptyFileAsks_data();
@@ -411,6 +413,48 @@ void TestDecodingTables::codeInAnotherCaseUpdatesItsRow()
     QCOMPARE(ContaSediDomanda(), qint16(1));
     QCOMPARE(ContaCorsiDomanda(), qint16(1));
     QCOMPARE(TotaleSpesaDomanda(), 3615.20);
+}
+
+// Every text code of every table a run loads is a key ignoring letter case: a code in another case is the
+// same row, never a second one that the stored queries would join twice.
+void TestDecodingTables::everyTextKeyIgnoresCase_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("keys"); // "Col='" for a text key, "Col=" for a number
+    QTest::addColumn<int>("changed");      // the key written in the other case
+    for (const TabellaDecodifica &t : ElencoTabelleDecodifica(VarianteTabelle::Aggiornamento)) {
+        for (int i = 0; i < t.prefissiChiave.size(); ++i) {
+            if (t.prefissiChiave.at(i).endsWith(QLatin1Char('\'')))
+                QTest::newRow(qPrintable(t.nome + QLatin1Char('.') + t.prefissiChiave.at(i).chopped(2)))
+                    << t.nome << t.prefissiChiave << i;
+        }
+    }
+}
+
+void TestDecodingTables::everyTextKeyIgnoresCase()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, keys);
+    QFETCH(int, changed);
+    QStringList columns;
+    QVariantList lower;
+    for (const QString &k : keys) {
+        const bool text = k.endsWith(QLatin1Char('\''));
+        columns << k.left(k.indexOf(QLatin1Char('=')));
+        lower << (text ? QVariant(QStringLiteral("ab1")) : QVariant(1));
+    }
+    QVariantList other = lower;
+    other[changed] = QStringLiteral("AB1");
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, columns.join(QLatin1Char(',')),
+                                    QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    const auto count = [this, &table] {
+        return m_db->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
+    };
+    const int before = count();
+    m_db->execute(insert, lower);
+    QVERIFY_THROWS_EXCEPTION(DbError, m_db->execute(insert, other));
+    QCOMPARE(count(), before + 1);
 }
 
 // A key column of numbers takes whole numbers only: rounded, "2,5" named code 2, "3,5" code 4 and
