@@ -123,11 +123,11 @@ private slots:
         QCOMPARE(ini.Scrivi("k", "v"), 0);
         QCOMPARE(ini.Leggi("k", "d"), QString("d"));
         folder.write("sola-lettura.ini", "[S]\r\nk=1\r\n");
-        QFile::setPermissions(folder.file("sola-lettura.ini"), QFileDevice::ReadOwner);
+        QVERIFY(QFile::setPermissions(folder.file("sola-lettura.ini"), QFileDevice::ReadOwner));
         ini.setNomeFile("sola-lettura.ini");
-        if (QFileInfo(folder.file("sola-lettura.ini")).isWritable())
-            QSKIP("running as a user who writes read-only files");
-        QCOMPARE(ini.Scrivi("k", "2"), 0);
+        // Refused for want of permission (70), even when the tests run as root.
+        QCOMPARE(runAsOrdinaryUser(folder.path(), [&] { return ini.Scrivi("k", "2") == 0 ? ini.EsitoScrittura().number() : 0; }),
+                 70);
         QCOMPARE(ini.Leggi("k", "d"), QString("1"));
     }
 
