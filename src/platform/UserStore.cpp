@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSettings>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,19 +15,45 @@ namespace UserStore {
 
 namespace {
 
-// One line of the file: a section header, a key with its raw value, or anything else (kept as it is).
+// One entry of the file as QSettings reads it: a section header, a key with its value, or text it ignores;
+// with what follows it up to the next entry (an inline comment, line breaks, blank space, comment lines).
 struct Line
 {
     QByteArray text;
-    QString section; // the section this line opens, for a header
+    QByteArray after;
     bool header = false;
+    QString section; // the section the line opens, or the one it stands in
     QString key;     // for a key line
     qsizetype valueAt = -1;
+};
+
+// The entries of one section as they stand in the file: the header first, unless it is the unnamed
+// section of the lines before the first header.
+struct Section
+{
+    QString name;
+    QList<Line> lines;
+};
+
+struct Store
+{
+    QByteArray head; // what stands before the first entry: a byte order mark, blank space, comments
+    QList<Section> sections;
 };
 
 bool isHex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || isBreak(c);
 }
 
 QByteArray escapeKey(const QString &key)
@@ -91,36 +118,121 @@ QByteArray sectionHeader(const QString &section)
     return '[' + escapeKey(section) + ']';
 }
 
-QList<Line> parse(const QByteArray &bytes)
+// The file cut into entries by QSettings' rules. Blank space and lines that begin with ';' stand between
+// entries. An entry ends at a line break or at a ';' (an inline comment), neither of them inside quotes,
+// which may span lines; a backslash takes the next character with it, a line break included, so that the
+// entry goes on in the next line. Sections of one name are one section, the last of a repeated key counts.
+Store parse(const QByteArray &bytes)
 {
-    QList<Line> lines;
-    QString current;
-    const QList<QByteArray> raw = bytes.split('\n');
-    for (qsizetype n = 0; n < raw.size(); ++n) {
-        if (n == raw.size() - 1 && raw.at(n).isEmpty())
-            break; // the end of the last line
-        Line line;
-        line.text = raw.at(n);
-        // A file edited by hand may end its lines with CR LF.
-        if (line.text.endsWith('\r'))
-            line.text.chop(1);
-        const QByteArray t = line.text.trimmed();
-        if (t.startsWith('[')) {
-            const qsizetype close = t.indexOf(']');
-            current = sectionName(unescapeKey(t.mid(1, close < 0 ? -1 : close - 1)));
-            line.header = true;
-            line.section = current;
-        } else if (!t.isEmpty() && !t.startsWith(';')) {
-            const qsizetype eq = line.text.indexOf('=');
-            if (eq >= 0) {
-                line.section = current;
-                line.key = unescapeKey(line.text.left(eq).trimmed());
-                line.valueAt = eq + 1;
+    Store store;
+    store.sections.append(Section());
+    const qsizetype n = bytes.size();
+    qsizetype pos = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    const auto skipGap = [&] {
+        while (pos < n && (isBlank(bytes[pos]) || bytes[pos] == ';')) {
+            if (bytes[pos] == ';') {
+                while (pos < n && !isBreak(bytes[pos]))
+                    ++pos;
+            } else {
+                ++pos;
             }
         }
-        lines.append(line);
+    };
+    skipGap();
+    store.head = bytes.left(pos);
+    QString current;
+    while (pos < n) {
+        const qsizetype start = pos;
+        bool quoted = false;
+        qsizetype equals = -1;
+        qsizetype escape = -1; // the last backslash, and where what it took ends
+        qsizetype escapeEnd = -1;
+        while (pos < n && !(!quoted && (isBreak(bytes[pos]) || bytes[pos] == ';'))) {
+            const char c = bytes[pos++];
+            if (c == '=' && !quoted && equals < 0) {
+                equals = pos - 1;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (c == '\\') {
+                escape = pos - 1;
+                if (pos < n) {
+                    const char next = bytes[pos++];
+                    if (pos < n && ((next == '\n' && bytes[pos] == '\r') || (next == '\r' && bytes[pos] == '\n')))
+                        ++pos;
+                }
+                escapeEnd = pos;
+            }
+        }
+        Line line;
+        line.text = bytes.mid(start, pos - start);
+        // An entry left open at the end of the file is closed, so that a line added after it stands on
+        // its own: a backslash that would take the added line break with it continues the entry with a
+        // line break of its own, and open quotes are closed. What the entry reads stays the same.
+        if (pos == n && escapeEnd == n && (n - escape == 1 || (n - escape == 2 && isBreak(bytes[n - 1])))) {
+            line.text.truncate(escape - start);
+            line.text += "\\\n";
+        }
+        if (pos == n && quoted)
+            line.text += '"';
+        if (line.text.startsWith('[')) {
+            const qsizetype close = line.text.indexOf(']');
+            current = sectionName(unescapeKey(line.text.mid(1, close < 0 ? -1 : close - 1).trimmed()));
+            line.header = true;
+            store.sections.append(Section{current, {}});
+        } else if (equals >= 0) {
+            line.key = unescapeKey(line.text.left(equals - start).trimmed());
+            line.valueAt = equals - start + 1;
+        }
+        line.section = current;
+        const qsizetype end = pos;
+        skipGap();
+        line.after = bytes.mid(end, pos - end);
+        store.sections.last().lines.append(line);
     }
-    return lines;
+    return store;
+}
+
+qsizetype firstBreak(const QByteArray &after)
+{
+    qsizetype i = 0;
+    while (i < after.size() && !isBreak(after[i]))
+        ++i;
+    return i;
+}
+
+// Makes room for lines after last: last keeps its inline comment and ends its line, and the last of the
+// lines takes on what followed last.
+void placeAfter(Line &last, QList<Line> &lines)
+{
+    const qsizetype cut = firstBreak(last.after);
+    const QByteArray rest = last.after.mid(cut);
+    last.after.truncate(cut);
+    last.after += '\n';
+    Line &end = lines.last();
+    end.after = end.after.left(firstBreak(end.after)) + rest;
+}
+
+// Repeated sections become one, as QSettings made them on its next save: the lines of a later one join
+// the first, and its header goes.
+void mergeRepeatedSections(Store &store)
+{
+    QList<Section> merged;
+    for (Section &section : store.sections) {
+        const auto first = std::find_if(merged.begin(), merged.end(),
+                                        [&](const Section &s) { return s.name == section.name; });
+        if (first == merged.end()) {
+            if (!section.lines.isEmpty())
+                merged.append(section);
+            continue;
+        }
+        if (section.lines.first().header)
+            section.lines.removeFirst();
+        if (section.lines.isEmpty())
+            continue;
+        placeAfter(first->lines.last(), section.lines);
+        first->lines.append(section.lines);
+    }
+    store.sections = merged;
 }
 
 QByteArray readFile(const QString &file, bool *exists)
@@ -130,23 +242,17 @@ QByteArray readFile(const QString &file, bool *exists)
     return *exists ? f.readAll() : QByteArray();
 }
 
-}
-
-QString path()
-{
-    // Only asked where the file is: a QSettings that is given no value writes nothing.
-    return QSettings(QStringLiteral("FP"), QStringLiteral("KARVELOS")).fileName();
-}
-
+// A value as QSettings reads it; a list of values comes back joined with commas.
 QString unescapeValue(QByteArrayView raw)
 {
     static const char codes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'},
                                     {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
     QStringList items;
-    QString text;
+    QString text(0, QChar()); // an empty value is empty, not missing
     bool list = false;
     bool quoted = false;   // inside quotes
     bool wasQuoted = false; // the current item had quotes
+    bool cutShort = false;  // the value ends inside an escape
     qsizetype chopLimit = 0;
     const qsizetype n = raw.size();
     qsizetype i = 0;
@@ -163,8 +269,10 @@ QString unescapeValue(QByteArrayView raw)
     while (i < n) {
         const char c = raw[i];
         if (c == '\\') {
-            if (++i >= n)
+            if (++i >= n) {
+                cutShort = true;
                 break;
+            }
             const char e = raw[i++];
             bool known = false;
             for (const auto &code : codes) {
@@ -174,16 +282,23 @@ QString unescapeValue(QByteArrayView raw)
                     break;
                 }
             }
-            if (!known && e == 'x') {
-                char32_t v = 0;
+            // Escaped numbers are 16-bit, as QSettings reads them.
+            if (!known && e == 'x' && i >= n) {
+                cutShort = true;
+                break;
+            }
+            if (!known && e == 'x' && isHex(raw[i])) {
+                char16_t v = 0;
                 while (i < n && isHex(raw[i]))
-                    v = v * 16 + char32_t(QByteArray(1, raw[i++]).toUInt(nullptr, 16));
-                text += QString::fromUcs4(&v, 1);
+                    v = char16_t(v * 16 + QByteArray(1, raw[i++]).toUShort(nullptr, 16));
+                text += QChar(v);
             } else if (!known && e >= '0' && e <= '7') {
-                char32_t v = char32_t(e - '0');
+                char16_t v = char16_t(e - '0');
                 while (i < n && raw[i] >= '0' && raw[i] <= '7')
-                    v = v * 8 + char32_t(raw[i++] - '0');
-                text += QString::fromUcs4(&v, 1);
+                    v = char16_t(v * 8 + (raw[i++] - '0'));
+                text += QChar(v);
+            } else if (!known && isBreak(e) && i < n && isBreak(raw[i]) && raw[i] != e) {
+                ++i; // CR LF or LF CR after a backslash: the value goes on in the next line
             }
             chopLimit = text.size();
         } else if (c == '"') {
@@ -209,7 +324,7 @@ QString unescapeValue(QByteArrayView raw)
             i = j;
         }
     }
-    if (!wasQuoted)
+    if (!wasQuoted && !cutShort)
         chopSpaces();
     if (list) {
         items.append(text);
@@ -223,6 +338,7 @@ QString unescapeValue(QByteArrayView raw)
     return text;
 }
 
+// A value as QSettings writes it.
 QByteArray escapeValue(const QString &value)
 {
     QString text = value;
@@ -275,15 +391,24 @@ QByteArray escapeValue(const QString &value)
     return out;
 }
 
+}
+
+QString path()
+{
+    // Only asked where the file is: a QSettings that is given no value writes nothing.
+    return QSettings(QStringLiteral("FP"), QStringLiteral("KARVELOS")).fileName();
+}
+
 QString read(const QString &section, const QString &key)
 {
     bool exists = false;
     const QByteArray bytes = readFile(path(), &exists);
     QString value;
-    // The last of repeated keys counts, as with QSettings.
-    for (const Line &line : parse(bytes))
-        if (line.valueAt >= 0 && line.section == section && line.key == key)
-            value = unescapeValue(QByteArrayView(line.text).sliced(line.valueAt));
+    // The last of repeated keys counts, in whichever of the section's parts, as with QSettings.
+    for (const Section &part : parse(bytes).sections)
+        for (const Line &line : part.lines)
+            if (line.valueAt >= 0 && line.section == section && line.key == key)
+                value = unescapeValue(QByteArrayView(line.text).sliced(line.valueAt));
     return value;
 }
 
@@ -312,31 +437,42 @@ FileWrite::Result compose(const QString &section, const QList<QPair<QString, QSt
     QByteArray bytes = readFile(file, &exists);
     if (!exists && QFileInfo::exists(file))
         return FileWrite::Result::fromErrno(EACCES);
-    QList<Line> lines = parse(bytes);
+    Store store = parse(bytes);
+    mergeRepeatedSections(store);
 
+    auto target = std::find_if(store.sections.begin(), store.sections.end(),
+                               [&](const Section &s) { return s.name == section; });
+    if (target == store.sections.end()) {
+        Line header;
+        header.text = sectionHeader(section);
+        header.header = true;
+        header.section = section;
+        QList<Line> lines{header};
+        if (store.sections.isEmpty()) {
+            if (!store.head.isEmpty() && !isBreak(store.head.back()))
+                store.head += '\n';
+        } else {
+            // A blank line before the new section.
+            Line &last = store.sections.last().lines.last();
+            placeAfter(last, lines);
+            last.after += '\n';
+        }
+        store.sections.append(Section{section, lines});
+        target = store.sections.end() - 1;
+    }
     for (const auto &[key, value] : values) {
         const QByteArray entry = escapeKey(key) + '=' + escapeValue(value);
-        qsizetype header = -1;
-        qsizetype last = -1; // the last line of the section that holds something
         bool done = false;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            Line &line = lines[i];
-            if (line.header) {
-                if (header >= 0 && line.section != section)
-                    break;
-                if (line.section == section)
-                    header = last = i;
+        for (Line &line : target->lines) {
+            if (line.valueAt < 0 || line.key != key)
                 continue;
-            }
-            if (header < 0)
-                continue;
-            if (line.valueAt >= 0 && line.key == key) {
-                line.text = entry;
-                line.valueAt = escapeKey(key).size() + 1;
-                done = true;
-            }
-            if (!line.text.trimmed().isEmpty())
-                last = i;
+            // Blank space at the end stays, before an inline comment.
+            qsizetype blanks = line.text.size();
+            while (blanks > 0 && (line.text[blanks - 1] == ' ' || line.text[blanks - 1] == '\t'))
+                --blanks;
+            line.text = entry + line.text.mid(blanks);
+            line.valueAt = escapeKey(key).size() + 1;
+            done = true;
         }
         if (done)
             continue;
@@ -345,23 +481,17 @@ FileWrite::Result compose(const QString &section, const QList<QPair<QString, QSt
         added.section = section;
         added.key = key;
         added.valueAt = escapeKey(key).size() + 1;
-        if (header < 0) {
-            if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
-                lines.append(Line());
-            Line head;
-            head.text = sectionHeader(section);
-            head.header = true;
-            head.section = section;
-            lines.append(head);
-            lines.append(added);
-        } else {
-            lines.insert(last + 1, added);
-        }
+        QList<Line> lines{added};
+        placeAfter(target->lines.last(), lines);
+        target->lines.append(lines);
     }
 
-    out.clear();
-    for (const Line &line : lines)
-        out += line.text + '\n';
+    out = store.head;
+    for (const Section &part : store.sections)
+        for (const Line &line : part.lines)
+            out += line.text + line.after;
+    if (!out.isEmpty() && !isBreak(out.back()))
+        out += '\n';
     return {};
 }
 

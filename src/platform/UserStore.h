@@ -1,7 +1,9 @@
 #pragma once
 // The per-user settings store: Qt's native settings file of application "FP" (~/.config/FP/KARVELOS.conf),
-// read and written by the program itself so that a failed write is seen. Qt's own saver renames a file it
-// could not write whole over the store and reports success; values saved by it are read here all the same.
+// in QSettings' own format, so that what earlier versions saved reads the same here and what is saved here
+// reads the same in QSettings. The program writes it itself, through FileWrite, so that every save has the
+// same guarantees as its other files: a failed write never replaces the store, the new file is synced
+// before it is renamed over the old one, and the caller learns why a save failed.
 #include "platform/FileWrite.h"
 
 #include <QByteArray>
@@ -38,9 +40,5 @@ public:
 private:
     int m_fd = -1;
 };
-
-// The store's value formats, exposed for the tests.
-QString unescapeValue(QByteArrayView raw);
-QByteArray escapeValue(const QString &value);
 
 }

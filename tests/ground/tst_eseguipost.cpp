@@ -32,6 +32,32 @@ void contesto(const RegionServerFixture &server)
     gServer = server.baseUrl();
     gCredenziali = QStringLiteral("karvelos:Prova2018@");
 }
+
+// For a request that must be refused before anything goes out: the server, which answers at once, and a
+// listener where the refused address points, which must see no connection at all. The [CONNESSIONE]
+// section is current for the addresses the case writes.
+struct Rifiuto {
+    TestProgramFolder folder;
+    RegionServerFixture server{folder.path()};
+    QTcpServer ascolto;
+
+    // Starts both; false, with the reason, when one does not start.
+    bool avvia(QString &errore)
+    {
+        if (!server.start()) {
+            errore = server.errorString();
+            return false;
+        }
+        contesto(server);
+        server.setTimeout(1);
+        if (!ascolto.listen(QHostAddress::LocalHost)) {
+            errore = ascolto.errorString();
+            return false;
+        }
+        gFileIni().setSezione(QStringLiteral("CONNESSIONE"));
+        return true;
+    }
+};
 }
 
 class TestEseguiPost : public QObject
@@ -376,17 +402,12 @@ void TestEseguiPost::plainHttpAddressesAreRefused()
 {
     QFETCH(QString, chiave);
     QFETCH(QString, percorso);
-    TestProgramFolder folder;
-    RegionServerFixture server(folder.path());
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
-    contesto(server);
-    server.setTimeout(1);
-    // A listener stands where the plain address points: it must see no connection at all.
-    QTcpServer ascolto;
-    QVERIFY(ascolto.listen(QHostAddress::LocalHost));
-    gFileIni().setSezione(QStringLiteral("CONNESSIONE"));
-    gFileIni().Scrivi(QStringLiteral("SERVERCORSI"), server.url(QStringLiteral("/karvelos/corsiapprovati.asp")));
-    gFileIni().Scrivi(chiave, QStringLiteral("http://127.0.0.1:%1%2").arg(ascolto.serverPort()).arg(percorso));
+    Rifiuto prova;
+    QString errore;
+    QVERIFY2(prova.avvia(errore), qPrintable(errore));
+    // The plain address leads to the listener.
+    gFileIni().Scrivi(QStringLiteral("SERVERCORSI"), prova.server.url(QStringLiteral("/karvelos/corsiapprovati.asp")));
+    gFileIni().Scrivi(chiave, QStringLiteral("http://127.0.0.1:%1%2").arg(prova.ascolto.serverPort()).arg(percorso));
 
     const QString riga = QString::fromLatin1(QTest::currentDataTag());
     const FormaMessaggio forma = riga.contains(QLatin1String("final print")) ? FormaMessaggio::Lunga : FormaMessaggio::Breve;
@@ -422,8 +443,8 @@ void TestEseguiPost::plainHttpAddressesAreRefused()
     QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Si è verificato un errore in trasmissione, 12043 : ")));
     QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("https")));
     QTest::qWait(100);
-    QVERIFY(!ascolto.hasPendingConnections());
-    QCOMPARE(server.received().size(), 0);
+    QVERIFY(!prova.ascolto.hasPendingConnections());
+    QCOMPARE(prova.server.received().size(), 0);
 }
 
 // The courses service that the bridge would fetch with the login identity: an address that is missing or
@@ -441,16 +462,12 @@ void TestEseguiPost::badCoursesServiceAddressIsRefused()
 {
     QFETCH(QString, indirizzo);
     QFETCH(int, codice);
-    TestProgramFolder folder;
-    RegionServerFixture server(folder.path());
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
-    contesto(server);
-    server.setTimeout(1);
-    // The bridge's address leads to a listener: it must see no connection at all.
-    QTcpServer ascolto;
-    QVERIFY(ascolto.listen(QHostAddress::LocalHost));
-    gFileIni().setSezione(QStringLiteral("CONNESSIONE"));
-    gFileIni().Scrivi(QStringLiteral("PONTE"), QStringLiteral("https://127.0.0.1:%1/karvelos/ponte.asp").arg(ascolto.serverPort()));
+    Rifiuto prova;
+    QString errore;
+    QVERIFY2(prova.avvia(errore), qPrintable(errore));
+    // The bridge's address leads to the listener.
+    gFileIni().Scrivi(QStringLiteral("PONTE"),
+                      QStringLiteral("https://127.0.0.1:%1/karvelos/ponte.asp").arg(prova.ascolto.serverPort()));
     gFileIni().Scrivi(QStringLiteral("SERVERCORSI"), indirizzo);
 
     Finestra w(FormaMessaggio::Breve);
@@ -462,8 +479,8 @@ void TestEseguiPost::badCoursesServiceAddressIsRefused()
     QCOMPARE(UiScript::lastBox().title, QStringLiteral("Errore di trasmissione"));
     QVERIFY(UiScript::lastBox().text.startsWith(QStringLiteral("Si è verificato un errore in trasmissione, %1 : ").arg(codice)));
     QTest::qWait(100);
-    QVERIFY(!ascolto.hasPendingConnections());
-    QCOMPARE(server.received().size(), 0);
+    QVERIFY(!prova.ascolto.hasPendingConnections());
+    QCOMPARE(prova.server.received().size(), 0);
 }
 
 QTEST_MAIN(TestEseguiPost)

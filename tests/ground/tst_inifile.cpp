@@ -123,11 +123,11 @@ private slots:
         QCOMPARE(ini.Scrivi("k", "v"), 0);
         QCOMPARE(ini.Leggi("k", "d"), QString("d"));
         folder.write("sola-lettura.ini", "[S]\r\nk=1\r\n");
-        QFile::setPermissions(folder.file("sola-lettura.ini"), QFileDevice::ReadOwner);
+        QVERIFY(QFile::setPermissions(folder.file("sola-lettura.ini"), QFileDevice::ReadOwner));
         ini.setNomeFile("sola-lettura.ini");
-        if (QFileInfo(folder.file("sola-lettura.ini")).isWritable())
-            QSKIP("running as a user who writes read-only files");
-        QCOMPARE(ini.Scrivi("k", "2"), 0);
+        // Refused for want of permission (70), even when the tests run as root.
+        QCOMPARE(runAsOrdinaryUser(folder.path(), [&] { return ini.Scrivi("k", "2") == 0 ? ini.EsitoScrittura().number() : 0; }),
+                 70);
         QCOMPARE(ini.Leggi("k", "d"), QString("1"));
     }
 
@@ -154,6 +154,7 @@ private slots:
         QTest::addColumn<QString>("caso");
         QTest::newRow("both written") << "";
         QTest::newRow("settings file full after the store fits") << "disco";
+        QTest::newRow("store full after the settings file fits") << "storePieno";
         QTest::newRow("value the settings file cannot hold") << "valore";
         QTest::newRow("store that cannot be replaced") << "store";
     }
@@ -161,10 +162,14 @@ private slots:
     {
         QFETCH(QString, caso);
         TestProgramFolder folder;
-        // Large enough that the settings file needs more room than the store.
-        const QByteArray iniPrima = "[BaseDati]\r\nDatabase=/dati/K.mdb\r\n;" + QByteArray(4000, 'x') + "\r\n";
+        // One of the two large enough to need more room than the disk has left, the other small.
+        const bool storeGrande = caso == QLatin1String("storePieno");
+        const QByteArray iniPrima = "[BaseDati]\r\nDatabase=/dati/K.mdb\r\n"
+                                    + (storeGrande ? QByteArray() : ";" + QByteArray(4000, 'x') + "\r\n");
         folder.writeBytes("KARVELOS.INI", iniPrima);
         ImpostaPerProva("E-Mail", "vecchio@ente.it");
+        if (storeGrande)
+            ImpostaPerProva("Proxy", QString(4000, 'p'));
         const QString store = folder.file(".user/FP/KARVELOS.conf");
         const QByteArray storePrima = rawBytes(store);
         if (caso == QLatin1String("store")) {
@@ -177,7 +182,7 @@ private slots:
         FileWrite::Result esito;
         {
             std::optional<FileSizeLimit> limit;
-            if (caso == QLatin1String("disco"))
+            if (caso == QLatin1String("disco") || storeGrande)
                 limit.emplace(1024);
             esito = SalvaImpostazioniEIni(ini, {{"BaseDati", "Database", percorso}}, {{"E-Mail", "nuovo@ente.it"}});
         }

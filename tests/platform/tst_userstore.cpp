@@ -25,6 +25,7 @@ private slots:
         QTest::newRow("plain") << QStringLiteral("mario.rossi@esempio.it");
         QTest::newRow("empty") << QString(QLatin1String(""));
         QTest::newRow("comma, semicolon, equals") << QStringLiteral("a,b;c=d");
+        QTest::newRow("comma alone") << QStringLiteral("Via Roma, 1");
         QTest::newRow("blanks around") << QStringLiteral("  proxy.ente.it ");
         QTest::newRow("quotes and backslashes") << QStringLiteral("C:\\Dati \"nuovi\"\\");
         QTest::newRow("at sign first") << QStringLiteral("@Invalid()");
@@ -43,15 +44,83 @@ private slots:
             qt.setValue(QStringLiteral("KARVELOS/E-Mail"), value);
             qt.sync();
             QCOMPARE(qt.status(), QSettings::NoError);
-            QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")), value);
+            const QString letto = UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail"));
+            QCOMPARE(letto, value);
+            // An empty value is a value: missing, it would give way to the reader's default.
+            QVERIFY(!letto.isNull());
         }
         {
             TestProgramFolder folder;
             QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), value}}).ok());
             QSettings qt(QStringLiteral("FP"), QStringLiteral("KARVELOS"));
             QCOMPARE(qt.value(QStringLiteral("KARVELOS/E-Mail")).toString(), value);
+            QVERIFY(qt.contains(QStringLiteral("KARVELOS/E-Mail")));
             QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")), value);
+            QVERIFY(!UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")).isNull());
         }
+    }
+
+    // Stores edited by hand or joined from two files: read here as QSettings reads them, and saved so that
+    // QSettings reads the new values and every other one as before.
+    void oddFilesAsQSettings_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("email"); // what E-Mail reads before the save
+
+        QTest::newRow("section twice") << QByteArray("[KARVELOS]\nE-Mail=vecchio@ente.it\nProxy=p1\n\n[Altro]\ny=1\n\n"
+                                                     "[KARVELOS]\nE-Mail=ultimo@ente.it\nPorta=8080\n")
+                                       << "ultimo@ente.it";
+        QTest::newRow("section twice, the second last in the file")
+            << QByteArray("[KARVELOS]\nProxy=p1\n[Altro]\ny=1\n[KARVELOS]\nE-Mail=ultimo@ente.it") << "ultimo@ente.it";
+        QTest::newRow("value saved empty") << QByteArray("[KARVELOS]\nE-Mail=\nPorta=8080\n") << "";
+        QTest::newRow("CR-only lines") << QByteArray("[KARVELOS]\rE-Mail=a@b.it\rPorta=8080\r") << "a@b.it";
+        QTest::newRow("inline comments") << QByteArray("[KARVELOS] ; utente\nE-Mail=a@b.it ; commento\nPorta=8080;x\n")
+                                         << "a@b.it";
+        QTest::newRow("lines continued with a backslash")
+            << QByteArray("[KARVELOS]\nE-Mail=mario.rossi\\\n  @ente.it\nPorta=80\\\r\n80\n") << "mario.rossi  @ente.it";
+        QTest::newRow("quotes across a line break") << QByteArray("[KARVELOS]\nE-Mail=\"a\nb\"\nPorta=1\n") << "a\nb";
+        QTest::newRow("indented lines after a comment")
+            << QByteArray("; scritto a mano\n  [ KARVELOS ]\n; indirizzo\n\tE-Mail = a@b.it \n") << "a@b.it";
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[KARVELOS]\nE-Mail=a@b.it\n") << "a@b.it";
+        // What is added after the last line must not become part of it.
+        QTest::newRow("quotes open at the end") << QByteArray("[KARVELOS]\nE-Mail=a@b.it\nProxy=\"p1") << "a@b.it";
+        QTest::newRow("backslash at the end") << QByteArray("[KARVELOS]\nE-Mail=a@b.it\nProxy=p1\\") << "a@b.it";
+        QTest::newRow("backslash and CR at the end") << QByteArray("[KARVELOS]\nE-Mail=a@b.it\nProxy=p1  \\\r") << "a@b.it";
+    }
+    void oddFilesAsQSettings()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, email);
+        TestProgramFolder folder;
+        QDir().mkpath(QFileInfo(UserStore::path()).absolutePath());
+        QVERIFY(FileWrite::replace(UserStore::path(), before).ok());
+        // Every key as QSettings reads it, or as read here; a value saved empty is not a missing one.
+        const auto values = [](bool qt) {
+            QMap<QString, QString> out;
+            const QSettings settings(QStringLiteral("FP"), QStringLiteral("KARVELOS"));
+            for (const QString &key : settings.allKeys()) {
+                const qsizetype slash = key.indexOf(QLatin1Char('/'));
+                const QString value = qt ? settings.value(key).toString()
+                                         : UserStore::read(slash < 0 ? QString() : key.left(slash), key.mid(slash + 1));
+                out[key] = value.isNull() ? QStringLiteral("<nulla>") : value.isEmpty() ? QStringLiteral("<vuoto>") : value;
+            }
+            return out;
+        };
+        QMap<QString, QString> expected = values(true);
+        QCOMPARE(expected.value(QStringLiteral("KARVELOS/E-Mail")), email.isEmpty() ? QStringLiteral("<vuoto>") : email);
+        QCOMPARE(values(false), expected);
+
+        QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), QStringLiteral("nuovo@ente.it")},
+                                                              {QStringLiteral("Nuova"), QStringLiteral("1")}})
+                    .ok());
+        expected[QStringLiteral("KARVELOS/E-Mail")] = QStringLiteral("nuovo@ente.it");
+        expected[QStringLiteral("KARVELOS/Nuova")] = QStringLiteral("1");
+        QCOMPARE(values(true), expected);
+        QCOMPARE(values(false), expected);
+        // One section of that name is left, as after a save by QSettings.
+        QFile f(UserStore::path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count("KARVELOS"), 1);
     }
 
     // A save changes its keys in place and adds the missing ones to its section; every other line stays.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 class TestProgramFolder
 {
 public:
@@ -46,3 +48,9 @@ QString binaryDir();
 
 // Sets one value of the per-user store, as a test's starting point; a failed write stops the test run.
 void ImpostaPerProva(const QString &chiave, const QString &valore);
+
+// Runs action as an ordinary user, for whom read-only files are read-only, and returns its result (0 to
+// 254), or -1 when it could not be run so. Root, under whom CI runs the tests, may write any file: for
+// root the action runs in a child process that first hands folder and what it holds to the user nobody
+// and then gives up root. Anyone else runs it here.
+int runAsOrdinaryUser(const QString &folder, const std::function<int()> &action);
