@@ -8,6 +8,11 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QValidator>
+
+#include <utility>
 
 namespace {
 
@@ -72,6 +77,100 @@ private:
     bool m_replaying = false;
 };
 
+// The code-page rule of a one-line box. The box itself undoes an edit its validator finds invalid, before
+// any signal of the edit: what the window connects to the box never sees a refused character.
+class CodicePagina : public QValidator
+{
+public:
+    explicit CodicePagina(QLineEdit *casella) : QValidator(casella), m_casella(casella), m_accettato(casella->text())
+    {
+        connect(casella, &QLineEdit::textChanged, this, [this](const QString &testo) { m_accettato = testo; });
+        connect(casella, &QLineEdit::inputRejected, this, &CodicePagina::rifiutato);
+    }
+
+    State validate(QString &testo, int &) const override
+    {
+        // A value set by the window clears the box's undo history; only an edit of the user leaves one.
+        if (!m_casella->isUndoAvailable())
+            return Acceptable;
+        // Characters that were already there (a value stored by an earlier version) do not stop the editing.
+        QString nuovi;
+        const QString fuori = Encoding::outsideWin1252(testo);
+        for (qsizetype i = 0; i < fuori.size(); ++i) {
+            const qsizetype lunghezza = fuori.at(i).isHighSurrogate() && i + 1 < fuori.size() ? 2 : 1;
+            const QStringView carattere = QStringView(fuori).mid(i, lunghezza);
+            if (testo.count(carattere) > m_accettato.count(carattere))
+                nuovi += carattere;
+            i += lunghezza - 1;
+        }
+        if (nuovi.isEmpty())
+            return Acceptable;
+        m_rifiutati = nuovi;
+        return Invalid;
+    }
+
+private:
+    // Told once the edit is over: a box shown in the middle of it would let the window see the refused text.
+    void rifiutato()
+    {
+        if (m_rifiutati.isEmpty() || m_avvisoInAttesa)
+            return;
+        m_avvisoInAttesa = true;
+        QTimer::singleShot(0, this, [this] {
+            m_avvisoInAttesa = false;
+            beep();
+            SegnalaCaratteriNonAmmessi(std::exchange(m_rifiutati, QString()));
+        });
+    }
+
+    QLineEdit *m_casella;
+    QString m_accettato;
+    mutable QString m_rifiutati;
+    bool m_avvisoInAttesa = false;
+};
+
+QString elenco(const QString &caratteri)
+{
+    QStringList voci;
+    for (qsizetype i = 0; i < caratteri.size(); ++i) {
+        const qsizetype lunghezza = caratteri.at(i).isHighSurrogate() && i + 1 < caratteri.size() ? 2 : 1;
+        voci.append(QLatin1Char('"') + caratteri.mid(i, lunghezza) + QLatin1Char('"'));
+        i += lunghezza - 1;
+    }
+    return voci.join(QStringLiteral(", "));
+}
+
+}
+
+bool SegnalaCaratteriNonAmmessi(const QString &testo)
+{
+    const QString fuori = Encoding::outsideWin1252(testo);
+    if (fuori.isEmpty())
+        return false;
+    const bool uno = fuori.size() == 1 || (fuori.size() == 2 && fuori.at(0).isHighSurrogate());
+    const QString perche = QStringLiteral(": il dato non potrebbe essere salvato o trasmesso alla Regione così come è "
+                                          "scritto.");
+    MessageBox::show(uno ? QStringLiteral("Il carattere ") + elenco(fuori) + QStringLiteral(" non è ammesso") + perche
+                         : QStringLiteral("I caratteri ") + elenco(fuori) + QStringLiteral(" non sono ammessi") + perche,
+                     MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Carattere non ammesso"));
+    return true;
+}
+
+void SoloCodicePagina(QWidget *casella)
+{
+    auto *riga = qobject_cast<QLineEdit *>(casella);
+    if (auto *combo = qobject_cast<QComboBox *>(casella))
+        riga = combo->lineEdit();
+    if (riga && !riga->validator())
+        riga->setValidator(new CodicePagina(riga));
+}
+
+bool ControllaCodicePagina(QLineEdit *casella)
+{
+    if (!SegnalaCaratteriNonAmmessi(casella->text()))
+        return true;
+    casella->setFocus();
+    return false;
 }
 
 int SoloMaiuscole(int codice)

@@ -5,6 +5,7 @@
 #include <QObject>
 
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 // Letters, accented ones included, become capitals; every other code passes.
@@ -25,6 +26,20 @@ int CodiceTasto(const QKeyEvent *evento);
 // Runs filtro on every key typed in casella (a QLineEdit, an editable QComboBox, a text edit...).
 // The filter object belongs to casella.
 void InstallaFiltroTasti(QWidget *casella, FiltroTasto filtro);
+
+// Text typed in the program leaves it in Windows-1252 (the transmission file, the settings file, the
+// printed page), where a character outside the code page would arrive as '?'.
+// Tells the user which characters of testo the code page lacks (box "Carattere non ammesso"); returns false,
+// with no box, when it has them all.
+bool SegnalaCaratteriNonAmmessi(const QString &testo);
+// Makes a one-line box (a QLineEdit, or an editable QComboBox's) take only characters of the code page: one
+// outside it, typed, pasted or dropped, is refused where it is entered, with a beep and the box above, and
+// the box stays as it was. A value the window puts in the box is the window's to judge, with
+// ControllaCodicePagina where the value is confirmed.
+void SoloCodicePagina(QWidget *casella);
+// The text of casella against the code page, when it is confirmed: true when the code page holds it all;
+// otherwise the box of SegnalaCaratteriNonAmmessi, the focus to casella, and false.
+bool ControllaCodicePagina(QLineEdit *casella);
 
 // Beeps given by the filters since the program started (tests check it).
 int ContaSegnaliAcustici();

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -129,6 +130,11 @@ QLabel *Didascalia(QWidget *padre, const char *nome, const QString &testo)
     return l;
 }
 
+void SuggerimentoComeScritto(QWidget *w, const QString &testo)
+{
+    w->setToolTip(Qt::mightBeRichText(testo) ? Qt::convertFromPlainText(testo, Qt::WhiteSpaceNoWrap) : testo);
+}
+
 QLineEdit *Casella(QWidget *padre, const char *nome, int massimo, Qt::Alignment allineamento)
 {
     auto *c = new QLineEdit(padre);
@@ -142,6 +148,8 @@ QLineEdit *Casella(QWidget *padre, const char *nome, int massimo, Qt::Alignment 
         if (!c->isModified())
             c->setCursorPosition(0);
     });
+    // What is typed in a record's field leaves the program in the code page.
+    SoloCodicePagina(c);
     Leggibile(c);
     return c;
 }

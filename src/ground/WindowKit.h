@@ -35,9 +35,14 @@ QLabel *Etichetta(QWidget *padre, const char *nome, Cornice cornice);
 // A named label with a caption or a starting value of its own, plain (no box).
 QLabel *Didascalia(QWidget *padre, const char *nome, const QString &testo);
 
+// A stored text (a name) as the tool tip of w, shown as typed: a tip that looks like markup would be read as
+// markup.
+void SuggerimentoComeScritto(QWidget *w, const QString &testo);
+
 // A one-line text box for a field of a record: the most characters it takes (the column's width; 0 leaves
 // it unbounded) and the alignment of its text (numbers to the right, day and month centred). A value the
-// window puts in it shows from its start; a disabled box keeps its value readable (Leggibile).
+// window puts in it shows from its start; a disabled box keeps its value readable (Leggibile). It takes only
+// characters of the code page (SoloCodicePagina).
 QLineEdit *Casella(QWidget *padre, const char *nome, int massimo = 0, Qt::Alignment allineamento = Qt::AlignLeft);
 
 // A drop-down list the user picks from, never types into, at least caratteri characters wide. Its open

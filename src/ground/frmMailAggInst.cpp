@@ -48,6 +48,7 @@ frmMailAggInst::frmMailAggInst(QWidget *parent)
     grassetto.setBold(true);
     txtEMail->setFont(grassetto);
     txtEMail->setMinimumWidth(320);
+    SoloCodicePagina(txtEMail);
     ombra(txtEMail);
     txtEMail->installEventFilter(this);
 
@@ -103,9 +104,12 @@ bool frmMailAggInst::eventFilter(QObject *oggetto, QEvent *evento)
 
 void frmMailAggInst::keyPressEvent(QKeyEvent *evento)
 {
-    // Esc is Annulla: nothing stored.
+    // Esc is Annulla: nothing stored. Return on a button reached with Tab presses that button, as Space does.
+    const bool invio = evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter;
     if (evento->key() == Qt::Key_Escape)
         annulla();
+    else if (invio && (focusWidget() == imgConferma || focusWidget() == imgAnnulla))
+        static_cast<QToolButton *>(focusWidget())->click();
     else
         Kit::FinestraSenzaChiusura::keyPressEvent(evento);
 }
@@ -115,6 +119,11 @@ void frmMailAggInst::conferma()
     ControllaEmail(txtEMail);
     if (!gEmailValida)
         return;
+    // The stored address may come from an earlier version: the server would receive it changed.
+    if (!ControllaCodicePagina(txtEMail)) {
+        gEmailValida = false;
+        return;
+    }
     if (const FileWrite::Result salvato = SalvaImpostazioni({{QStringLiteral("E-Mail"), txtEMail->text()}}); !salvato) {
         // The callers read the address back from the store: without it they may not go on.
         gEmailValida = false;

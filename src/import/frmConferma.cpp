@@ -82,6 +82,8 @@ frmConferma::frmConferma(QWidget *parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     txtEMail = new QLineEdit(this);
     txtEMail->setObjectName(QStringLiteral("txtEMail"));
+    // The address is sent to the server in the code page.
+    SoloCodicePagina(txtEMail);
     CmdConferma = new QPushButton(QStringLiteral("CONFERMA"), this);
     CmdConferma->setObjectName(QStringLiteral("CmdConferma"));
     // Return confirms, as the address box invites; on a button the user moved to, it presses that one.
@@ -150,6 +152,11 @@ void frmConferma::CmdConferma_Click()
     ControllaEmail(txtEMail);
     if (!gEmailValida)
         return;
+    // The stored address may come from an earlier version: the server would receive it changed.
+    if (!ControllaCodicePagina(txtEMail)) {
+        gEmailValida = false;
+        return;
+    }
     if (const FileWrite::Result salvato = SalvaImpostazioni({{QStringLiteral("E-Mail"), txtEMail->text()}}); !salvato) {
         AvvisaImpostazioniNonSalvate(salvato);
         gEmailValida = false;

@@ -229,9 +229,10 @@ EsitoCorsiApprovati CaricaCorsiApprovati()
 {
     const QString cartella = ProgramFolder::path();
     if (!CopiaSicurezzaSostituibile(gPathDB)) {
+        // The path on a line of its own, as in the question, so the box shows it whole.
         MessageBox::show(QStringLiteral("I Corsi Finanziati non sono stati acquisiti, perché si è scelto di conservare "
-                                        "la copia di sicurezza della base dati rimasta da un'operazione precedente: ")
-                             + gPathDB + QStringLiteral("_BAK."),
+                                        "la copia di sicurezza della base dati rimasta da un'operazione precedente:")
+                             + crlf + gPathDB + QStringLiteral("_BAK"),
                          MsgButtons::Ok, MsgIcon::Exclamation, titoloAggiornamento);
         return EsitoCorsiApprovati::Rinviata;
     }

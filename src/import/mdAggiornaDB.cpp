@@ -356,9 +356,11 @@ bool copiaPrecedenteSostituibile(const QString &percorsoDB)
 {
     if (CopiaSicurezzaSostituibile(percorsoDB))
         return true;
-    MessageBox::show(QStringLiteral("Le anagrafiche degli Operatori e le domande non sono state aggiornate, perché è ancora "
-                                    "presente la copia di sicurezza della base dati rimasta da un'operazione precedente: ")
-                         + percorsoDB + QStringLiteral("_BAK.") + crlf + crlf
+    // The path on a line of its own, as in the question, so the box shows it whole.
+    MessageBox::show(QStringLiteral("Le anagrafiche degli Operatori e le domande non sono state aggiornate, perché si è "
+                                    "scelto di conservare la copia di sicurezza della base dati rimasta da "
+                                    "un'operazione precedente:")
+                         + crlf + percorsoDB + QStringLiteral("_BAK") + crlf + crlf
                          + QStringLiteral("I file scaricati restano nella cartella del programma per il prossimo "
                                           "aggiornamento."),
                      MsgButtons::Ok, MsgIcon::Exclamation, titoloAggiornamento);

@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
@@ -83,21 +85,38 @@ QMessageBox::StandardButton toStandard(MsgResult r)
     return QMessageBox::Ok;
 }
 
-// A path on a line of its own is read whole: the box is made wide enough for it (as far as the box may
-// grow), so that its words are not wrapped at a slash or a blank with the folder on one line and the name
-// on the next.
-void keepPathsWhole(QMessageBox &mb, const QString &lines)
+// A path on a line of its own is read whole: its characters are bound together (blanks that do not break,
+// a word joiner after each sign a line may break at), so the box grows to show it on one line while its
+// other lines wrap at the box's width as usual. A path wider than the box may ever grow is left to wrap
+// at its slashes: bound, it would be cut anywhere.
+QString keepPathsWhole(const QString &lines, const QFont &font)
 {
-    auto *label = mb.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    if (!label)
-        return;
     static const QRegularExpression path(QStringLiteral("^([A-Za-z]:[\\\\/]|[\\\\/])\\S"));
-    int widest = 0;
-    for (const QString &line : lines.split(QLatin1Char('\n')))
-        if (path.match(line.trimmed()).hasMatch())
-            widest = qMax(widest, label->fontMetrics().horizontalAdvance(line.trimmed()));
-    if (widest > 0)
-        label->setMinimumWidth(widest + 2 * label->fontMetrics().averageCharWidth());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    // QMessageBox's own limit on its width, less its icon and margins.
+    const int widest = (screenWidth <= 1024 ? screenWidth : qMin(screenWidth - 480, 1000)) - 120;
+    const QFontMetrics fm(font);
+    QStringList out;
+    for (const QString &line : lines.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!path.match(trimmed).hasMatch() || fm.horizontalAdvance(trimmed) > widest) {
+            out.append(line);
+            continue;
+        }
+        QString bound;
+        for (const QChar c : line) {
+            if (c == QLatin1Char(' ')) {
+                bound += QChar(0x00A0);
+                continue;
+            }
+            bound += c;
+            if (!c.isLetterOrNumber())
+                bound += QChar(0x2060);
+        }
+        out.append(bound);
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 QString italianCaption(MsgResult r)
@@ -151,8 +170,7 @@ MsgResult show(const QString &text, MsgButtons buttons, MsgIcon icon, const QStr
     mb.setWindowTitle(box.title);
     // The program's texts break lines with CR LF; the box wants bare LF.
     const QString lines = QString(text).replace(crlf, QStringLiteral("\n"));
-    mb.setText(lines);
-    keepPathsWhole(mb, lines);
+    mb.setText(keepPathsWhole(lines, mb.font()));
     switch (icon) {
     case MsgIcon::None: mb.setIcon(QMessageBox::NoIcon); break;
     case MsgIcon::Critical: mb.setIcon(QMessageBox::Critical); break;

@@ -8,6 +8,7 @@
 #include "ground/Immagini.h"
 #include "ground/ShellWindows.h"
 #include "ground/Terminazione.h"
+#include "ground/WindowKit.h"
 #include "import/InstallaBaseDati.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -706,7 +707,7 @@ void Main::aggiornaIntestazione()
     m_lblCodOpe->setText(ok ? QString::number(codice) : gOperatore.trimmed());
     const TestoOperatore den = TestoDenominazione(gDenominazioneOP);
     m_lblDenOpe->setText(den.testo);
-    m_lblDenOpe->setToolTip(den.tooltip);
+    Kit::SuggerimentoComeScritto(m_lblDenOpe, den.tooltip);
     m_lblProv->hide();
     m_lblDenProv->hide();
     m_lblDenProv->setText(gDesProv);
@@ -1207,6 +1208,8 @@ void Main::cmdAggInst_Click()
         m_pnlAttesa->hide();
         Hourglass::set(false);
         ApriBaseDati();
+        // The update may have renamed the current application's operator: the header reads it again.
+        SalvaVarIni();
     } catch (const DbError &e) {
         MessageBox::show(QStringLiteral("Errore ") + QString::number(e.number()) + aCapo + e.description(),
                          MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Errore imprevisto"));

@@ -10,6 +10,7 @@
 #include "ground/Schema.h"
 #include "ground/Terminazione.h"
 #include "platform/Convert.h"
+#include "platform/Encoding.h"
 #include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
 #include "platform/Zip.h"
@@ -514,6 +515,12 @@ void frmBackup::cmdSfogliaBak_Click()
 {
     const QString scelto = FileDialog::getSaveFileName(
         this, TitoloDialogo, m_fileProposto.isEmpty() ? m_cartellaIniziale : m_fileProposto, Filtro);
+    // KARVELOS.INI could not hold the path: the next backup would not find its folder again.
+    if (const QString nonAmmessi = Encoding::outsideWin1252(scelto); !nonAmmessi.isEmpty()) {
+        MessageBox::show(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + nonAmmessi, MsgButtons::Ok,
+                         MsgIcon::Critical, TitoloDialogo);
+        return;
+    }
     if (!scelto.isEmpty()) {
         txtFileBak->setText(scelto);
         m_fileProposto = scelto;

@@ -93,6 +93,8 @@ frmOpzioni::frmOpzioni(QWidget *parent)
     nome(lblEMail, "lblEMail");
     txtEMail = new QLineEdit(fRete);
     nome(txtEMail, "txtEMail");
+    // The address and the server are stored and sent in the code page.
+    SoloCodicePagina(txtEMail);
     lblServer = new QLabel(QStringLiteral("Server di posta elettronica per le comunicazioni con l'assistenza"), fRete);
     nome(lblServer, "lblServer");
     lblServer->setAlignment(Qt::AlignCenter);
@@ -111,6 +113,7 @@ frmOpzioni::frmOpzioni(QWidget *parent)
     optMioServ = opzioneGrafica(QStringLiteral("Il proprio server"), "optMioServ");
     txtMioServ = new QLineEdit(fRete);
     nome(txtMioServ, "txtMioServ");
+    SoloCodicePagina(txtMioServ);
     txtMioServ->setVisible(false);
     auto *gRete = new QGridLayout(fRete);
     gRete->addWidget(lblEMail, 0, 0);

@@ -143,6 +143,9 @@ void frmInet::InvioAllegato()
     ControllaEmail(txFrom);
     if (!gEmailValida)
         return;
+    // An address stored by an earlier version may hold what record A cannot: refused, never sent changed.
+    if (!ControllaCodicePagina(txFrom))
+        return;
     const QString mittente = txFrom->text();
     // The user asked for the address to be kept: one that was not must not pass for stored.
     if (const FileWrite::Result salvato = SalvaImpostazioni({{QStringLiteral("E-Mail"), mittente}}); !salvato) {

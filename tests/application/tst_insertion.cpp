@@ -441,6 +441,7 @@ void TestInsertion::returnAnswersTheNotice()
         }
     });
     guardia.start(10);
+    bool sorda = false;
     allApertura<FrmnReg>([&](FrmnReg *richiesta) {
         QVERIFY(QTest::qWaitForWindowActive(richiesta));
         if (annulla)
@@ -448,7 +449,8 @@ void TestInsertion::returnAnswersTheNotice()
                 QTest::keyClick(richiesta->focusWidget(), Qt::Key_Tab);
         QTest::keyClick(richiesta->focusWidget() ? richiesta->focusWidget() : richiesta, Qt::Key_Return);
         // A notice deaf to Return is left with Annulla, so the test ends.
-        if (richiesta->isVisible())
+        sorda = richiesta->isVisible();
+        if (sorda)
             richiesta->Command2->click();
     });
 
@@ -456,6 +458,8 @@ void TestInsertion::returnAnswersTheNotice()
     finestra.show();
     finestra.cmdInserisci->click();
 
+    // Return itself answered, whichever button it was: the test's own Annulla was not needed.
+    QVERIFY(!sorda);
     QCOMPARE(promptAperto, !annulla);
     const QStringList testi = testiBox();
     QCOMPARE(testi.size(), annulla ? 1 : 3);

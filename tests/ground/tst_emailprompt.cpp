@@ -36,6 +36,9 @@ private slots:
     void storedAddressIsShownAndConfirmedAgain();
     void keyboardCancelStoresNothing_data();
     void keyboardCancelStoresNothing();
+    void returnPressesTheTabbedButton_data();
+    void returnPressesTheTabbedButton();
+    void characterOutsideTheCodePageIsRefused();
 };
 
 void TestEmailPrompt::defaultTextIsRefused()
@@ -158,6 +161,60 @@ void TestEmailPrompt::keyboardCancelStoresNothing()
     QVERIFY(!gEmailValida);
     QVERIFY(UiScript::boxes().isEmpty());
     QCOMPARE(LeggiImpostazione("E-Mail"), QStringLiteral("vecchio@ente.it"));
+}
+
+// Return on a button reached with Tab presses that button, as Space does.
+void TestEmailPrompt::returnPressesTheTabbedButton_data()
+{
+    QTest::addColumn<QString>("pulsante");
+    QTest::addColumn<int>("tasto");
+    QTest::newRow("Return on Conferma") << "imgConferma" << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter on Conferma") << "imgConferma" << int(Qt::Key_Enter);
+    QTest::newRow("Return on Annulla") << "imgAnnulla" << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter on Annulla") << "imgAnnulla" << int(Qt::Key_Enter);
+}
+
+void TestEmailPrompt::returnPressesTheTabbedButton()
+{
+    QFETCH(QString, pulsante);
+    QFETCH(int, tasto);
+    TestProgramFolder folder;
+    ImpostaPerProva("E-Mail", "vecchio@ente.it");
+    bool chiusa = false;
+    QString raggiunto;
+    apri([&](frmMailAggInst &p) {
+        QTest::keyClicks(p.txtEMail, QStringLiteral("nuovo@ente.it"));
+        for (int i = 0; i < 3 && p.focusWidget()->objectName() != pulsante; ++i)
+            QTest::keyClick(p.focusWidget(), Qt::Key_Tab);
+        raggiunto = p.focusWidget()->objectName();
+        QTest::keyClick(p.focusWidget(), Qt::Key(tasto), tasto == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        chiusa = !p.isVisible();
+    });
+    QCOMPARE(raggiunto, pulsante);
+    QVERIFY(chiusa);
+    const bool conferma = pulsante == QLatin1String("imgConferma");
+    QCOMPARE(gEmailValida, conferma);
+    QVERIFY(UiScript::boxes().isEmpty());
+    QCOMPARE(LeggiImpostazione("E-Mail"), conferma ? QStringLiteral("nuovo@ente.it") : QStringLiteral("vecchio@ente.it"));
+}
+
+// The address goes to the region's server in the code page: a character outside it is refused as it is typed.
+void TestEmailPrompt::characterOutsideTheCodePageIsRefused()
+{
+    TestProgramFolder folder;
+    QString scritto;
+    apri([&](frmMailAggInst &p) {
+        QTest::sendKeyEvent(QTest::Press, p.txtEMail, Qt::Key_unknown, QStringLiteral("ł"), Qt::NoModifier);
+        QTest::keyClicks(p.txtEMail, QStringLiteral("ukasz@rossi.it"));
+        QCoreApplication::processEvents();
+        scritto = p.txtEMail->text();
+        QTest::mouseClick(p.imgAnnulla, Qt::LeftButton);
+    });
+    // The default text was selected: the refused key left it as it was, and typing replaced it.
+    QCOMPARE(scritto, QStringLiteral("ukasz@rossi.it"));
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Carattere non ammesso"));
+    QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("\"ł\"")));
 }
 
 QTEST_MAIN(TestEmailPrompt)

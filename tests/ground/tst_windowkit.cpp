@@ -5,6 +5,7 @@
 #include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -28,6 +29,9 @@ private slots:
     void valoreCaricatoDallInizio();
     void tastiSenzaChiusura_data();
     void tastiSenzaChiusura();
+    void soloCodicePagina_data();
+    void soloCodicePagina();
+    void valoreDellaFinestraNonGiudicato();
 };
 
 void TestWindowKit::testataMostraLaDomandaCorrente()
@@ -80,6 +84,10 @@ void TestWindowKit::nomeSimileAMarcaturaComeScritto()
     QCOMPARE(t.denominazione->text(), nome);
     QVERIFY2(t.denominazione->sizeHint().width() >= t.denominazione->fontMetrics().horizontalAdvance(nome),
              qPrintable(QString::number(t.denominazione->sizeHint().width())));
+    // A caption or starting value of the window's own, as plain.
+    QLabel *didascalia = Kit::Didascalia(&finestra, "lblValore", nome);
+    QVERIFY2(didascalia->sizeHint().width() >= didascalia->fontMetrics().horizontalAdvance(nome),
+             qPrintable(QString::number(didascalia->sizeHint().width())));
 }
 
 // Unlocking gives the box back its window's look, so a box locked and unlocked again looks untouched.
@@ -192,6 +200,101 @@ void TestWindowKit::tastiSenzaChiusura()
     QCOMPARE(Kit::TastoSenzaChiusura(&evento, 4000), gestito);
     QCOMPARE(UiScript::helpShown(), aiuto ? QList<int>{4000} : QList<int>{});
     RilasciaFileIni();
+}
+
+// What the box takes is what the transmission file, the settings file and the printed page can hold: a
+// character outside the code page, typed or pasted, is refused with a box that names it, and the box keeps
+// what it had.
+void TestWindowKit::soloCodicePagina_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<bool>("incolla");
+    QTest::addColumn<QString>("rifiutati"); // "" when the text is taken
+    for (const char *nome : {"txtQuali", "txFrom"}) {
+        for (const bool incolla : {false, true}) {
+            const QString modo = incolla ? QStringLiteral(" pasted in ") : QStringLiteral(" typed in ");
+            const auto riga = [&](const char *caso) { return qPrintable(QLatin1String(caso) + modo + QLatin1String(nome)); };
+            QTest::newRow(riga("l with stroke")) << nome << QStringLiteral("ł") << incolla << QStringLiteral("\"ł\"");
+            QTest::newRow(riga("S with comma")) << nome << QStringLiteral("Ș") << incolla << QStringLiteral("\"Ș\"");
+            QTest::newRow(riga("emoji")) << nome << QStringLiteral("😀") << incolla << QStringLiteral("\"😀\"");
+            for (const QString &ammesso : {QStringLiteral("à"), QStringLiteral("è"), QStringLiteral("€"), QStringLiteral("’")})
+                QTest::newRow(riga(qPrintable(QStringLiteral("code page ") + ammesso))) << nome << ammesso << incolla << QString();
+        }
+        QTest::newRow(qPrintable(QLatin1String("address pasted in ") + QLatin1String(nome)))
+            << nome << QStringLiteral("łukasz@rossi.it") << true << QStringLiteral("\"ł\"");
+        QTest::newRow(qPrintable(QLatin1String("two pasted in ") + QLatin1String(nome)))
+            << nome << QStringLiteral("Ș😀") << true << QStringLiteral("\"Ș\", \"😀\"");
+    }
+}
+
+void TestWindowKit::soloCodicePagina()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, testo);
+    QFETCH(bool, incolla);
+    QFETCH(QString, rifiutati);
+    TestProgramFolder cartella;
+    QWidget finestra;
+    QLineEdit *c = Kit::Casella(&finestra, qPrintable(nome), 200);
+    int modifiche = 0;
+    connect(c, &QLineEdit::textEdited, c, [&] { ++modifiche; });
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+    c->setFocus();
+    QTest::keyClicks(c, QStringLiteral("CORSO "));
+    const int segnali = ContaSegnaliAcustici();
+    const int modificheFatte = modifiche;
+    if (incolla) {
+        QApplication::clipboard()->setText(testo);
+        QTest::keyClick(c, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::sendKeyEvent(QTest::Press, c, Qt::Key_unknown, testo, Qt::NoModifier);
+    }
+    QCoreApplication::processEvents();
+    if (rifiutati.isEmpty()) {
+        QCOMPARE(c->text(), QStringLiteral("CORSO ") + testo);
+        QVERIFY(UiScript::boxes().isEmpty());
+        return;
+    }
+    QCOMPARE(c->text(), QStringLiteral("CORSO "));
+    QCOMPARE(c->cursorPosition(), 6);
+    // The window never heard of the refused text.
+    QCOMPARE(modifiche, modificheFatte);
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Carattere non ammesso"));
+    QVERIFY2(UiScript::lastBox().text.contains(rifiutati), qPrintable(UiScript::lastBox().text));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Information);
+    QCOMPARE(ContaSegnaliAcustici(), segnali + 1);
+    // Refused once: the box goes on taking what the code page holds.
+    QTest::keyClicks(c, QStringLiteral("ROMA"));
+    QCOMPARE(c->text(), QStringLiteral("CORSO ROMA"));
+    QCOMPARE(UiScript::boxes().size(), 1);
+}
+
+// A value the window puts in the box (an address stored by an earlier version) is not judged where it is
+// shown, and does not stop the user from correcting the rest of it.
+void TestWindowKit::valoreDellaFinestraNonGiudicato()
+{
+    TestProgramFolder cartella;
+    QWidget finestra;
+    QLineEdit *c = Kit::Casella(&finestra, "txFrom", 100);
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+    c->setFocus();
+    c->setText(QStringLiteral("łukasz@rossi.it"));
+    c->end(false);
+    QTest::keyClick(c, Qt::Key_Backspace);
+    QTest::keyClicks(c, QStringLiteral("t"));
+    QCoreApplication::processEvents();
+    QCOMPARE(c->text(), QStringLiteral("łukasz@rossi.it"));
+    QVERIFY(UiScript::boxes().isEmpty());
+    QVERIFY(c->hasAcceptableInput());
+    // A second one typed is refused all the same.
+    QTest::sendKeyEvent(QTest::Press, c, Qt::Key_unknown, QStringLiteral("ł"), Qt::NoModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(c->text(), QStringLiteral("łukasz@rossi.it"));
+    QCOMPARE(UiScript::boxes().size(), 1);
 }
 
 QTEST_MAIN(TestWindowKit)

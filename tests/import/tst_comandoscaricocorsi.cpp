@@ -146,8 +146,8 @@ private slots:
         QCOMPARE(b.at(0).buttons, MsgButtons::YesNo);
         QCOMPARE(b.at(1).text, QStringLiteral("I Corsi Finanziati non sono stati acquisiti, perché si è scelto di "
                                               "conservare la copia di sicurezza della base dati rimasta da "
-                                              "un'operazione precedente: ")
-                                   + copia + QStringLiteral("."));
+                                              "un'operazione precedente:\r\n")
+                                   + copia);
         QCOMPARE(b.at(1).icon, MsgIcon::Exclamation);
         QCOMPARE(ValoreQuery(QStringLiteral("SELECT COUNT(*) FROM CorsiApprovati")).toInt(), 0);
         QVERIFY(QFile::exists(copia));

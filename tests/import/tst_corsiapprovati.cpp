@@ -420,8 +420,8 @@ private slots:
         }
         QCOMPARE(b.size(), 2);
         QCOMPARE(b.at(1).text, "I Corsi Finanziati non sono stati acquisiti, perché si è scelto di conservare la "
-                               "copia di sicurezza della base dati rimasta da un'operazione precedente: "
-                                   + copia + ".");
+                               "copia di sicurezza della base dati rimasta da un'operazione precedente:\r\n"
+                                   + copia);
         QCOMPARE(b.at(1).icon, MsgIcon::Exclamation);
         QCOMPARE(b.at(1).title, QString("Aggiornamento Base Dati"));
         QCOMPARE(righeDb(), 1);

@@ -357,6 +357,7 @@ private slots:
         frmConferma c;
         QVERIFY(c.Carica());
         int esito = -1;
+        bool raggiunto = false;
         QTimer::singleShot(0, &c, [&] {
             // Activation selects the address box's text, so typing replaces it.
             QVERIFY(QTest::qWaitForWindowActive(&c));
@@ -366,12 +367,15 @@ private slots:
                 for (int i = 0; i < 3 && c.focusWidget() != c.cmdAnnulla; ++i)
                     QTest::keyClick(c.focusWidget(), Qt::Key_Tab);
                 dove = c.focusWidget();
+                raggiunto = dove == c.cmdAnnulla;
             }
             QTest::keyClick(dove, Qt::Key_Return);
             if (c.isVisible())
                 c.done(-1);
         });
         esito = c.exec();
+        if (annulla)
+            QVERIFY(raggiunto);
         QCOMPARE(esito, annulla ? int(QDialog::Rejected) : int(QDialog::Accepted));
         QCOMPARE(LeggiImpostazione(QStringLiteral("E-Mail"), QStringLiteral("-")),
                  annulla ? QStringLiteral("-") : QStringLiteral("mario.rossi@ente.it"));

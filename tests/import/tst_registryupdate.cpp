@@ -768,10 +768,10 @@ private slots:
         QCOMPARE(avviso.buttons, MsgButtons::Ok);
         QCOMPARE(avviso.icon, MsgIcon::Exclamation);
         QCOMPARE(avviso.text, QStringLiteral("Le anagrafiche degli Operatori e le domande non sono state aggiornate, perché "
-                                             "è ancora presente la copia di sicurezza della base dati rimasta da "
-                                             "un'operazione precedente: ")
+                                             "si è scelto di conservare la copia di sicurezza della base dati rimasta da "
+                                             "un'operazione precedente:\r\n")
                                   + copia
-                                  + QStringLiteral(".\r\n\r\nI file scaricati restano nella cartella del programma per "
+                                  + QStringLiteral("\r\n\r\nI file scaricati restano nella cartella del programma per "
                                                    "il prossimo aggiornamento."));
         QCOMPARE(contenuto(), prima);
         for (const QString &f : NomiFileAnagrafiche()) {

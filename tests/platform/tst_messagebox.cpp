@@ -13,7 +13,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTreeView>
 #include <QWindow>
 #include <QtTest>
@@ -200,6 +203,81 @@ private slots:
                          MsgButtons::YesNo, MsgIcon::Exclamation, QStringLiteral("Titolo"), 2);
         UiScript::enable(true);
         QVERIFY2(serve > 0 && larghezza >= serve, qPrintable(QStringLiteral("%1 < %2").arg(larghezza).arg(serve)));
+    }
+
+    // The safety-copy question with the path on a line of its own: the path stands whole on one line when
+    // the box can grow to it, and every other line wraps within the box, none cut at its right edge.
+    void realBoxWrapsTheLinesAroundAPath_data()
+    {
+        QTest::addColumn<QString>("percorso");
+        QTest::addColumn<bool>("suUnaRiga");
+        QTest::addColumn<int>("pixel"); // the font's size, 0: the program's own
+        const QString sessanta = QStringLiteral("/home/utente/Documenti/KARVELOS 2026/dati/KARVELOS.mdb_BAK");
+        const QString percorso = sessanta + QString(60 - sessanta.size(), QLatin1Char('X'));
+        QTest::newRow("path of 60 characters") << percorso << true << 0;
+        // A box narrower than the width at which the message box starts to wrap its text.
+        QTest::newRow("path of 60 characters, small font") << percorso << true << 9;
+        QString lungo = QStringLiteral("/mnt/server/Formazione professionale/Bandi regionali");
+        while (lungo.size() < 133)
+            lungo += QStringLiteral("/Domande presentate");
+        lungo = lungo.left(133) + QStringLiteral("/KARVELOS.mdb_BAK");
+        QTest::newRow("path of 150 characters") << lungo << false << 0;
+    }
+    void realBoxWrapsTheLinesAroundAPath()
+    {
+        QFETCH(QString, percorso);
+        QFETCH(bool, suUnaRiga);
+        QFETCH(int, pixel);
+        QVERIFY(percorso.size() == 60 || percorso.size() == 150);
+        TestProgramFolder folder;
+        const QFont carattere = QApplication::font();
+        if (pixel > 0) {
+            QFont piccolo = carattere;
+            piccolo.setPixelSize(pixel);
+            QApplication::setFont(piccolo);
+        }
+        UiScript::enable(false);
+        QString misure;
+        bool entro = false, righeIntere = false, tutteVisibili = false, percorsoIntero = false;
+        allApertura<QMessageBox>([&](QMessageBox *box) {
+            auto *testo = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            const QRect area = testo->contentsRect();
+            entro = box->rect().contains(QRect(testo->mapTo(box, QPoint(0, 0)), testo->size()));
+            // The label's text laid out as the label lays it out, at the label's width.
+            QTextDocument documento;
+            documento.setDefaultFont(testo->font());
+            documento.setDocumentMargin(0);
+            QTextOption opzione = documento.defaultTextOption();
+            opzione.setWrapMode(testo->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+            documento.setDefaultTextOption(opzione);
+            documento.setPlainText(testo->text());
+            documento.setTextWidth(area.width());
+            righeIntere = documento.idealWidth() <= area.width();
+            tutteVisibili = documento.size().height() <= area.height() + 1;
+            for (QTextBlock b = documento.begin(); b.isValid(); b = b.next())
+                if (b.text().remove(QChar(0x2060)).replace(QChar(0x00A0), QLatin1Char(' ')) == percorso)
+                    percorsoIntero = b.layout()->lineCount() == 1;
+            misure = QStringLiteral("box %1, label %2x%3, text %4x%5")
+                         .arg(box->width())
+                         .arg(area.width())
+                         .arg(area.height())
+                         .arg(documento.idealWidth())
+                         .arg(documento.size().height());
+            box->button(QMessageBox::No)->click();
+        });
+        MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati, rimasta da un "
+                                        "aggiornamento o da un ripristino non riuscito:\r\n")
+                             + percorso
+                             + QStringLiteral("\r\nPrima di sostituirla, verificare quale delle due copie è integra."
+                                              "\r\n\r\nSostituire la copia di sicurezza esistente?"),
+                         MsgButtons::YesNo, MsgIcon::Exclamation, QStringLiteral("Aggiornamento Base Dati"), 2);
+        UiScript::enable(true);
+        QApplication::setFont(carattere);
+        QVERIFY2(entro, qPrintable(misure));
+        QVERIFY2(righeIntere, qPrintable(misure));
+        QVERIFY2(tutteVisibili, qPrintable(misure));
+        if (suUnaRiga)
+            QVERIFY2(percorsoIntero, qPrintable(misure));
     }
 
     // A machine without a browser: the system's opener ends with an error, and the caller must hear of it.

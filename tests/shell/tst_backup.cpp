@@ -206,6 +206,7 @@ private slots:
     void backupFallito();
     void backupNomeSenzaPunto();
     void cambioScheda();
+    void cartellaFuoriCodicePagina();
     void senzaFile();
     void recupero_data();
     void recupero();
@@ -436,6 +437,33 @@ void tst_Backup::cambioScheda()
     QCOMPARE(zipBox->text(), inst.pf.file(QStringLiteral("Salva/dati.zip")));
     QCOMPARE(f->CartellaIniziale(), inst.pf.file(QStringLiteral("Salva")));
     QCOMPARE(f->FileProposto(), QString());
+    chiudi(f);
+}
+
+// The chosen archive is remembered in KARVELOS.INI: a path the file cannot hold is refused where it is
+// chosen, naming its characters, and the earlier choice stays.
+void tst_Backup::cartellaFuoriCodicePagina()
+{
+    Installazione inst;
+    frmBackup *f = apri();
+    QVERIFY(f);
+    QDir(inst.pf.path()).mkdir(QStringLiteral("Salva"));
+    const QString buono = inst.pf.file(QStringLiteral("Salva/dati.zip"));
+    UiScript::fileNext(buono);
+    controllo<QPushButton>(f, "cmdSfogliaBak")->click();
+    QVERIFY(UiScript::boxes().isEmpty());
+    const QString cartella = inst.pf.file(QStringLiteral("Łódź città"));
+    QVERIFY(QDir().mkpath(cartella));
+    UiScript::fileNext(cartella + QStringLiteral("/dati.zip"));
+    controllo<QPushButton>(f, "cmdSfogliaBak")->click();
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Il percorso contiene caratteri non ammessi: Łź"));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    QCOMPARE(controllo<QLineEdit>(f, "txtFileBak")->text(), buono);
+    controllo<QToolButton>(f, "cmdConfermaBak")->click();
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup eseguito con successo."));
+    QCOMPARE(inst.fileBackup(), buono);
+    QVERIFY(QDir(cartella).isEmpty());
     chiudi(f);
 }
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -147,6 +148,8 @@ private slots:
     void sceltaAbbandonataTermina();
     void primaInstallazioneMostraAiuto();
     void aggiornaBaseDati();
+    void intestazioneDopoAggiornamento_data();
+    void intestazioneDopoAggiornamento();
     void comandoSenzaFinestra();
     void corsiSenzaSedeLegale();
     void aggiornaSuDomandaStampata();
@@ -440,6 +443,54 @@ void tst_MainWindow::aggiornaBaseDati()
     QCOMPARE(UiScript::lastBox().title, QStringLiteral("Aggiorna Base Dati"));
     QVERIFY(CorsiDB.isOpen());
     QVERIFY(!Hourglass::isBusy());
+}
+
+// The update may rename the current application's operator: the header shows the new name as soon as the
+// update ends, as stored (a name like markup included), and its tip too.
+void tst_MainWindow::intestazioneDopoAggiornamento_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QString>("suggerimento");
+    QTest::newRow("plain") << "ENTE RINOMINATO" << "-  ENTE RINOMINATO" << "";
+    QTest::newRow("like markup") << "<b>X</b>" << "-  <b>X</b>" << "";
+    QTest::newRow("like markup, long") << "<b>FORMAZIONE</b> & <i>LAVORO</i> SRL" << "-  <b>FORMAZIONE</b> & <i>L..."
+                                       << "<b>FORMAZIONE</b> & <i>LAVORO</i> SRL";
+}
+
+void tst_MainWindow::intestazioneDopoAggiornamento()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, testo);
+    QFETCH(QString, suggerimento);
+    Installazione inst(QStringLiteral("SERVER"));
+    inst.domanda(2);
+    inst.rendiCorrente(2);
+    FinestreComandi().frmInstOper = [](const QStringList &, const QString &) { return QString(); };
+    FinestreComandi().AggiornaBaseDati = [&] {
+        CorsiDB.execute(QStringLiteral("UPDATE Domande SET DenominazioneOP = ? WHERE NumDoma = 2"), {nome});
+        return true;
+    };
+    Main *m = Main::Carica();
+    m->Attivazione();
+    auto *etichetta = controllo<QLabel>(QStringLiteral("lblDenOpe"));
+    QCOMPARE(etichetta->text(), QStringLiteral("-  ENTE DI PROVA"));
+    UiScript::answerNext({MsgResult::Ok, MsgResult::Yes});
+    m->EseguiComando(QStringLiteral("cmdAggInst"));
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Aggiornamento Base Dati effettuato."));
+    QCOMPARE(gDenominazioneOP, nome);
+    QCOMPARE(etichetta->text(), testo);
+    // Shown as typed: the label asks room for every character of it.
+    QVERIFY2(etichetta->sizeHint().width() >= etichetta->fontMetrics().horizontalAdvance(testo),
+             qPrintable(QString::number(etichetta->sizeHint().width())));
+    // The tip as the tool tip shows it: read as markup when it looks like markup.
+    const QString tip = etichetta->toolTip();
+    QTextDocument letto;
+    if (Qt::mightBeRichText(tip))
+        letto.setHtml(tip);
+    else
+        letto.setPlainText(tip);
+    QCOMPARE(letto.toPlainText(), suggerimento);
 }
 
 void tst_MainWindow::comandoSenzaFinestra()

@@ -79,6 +79,8 @@ private slots:
     void invio_data();
     void invio();
     void indirizzoRifiutato();
+    void mittenteFuoriCodicePagina_data();
+    void mittenteFuoriCodicePagina();
     void versioneRifiutata();
     void certificatoNonAttendibile();
     void marcaNonRiuscita();
@@ -229,6 +231,45 @@ void TestInvio::indirizzoRifiutato()
     QCOMPARE(titoli(), QStringList{QStringLiteral("Indirizzo e-mail")});
     QVERIFY(m_server->received().isEmpty());
     QCOMPARE(LeggiImpostazione(QStringLiteral("E-Mail")), QStringLiteral("vecchio@rossi.it"));
+}
+
+// Record A carries the sender in the code page: an address it cannot hold is refused before anything is
+// sent or stored, whether typed or shown from the store of an earlier version.
+void TestInvio::mittenteFuoriCodicePagina_data()
+{
+    QTest::addColumn<bool>("digitato");
+    QTest::newRow("typed") << true;
+    QTest::newRow("stored by an earlier version") << false;
+}
+
+void TestInvio::mittenteFuoriCodicePagina()
+{
+    QFETCH(bool, digitato);
+    const QString indirizzo = QStringLiteral("łukasz@rossi.it");
+    QString nellaCasella;
+    if (digitato) {
+        frmInet finestra;
+        finestra.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        finestra.txFrom->setFocus();
+        finestra.txFrom->clear();
+        for (const QString &c : {QStringLiteral("ł"), QStringLiteral("u")})
+            QTest::sendKeyEvent(QTest::Press, finestra.txFrom, Qt::Key_unknown, c, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        nellaCasella = finestra.txFrom->text();
+    } else {
+        ImpostaPerProva(QStringLiteral("E-Mail"), indirizzo);
+        QCOMPARE(inviaCon(indirizzo), -1);
+    }
+    QCOMPARE(titoli(), QStringList{QStringLiteral("Carattere non ammesso")});
+    QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("\"ł\"")));
+    if (digitato)
+        QCOMPARE(nellaCasella, QStringLiteral("u"));
+    QVERIFY(m_server->received().isEmpty());
+    QVERIFY(!QFile::exists(m_cartella->file(nomeFile)));
+    QVERIFY(gEmailMittente.isEmpty());
+    QCOMPARE(LeggiImpostazione(QStringLiteral("E-Mail")), digitato ? QStringLiteral("vecchio@rossi.it") : indirizzo);
+    QVERIFY(!flag("DomandaTrasmessa"));
 }
 
 void TestInvio::versioneRifiutata()
