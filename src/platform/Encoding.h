@@ -44,17 +44,18 @@ QStringList splitLines(const QString &text);
 QByteArrayView textBody(QByteArrayView bytes);
 
 // Where bytes stop being the single-byte text of the code page: a NUL or a control character other than
-// tab (CR only before LF), one of the five bytes the code page leaves undefined, or a text that is plainly
-// UTF-8. Plainly UTF-8: every high byte part of a valid sequence (the last one possibly cut by the file's
-// end) and at least one sign that no Windows-1252 text gives by chance: a byte order mark at the start, a
-// sequence for a character the code page also has (à, €, ’), or a four-byte sequence (an emoji). A text
-// whose only high bytes pair up as other characters ("È’" is C8 92, U+0212) is Windows-1252. What
+// tab (CR only before LF), one of the five bytes the code page leaves undefined, or UTF-8. UTF-8: a byte
+// order mark at the start; or every high byte part of a valid sequence (the last one possibly cut by the
+// file's end) and one sequence for a character the code page also has (à, €, ’) or with a continuation
+// byte other than 85 91 92 93 94 96 97 A0 AB BB. Windows-1252 text is valid UTF-8 only where an accented
+// letter meets one of those (… ‘ ’ “ ” – — no-break space « »): "PERCHÈ’" is C8 92, U+0212. A text that
+// is not UTF-8 as a whole but holds C3 80-BF (à in UTF-8) mixes the two: UTF-8 too, at that pair. What
 // textBody leaves out is not looked at.
 struct TextFault
 {
     enum Kind { None, Nul, Control, Undefined, Utf8 };
     Kind kind = None;
-    qsizetype offset = -1; // the offending byte (Utf8: the first multi-byte sequence)
+    qsizetype offset = -1; // the offending byte (Utf8: the first multi-byte sequence, or the mixed pair)
     int line = 0;          // its line, from 1
     uchar byte = 0;
     explicit operator bool() const { return kind != None; }
