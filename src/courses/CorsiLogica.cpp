@@ -84,8 +84,7 @@ void inserisci(Connection &db, const ChiaveCorso &chiave, const ValoriCorso &val
 
 bool chiaveDuplicata(const DbError &e)
 {
-    return e.description().contains(QLatin1String("UNIQUE constraint"), Qt::CaseInsensitive)
-           || e.description().contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive);
+    return e.constraint() == DbError::Constraint::Unique;
 }
 
 } // namespace

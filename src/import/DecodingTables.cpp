@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QWidget>
 #include <QWindow>
 
@@ -217,13 +218,10 @@ public:
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(m_db.handle()));
-            sqlite3_reset(m_stmt);
-            if ((rc & 0xff) == SQLITE_CONSTRAINT && rc != SQLITE_CONSTRAINT_COMMITHOOK)
-                throw DbError(DbErr::GeneralFailure,
-                              QStringLiteral("Valore duplicato nella chiave o vincolo della tabella non rispettato (%1).")
-                                  .arg(message));
-            m_db.raise(rc);
+            // Reset once the error is read: a key repeated in another case reads "Valore duplicato nella
+            // tabella Asse, colonna CodAsse ...".
+            const auto reset = qScopeGuard([this] { sqlite3_reset(m_stmt); });
+            m_db.raise(rc, m_stmt);
         }
         return false;
     }
