@@ -50,18 +50,10 @@ QList<QByteArray> answerLines(QByteArrayView bytes)
         bytes.chop(bytes.endsWith("\r\n") ? 2 : 1);
     bytes = Encoding::textBody(bytes);
     QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype lf = bytes.indexOf('\n', start);
-        if (lf < 0) {
-            if (start < bytes.size())
-                lines.append(bytes.sliced(start).toByteArray());
-            return lines;
-        }
-        const qsizetype end = lf > start && bytes.at(lf - 1) == '\r' ? lf - 1 : lf;
-        lines.append(bytes.sliced(start, end - start).toByteArray());
-        start = lf + 1;
-    }
+    qsizetype pos = 0;
+    for (QByteArrayView line; Encoding::nextLine(bytes, pos, line);)
+        lines.append(line.toByteArray());
+    return lines;
 }
 
 bool acceptedName(const QString &name, const QStringList &allowed)

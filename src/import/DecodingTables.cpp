@@ -36,25 +36,13 @@ constexpr int kMaxPrefixes = 50;
 constexpr int kDebugAttempts = 5;  // "Resume" under DEBUG: bounded
 constexpr int kFirstDataLine = 2; // line 1 of a table file is the mode word
 
-// Walks the lines of a table file's bytes: CR LF or bare LF, a last line without its end included.
-// One byte is one character of the code page, so the line ends are found on the bytes.
+// Walks the lines of a table file's bytes by the rule of every text (Encoding::nextLine). One byte is
+// one character of the code page, so the line ends are found on the bytes.
 class LineReader
 {
 public:
     explicit LineReader(QByteArrayView bytes) : m_bytes(bytes) {}
-    bool next(QByteArrayView &line)
-    {
-        if (m_pos >= m_bytes.size())
-            return false;
-        const char *data = m_bytes.data();
-        const void *nl = std::memchr(data + m_pos, '\n', size_t(m_bytes.size() - m_pos));
-        const qsizetype end = nl ? static_cast<const char *>(nl) - data : m_bytes.size();
-        line = m_bytes.sliced(m_pos, end - m_pos);
-        if (!line.isEmpty() && line.back() == '\r')
-            line.chop(1);
-        m_pos = end + 1;
-        return true;
-    }
+    bool next(QByteArrayView &line) { return Encoding::nextLine(m_bytes, m_pos, line); }
 
 private:
     QByteArrayView m_bytes;

@@ -194,22 +194,10 @@ void toUtf8(QStringView text, QByteArray &buffer)
 
 QStringList splitLines(const QString &text)
 {
-    // Lines end with CR LF or a bare LF; any other CR stays in its line.
     QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
-        const qsizetype end = lf < 0 ? n : lf;
-        qsizetype length = end - start;
-        if (lf >= 0 && length > 0 && text.at(end - 1) == QLatin1Char('\r'))
-            --length;
-        if (lf >= 0 || length > 0)
-            lines.append(text.mid(start, length));
-        if (lf < 0)
-            break;
-        start = lf + 1;
-    }
+    qsizetype pos = 0;
+    for (QStringView line; nextLine(QStringView(text), pos, line);)
+        lines.append(line.toString());
     return lines;
 }
 

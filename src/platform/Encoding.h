@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace Encoding {
 QString fromWin1252(const QByteArray &bytes);
@@ -37,6 +38,27 @@ bool readText(const QString &path, QString &text);
 FileWrite::Result writeText(const QString &path, const QString &text);
 // The lines of a text (CR LF or bare LF), as readLines gives them.
 QStringList splitLines(const QString &text);
+
+// The one rule for the lines of a text, on its bytes or its characters: a line ends with CR LF or a bare
+// LF (any other CR stays in its line), the last line may lack its end, and nothing after the last end is
+// a line. From pos, the next line into line, pos moved past its end; false when none is left.
+namespace detail {
+inline qsizetype findLf(QByteArrayView text, qsizetype from) { return text.indexOf('\n', from); }
+inline qsizetype findLf(QStringView text, qsizetype from) { return text.indexOf(u'\n', from); }
+}
+template <class View>
+bool nextLine(View text, qsizetype &pos, View &line)
+{
+    if (pos >= text.size())
+        return false;
+    const qsizetype lf = detail::findLf(text, pos);
+    const qsizetype end = lf < 0 ? text.size() : lf;
+    line = text.sliced(pos, end - pos);
+    if (lf >= 0 && !line.isEmpty() && line.back() == u'\r')
+        line.chop(1);
+    pos = end + 1;
+    return true;
+}
 
 // A text file's bytes up to the end of its last line: without one Ctrl-Z at the very end (the
 // end-of-file mark older Windows tools still write) and without the CR that then ends the last line

@@ -173,6 +173,12 @@ private slots:
         QVERIFY(Encoding::readLines(f.fileName(), read));
         QCOMPARE(read, lines);
         QVERIFY(!Encoding::readLines(dir.filePath(QStringLiteral("missing.txt")), read));
+        // The walker the loaders run on the bytes splits by the same rule.
+        QStringList walked;
+        qsizetype pos = 0;
+        for (QByteArrayView line; Encoding::nextLine(QByteArrayView(bytes), pos, line);)
+            walked << Encoding::fromWin1252(line.toByteArray());
+        QCOMPARE(walked, lines);
     }
 
     // What the region's files may not hold, and where the first fault lies; long runs of plain text
