@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -215,12 +216,19 @@ bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmess
     // Read the whole bundle first: one refused name refuses it all.
     QList<BundleFile> files;
     int current = -1;
-    for (const QByteArray &line : lines) {
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QByteArray &line = lines.at(n);
         const QString text = Encoding::fromWin1252(line);
         const QString trimmed = TogliSpazi(text);
         if (trimmed.isEmpty() || trimmed == QLatin1String("EOF")) {
             current = -1;
         } else if (!line.startsWith('#')) {
+            // A control character (a Ctrl-Z left inside the answer) is no name: told as the byte it is.
+            const auto control = std::find_if(line.cbegin(), line.cend(), [](char c) { return uchar(c) < 0x20 || c == 0x7F; });
+            if (control != line.cend())
+                return fail(QStringLiteral("Carattere di controllo 0x%1 alla riga %2")
+                                .arg(QString::number(uchar(*control), 16).toUpper().rightJustified(2, QLatin1Char('0')))
+                                .arg(n + 1));
             if (!acceptedName(text, nomiAmmessi))
                 return fail(QStringLiteral("Nome di file non ammesso: ") + text);
             files.append({text, QByteArray()});
