@@ -356,6 +356,9 @@ DbError constraintError(sqlite3 *db, int rc, const QString &message, sqlite3_stm
                        QStringLiteral("Valore non ammesso") + inTable
                            + (named.isEmpty() ? QString() : QStringLiteral(" dal vincolo ") + named) + QLatin1Char('.'),
                        C::Check);
+    case SQLITE_CONSTRAINT_TRIGGER:
+        // A trigger of the schema refuses with its own words (RAISE).
+        return DbError(DbErr::GeneralFailure, message, C::Other);
     default:
         return DbError(DbErr::GeneralFailure, QStringLiteral("Vincolo") + inTable + QStringLiteral(" non rispettato."),
                        C::Other);

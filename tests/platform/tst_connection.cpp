@@ -244,6 +244,8 @@ private slots:
         QTest::newRow("foreign key, in a script")
             << "script" << "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata) VALUES (99, 1)" << int(C::ForeignKey)
             << "Valore senza corrispondenza: la riga a cui rimanda non esiste.";
+        QTest::newRow("a trigger's own words")
+            << "execute" << "UPDATE Asse SET DesAsse = 'x'" << int(C::Other) << "bloccato";
         QTest::newRow("check")
             << "execute" << "INSERT INTO Prova (Valore) VALUES (-1)" << int(C::Check)
             << "Valore non ammesso nella tabella Prova dal vincolo positivo.";
@@ -259,7 +261,8 @@ private slots:
         c.open(makeDatabase(folder), Password);
         c.executeScript(QStringLiteral("INSERT INTO Asse VALUES ('T1', 'Asse T1'); INSERT INTO Misura (CodAsse, CodMisura) "
                                        "VALUES ('t1', '1'); INSERT INTO Domande (NumDoma) VALUES (7); "
-                                       "CREATE TABLE Prova (Valore INTEGER CONSTRAINT positivo CHECK (Valore > 0));"));
+                                       "CREATE TABLE Prova (Valore INTEGER CONSTRAINT positivo CHECK (Valore > 0)); "
+                                       "CREATE TRIGGER Blocco BEFORE UPDATE OF DesAsse ON Asse BEGIN SELECT RAISE(ABORT, 'bloccato'); END;"));
         try {
             if (how == QLatin1String("execute")) {
                 c.execute(statement);
