@@ -272,7 +272,10 @@ void Componen::MostraDati()
     gSedeInteressata = d.componente;
     lblComponente->setText(d.componente);
     txtDenominazione->setPlainText(d.denominazione);
-    const int voce = d.voceTipo.isEmpty() ? 0 : cmbTipoCompo->findText(d.voceTipo);
+    QStringList tipi;
+    for (int i = 0; i < cmbTipoCompo->count(); ++i)
+        tipi << cmbTipoCompo->itemText(i);
+    const int voce = d.voceTipo.isEmpty() ? 0 : IndiceVoceCodice(tipi, d.voceTipo, u"  ");
     cmbTipoCompo->setCurrentIndex(voce < 0 ? 0 : voce);
     m_sedeOccasionale = d.sedeOccasionale;
     lblCodComune->setText(d.codComune);

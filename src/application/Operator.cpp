@@ -49,11 +49,14 @@ const QStringList &ColonneQryDomande()
     return colonne;
 }
 
-// Selects the item with that text; a stored value without an item gets one, so that it is shown and
-// written back unchanged.
+// Selects the item with that text (its code in either case, as the database matched it); a stored value
+// without an item gets one, so that it is shown and written back unchanged.
 void SelezionaVoce(QComboBox *lista, const QString &testo)
 {
-    int i = lista->findText(testo, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QStringList voci;
+    for (int k = 0; k < lista->count(); ++k)
+        voci << lista->itemText(k);
+    int i = IndiceVoceCodice(voci, testo, u" - ");
     if (i < 0) {
         lista->addItem(testo);
         i = lista->count() - 1;

@@ -217,7 +217,7 @@ bool NessunaModificaSez1(const DatiSez1 &d, const RigaSez1 &r)
     };
     if (!uguale(d.denomi, "DenominazioneOp"))
         return false;
-    if (CodiceVoce(d.tipoOper) != TestoColonna(r, QStringLiteral("TipoOper")))
+    if (!StessoCodice(CodiceVoce(d.tipoOper), TestoColonna(r, QStringLiteral("TipoOper"))))
         return false;
 
     // The blank item stands for a code that has no item: Null or not above 0.

@@ -52,7 +52,7 @@ DatiMostratiSede DatiDaMostrare(const RigaSedeInteressata &r, bool domandaStampa
     d.denominazione = Testo(r.denominazione);
     if (!Convert::isNull(r.descrizioneTipo))
         d.voceTipo = VoceTipoCompo(Testo(r.tipoCompo), Testo(r.descrizioneTipo));
-    d.sedeOccasionale = Testo(r.tipoCompo) == QLatin1String("UO");
+    d.sedeOccasionale = StessoCodice(Testo(r.tipoCompo), u"UO");
 
     // In the order the boxes are filled, each with its change rule.
     d.codComune = Testo(r.codComune);
@@ -134,7 +134,7 @@ QList<ScritturaSede> PianoSalvataggioSede(const RigaSedeInteressata &r, const Ca
     sede.richiesta = true;
     piano << sede;
 
-    if (Testo(r.tipoCompo) == QLatin1String("UO")) {
+    if (StessoCodice(Testo(r.tipoCompo), u"UO")) {
         ScritturaSede occ;
         occ.tabella = QStringLiteral("CorsiSediOcc");
         occ.colonne = QStringList{"Tel", "Fax"};

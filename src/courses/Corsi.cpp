@@ -703,7 +703,10 @@ void Corsi::Seleziona(QComboBox *lista, int indice)
 void Corsi::SelezionaTesto(QComboBox *lista, const QString &testo)
 {
     TogliMancanti(lista, true);
-    int indice = lista->findText(testo, Qt::MatchExactly);
+    QStringList voci;
+    for (int i = 0; i < lista->count(); ++i)
+        voci << lista->itemText(i);
+    int indice = IndiceVoceCodice(voci, testo, u"  ");
     if (indice < 0) {
         lista->addItem(testo);
         indice = lista->count() - 1;

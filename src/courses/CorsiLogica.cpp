@@ -84,8 +84,7 @@ void inserisci(Connection &db, const ChiaveCorso &chiave, const ValoriCorso &val
 
 bool chiaveDuplicata(const DbError &e)
 {
-    return e.description().contains(QLatin1String("UNIQUE constraint"), Qt::CaseInsensitive)
-           || e.description().contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive);
+    return e.constraint() == DbError::Constraint::Unique;
 }
 
 } // namespace
@@ -128,11 +127,11 @@ QVariant CompoRespDaVoce(const QString &voce)
 
 QString VoceTipoFormazione(const QString &codice)
 {
-    if (codice == QLatin1String("FF"))
+    if (StessoCodice(codice, u"FF"))
         return QStringLiteral("FF - Formazione Frontale");
-    if (codice == QLatin1String("EL"))
+    if (StessoCodice(codice, u"EL"))
         return QStringLiteral("EL - E-Learning");
-    if (codice == QLatin1String("LA"))
+    if (StessoCodice(codice, u"LA"))
         return QStringLiteral("LA - LABORATORIO");
     return QString();
 }
@@ -144,7 +143,7 @@ QString ChiaveAzione(const QString &asse, const QString &misura, const QString &
 
 bool AzioneSpeciale(const QString &chiave)
 {
-    return chiave == QLatin1String("1.8II.2.04.07") || chiave == QLatin1String("2.9I.7.01.01");
+    return StessoCodice(chiave, u"1.8II.2.04.07") || StessoCodice(chiave, u"2.9I.7.01.01");
 }
 
 RegolaFormazione RegolaTipoFormazione(const QString &chiave)
@@ -444,8 +443,9 @@ bool CorsoInvariato(const RigaCorso &r, const QString &desTipologia, const Campi
     const QString compo = Convert::isNull(r.compoResp) ? QString() : testo(r.compoResp).trimmed();
     if (compo != c.compoResp.left(3).trimmed())
         return false;
-    if (testo(r.codAsse) != CodiceVoceCorso(c.asse) || testo(r.codMisura) != CodiceVoceCorso(c.misura)
-        || testo(r.codAzione) != CodiceVoceCorso(c.azione))
+    // Codes as the database compares them: the list may spell a stored code in another case.
+    if (!StessoCodice(testo(r.codAsse), CodiceVoceCorso(c.asse)) || !StessoCodice(testo(r.codMisura), CodiceVoceCorso(c.misura))
+        || !StessoCodice(testo(r.codAzione), CodiceVoceCorso(c.azione)))
         return false;
     if (desTipologia != c.tipologia)
         return false;
@@ -467,9 +467,9 @@ bool CorsoInvariato(const RigaCorso &r, const QString &desTipologia, const Campi
     if (!allievi || Convert::isNull(r.numAll) || qint64(Convert::toDouble(r.numAll)) != *allievi)
         return false;
     // Beyond the thirteen: the training type and the timetable are stored too.
-    if (testo(r.tipoFormazione) != c.codiceTipoFormazione)
+    if (!StessoCodice(testo(r.tipoFormazione), c.codiceTipoFormazione))
         return false;
-    return testo(r.codOra) == CodicePrimaDueSpazi(c.ora, true);
+    return StessoCodice(testo(r.codOra), CodicePrimaDueSpazi(c.ora, true));
 }
 
 std::optional<QString> ProssimoCodiceCorso(const QString &codiceMassimo)

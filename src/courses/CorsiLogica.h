@@ -28,12 +28,13 @@ QString VoceCompoResp(const QVariant &codice, const QVariant &denominazione, con
 // The component of an item: Null for the empty item, else its first three characters as a number.
 QVariant CompoRespDaVoce(const QString &voce);
 
-// The training-type items and the item of a stored code ("" for any other code).
+// The training-type items and the item of a stored code, in either case ("" for any other code).
 QString VoceTipoFormazione(const QString &codice);
 
 // Action key: the three codes joined by ".".
 QString ChiaveAzione(const QString &asse, const QString &misura, const QString &azione);
-// The two actions whose duration list offers "1" and whose reference-course controls are enabled.
+// The two actions whose duration list offers "1" and whose reference-course controls are enabled
+// (codes in either case).
 bool AzioneSpeciale(const QString &chiave);
 
 // What the training-type list holds for an action key, the item selected (-1 none) and the code left.

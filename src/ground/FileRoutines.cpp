@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -50,18 +51,10 @@ QList<QByteArray> answerLines(QByteArrayView bytes)
         bytes.chop(bytes.endsWith("\r\n") ? 2 : 1);
     bytes = Encoding::textBody(bytes);
     QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype lf = bytes.indexOf('\n', start);
-        if (lf < 0) {
-            if (start < bytes.size())
-                lines.append(bytes.sliced(start).toByteArray());
-            return lines;
-        }
-        const qsizetype end = lf > start && bytes.at(lf - 1) == '\r' ? lf - 1 : lf;
-        lines.append(bytes.sliced(start, end - start).toByteArray());
-        start = lf + 1;
-    }
+    qsizetype pos = 0;
+    for (QByteArrayView line; Encoding::nextLine(bytes, pos, line);)
+        lines.append(line.toByteArray());
+    return lines;
 }
 
 bool acceptedName(const QString &name, const QStringList &allowed)
@@ -223,12 +216,19 @@ bool SeparaFileScaricato(const QString &pacchetto, const QStringList &nomiAmmess
     // Read the whole bundle first: one refused name refuses it all.
     QList<BundleFile> files;
     int current = -1;
-    for (const QByteArray &line : lines) {
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QByteArray &line = lines.at(n);
         const QString text = Encoding::fromWin1252(line);
         const QString trimmed = TogliSpazi(text);
         if (trimmed.isEmpty() || trimmed == QLatin1String("EOF")) {
             current = -1;
         } else if (!line.startsWith('#')) {
+            // A control character (a Ctrl-Z left inside the answer) is no name: told as the byte it is.
+            const auto control = std::find_if(line.cbegin(), line.cend(), [](char c) { return uchar(c) < 0x20 || c == 0x7F; });
+            if (control != line.cend())
+                return fail(QStringLiteral("Carattere di controllo 0x%1 alla riga %2")
+                                .arg(QString::number(uchar(*control), 16).toUpper().rightJustified(2, QLatin1Char('0')))
+                                .arg(n + 1));
             if (!acceptedName(text, nomiAmmessi))
                 return fail(QStringLiteral("Nome di file non ammesso: ") + text);
             files.append({text, QByteArray()});

@@ -315,6 +315,33 @@ QString TroncaTesto(const QString &testo, int massimo)
     return testo.left(massimo) + QStringLiteral("...");
 }
 
+bool StessoCodice(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto piccola = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (piccola(a[i].unicode()) != piccola(b[i].unicode()))
+            return false;
+    return true;
+}
+
+int IndiceVoceCodice(const QStringList &voci, const QString &voce, QStringView separatore)
+{
+    const int esatta = int(voci.indexOf(voce));
+    if (esatta >= 0)
+        return esatta;
+    const qsizetype fine = voce.indexOf(separatore);
+    const QStringView codice = QStringView(voce).left(fine < 0 ? voce.size() : fine);
+    const QStringView resto = QStringView(voce).mid(codice.size());
+    for (int i = 0; i < voci.size(); ++i) {
+        const QStringView v(voci.at(i));
+        if (v.size() == voce.size() && v.mid(codice.size()) == resto && StessoCodice(v.left(codice.size()), codice))
+            return i;
+    }
+    return -1;
+}
+
 QStringView TogliSpazi(QStringView testo)
 {
     qsizetype inizio = 0;

@@ -61,6 +61,13 @@ QString TroncaTesto(const QString &testo, int massimo);
 QString TogliSpazi(const QString &testo);
 // The same on a view, without a copy: for the loaders, value after value.
 QStringView TogliSpazi(QStringView testo);
+// Two codes of the decoding tables ("SL", "t1"), or one and a fixed code, compared as the database
+// compares them (COLLATE NOCASE): the letters A-Z alike in either case, every other character as it is.
+// A table update may write a code in another case than the rows that use it.
+bool StessoCodice(QStringView a, QStringView b);
+// The index in voci of the item that shows a stored item voce ("code<separatore>description"): the same
+// text, or the same but for the case of the code (StessoCodice). -1 when the list no longer offers it.
+int IndiceVoceCodice(const QStringList &voci, const QString &voce, QStringView separatore);
 // Every CR and every LF becomes one blank.
 QString TogliACapo(const QString &testo);
 // Replaces every occurrence (case-sensitive, left to right, no overlap).

@@ -343,7 +343,7 @@ void ImpostaCorrispondenza(const QString &contesto)
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const char *tipo = reinterpret_cast<const char *>(sqlite3_column_text(st, 3));
-            if (!(tipo && std::strcmp(tipo, "SL") == 0) && testoColonna(st, 3).toUpper() != QLatin1String("SL"))
+            if (!(tipo && std::strcmp(tipo, "SL") == 0) && !StessoCodice(testoColonna(st, 3), u"SL"))
                 continue;
             const QPair<QString, qint64> chiave{testoColonna(st, 0).toUpper(), sqlite3_column_int64(st, 1)};
             if (!sediLegali.contains(chiave))

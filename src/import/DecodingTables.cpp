@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QWidget>
 #include <QWindow>
 
@@ -35,25 +36,13 @@ constexpr int kMaxPrefixes = 50;
 constexpr int kDebugAttempts = 5;  // "Resume" under DEBUG: bounded
 constexpr int kFirstDataLine = 2; // line 1 of a table file is the mode word
 
-// Walks the lines of a table file's bytes: CR LF or bare LF, a last line without its end included.
-// One byte is one character of the code page, so the line ends are found on the bytes.
+// Walks the lines of a table file's bytes by the rule of every text (Encoding::nextLine). One byte is
+// one character of the code page, so the line ends are found on the bytes.
 class LineReader
 {
 public:
     explicit LineReader(QByteArrayView bytes) : m_bytes(bytes) {}
-    bool next(QByteArrayView &line)
-    {
-        if (m_pos >= m_bytes.size())
-            return false;
-        const char *data = m_bytes.data();
-        const void *nl = std::memchr(data + m_pos, '\n', size_t(m_bytes.size() - m_pos));
-        const qsizetype end = nl ? static_cast<const char *>(nl) - data : m_bytes.size();
-        line = m_bytes.sliced(m_pos, end - m_pos);
-        if (!line.isEmpty() && line.back() == '\r')
-            line.chop(1);
-        m_pos = end + 1;
-        return true;
-    }
+    bool next(QByteArrayView &line) { return Encoding::nextLine(m_bytes, m_pos, line); }
 
 private:
     QByteArrayView m_bytes;
@@ -217,13 +206,10 @@ public:
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(m_db.handle()));
-            sqlite3_reset(m_stmt);
-            if ((rc & 0xff) == SQLITE_CONSTRAINT && rc != SQLITE_CONSTRAINT_COMMITHOOK)
-                throw DbError(DbErr::GeneralFailure,
-                              QStringLiteral("Valore duplicato nella chiave o vincolo della tabella non rispettato (%1).")
-                                  .arg(message));
-            m_db.raise(rc);
+            // Reset once the error is read: a key repeated in another case reads "Valore duplicato nella
+            // tabella Asse, colonna CodAsse ...".
+            const auto reset = qScopeGuard([this] { sqlite3_reset(m_stmt); });
+            m_db.raise(rc, m_stmt);
         }
         return false;
     }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -50,8 +51,9 @@ DbError lockedError(const QString &path)
 
 } // namespace
 
-DbError::DbError(qint32 number, const QString &description)
-    : std::runtime_error(description.toStdString()), m_number(number), m_description(description)
+DbError::DbError(qint32 number, const QString &description, Constraint constraint)
+    : std::runtime_error(description.toStdString()), m_number(number), m_description(description),
+      m_constraint(constraint)
 {
 }
 
@@ -261,7 +263,121 @@ DbError transactionLostError()
                                                          "errore: nessuna delle sue modifiche è stata salvata."));
 }
 
+// The table a statement writes: INSERT INTO t, REPLACE INTO t, UPDATE t, DELETE FROM t; "" for any other.
+QString writtenTable(sqlite3_stmt *statement)
+{
+    static const QRegularExpression target(
+        QStringLiteral("^\\s*(?:INSERT(?:\\s+OR\\s+\\w+)?\\s+INTO|REPLACE\\s+INTO|UPDATE(?:\\s+OR\\s+\\w+)?|DELETE\\s+FROM)\\s+"
+                       "(\"(?:[^\"]|\"\")+\"|\\[[^\\]]+\\]|`[^`]+`|[\\w.]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const char *sql = statement ? sqlite3_sql(statement) : nullptr;
+    const QRegularExpressionMatch m = target.match(QString::fromUtf8(sql ? sql : ""));
+    if (!m.hasMatch())
+        return QString();
+    QString name = m.captured(1);
+    if (name.startsWith(QLatin1Char('"')))
+        return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    if (name.startsWith(QLatin1Char('[')) || name.startsWith(QLatin1Char('`')))
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
+QString columnsText(const QStringList &columns)
+{
+    return (columns.size() == 1 ? QStringLiteral("colonna ") : QStringLiteral("colonne "))
+           + columns.join(QStringLiteral(", "));
+}
+
+// A broken constraint in Italian. SQLite names the table and columns of a key or a missing value
+// ("UNIQUE constraint failed: Misura.CodAsse, Misura.CodMisura") but not those of a foreign key: these
+// come from the statement's table and its declared references.
+DbError constraintError(sqlite3 *db, int rc, const QString &message, sqlite3_stmt *statement)
+{
+    using C = DbError::Constraint;
+    if (rc == SQLITE_CONSTRAINT)
+        rc = sqlite3_extended_errcode(db);
+    const int colon = message.indexOf(QLatin1String(": "));
+    const QString named = colon < 0 ? QString() : message.mid(colon + 2).trimmed();
+    QString table;
+    QStringList columns;
+    for (const QString &item : named.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const int dot = item.indexOf(QLatin1Char('.'));
+        if (dot > 0 && table.isEmpty())
+            table = item.left(dot);
+        columns << (dot > 0 ? item.mid(dot + 1) : item);
+    }
+    if (table.isEmpty())
+        table = writtenTable(statement);
+    const QString inTable = table.isEmpty() ? QString() : QStringLiteral(" nella tabella ") + table;
+    const QString where = inTable + (columns.isEmpty() ? QString() : QStringLiteral(", ") + columnsText(columns));
+    switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return DbError(DbErr::GeneralFailure,
+                       QStringLiteral("Valore duplicato") + where + QStringLiteral(": una riga con la stessa chiave esiste già."),
+                       C::Unique);
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return DbError(DbErr::GeneralFailure,
+                       QStringLiteral("Valore mancante") + where + QStringLiteral(", che non può restare vuota."),
+                       C::NotNull);
+    case SQLITE_CONSTRAINT_FOREIGNKEY: {
+        const char *sql = statement ? sqlite3_sql(statement) : nullptr;
+        if (sql && QByteArray(sql).trimmed().left(6).toUpper() == "DELETE")
+            return DbError(DbErr::GeneralFailure,
+                           QStringLiteral("La riga") + inTable + QStringLiteral(" è ancora usata da un'altra tabella."),
+                           C::ForeignKey);
+        QStringList from;
+        QStringList parents;
+        if (!table.isEmpty()) {
+            // foreign_key_list: id, seq, table, from, to, ...
+            const QByteArray pragma =
+                "PRAGMA foreign_key_list(\"" + table.toUtf8().replace("\"", "\"\"") + "\")";
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(db, pragma.constData(), -1, &st, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    from << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+                    const QString parent = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
+                    if (!parents.contains(parent))
+                        parents << parent;
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        return DbError(DbErr::GeneralFailure,
+                       QStringLiteral("Valore senza corrispondenza") + inTable
+                           + (from.isEmpty() ? QString() : QStringLiteral(", ") + columnsText(from))
+                           + (parents.isEmpty() ? QStringLiteral(": la riga a cui rimanda non esiste.")
+                                                : QStringLiteral(": nessuna riga corrispondente nella tabella ")
+                                                      + parents.join(QStringLiteral(", ")) + QLatin1Char('.')),
+                       C::ForeignKey);
+    }
+    case SQLITE_CONSTRAINT_CHECK:
+        return DbError(DbErr::GeneralFailure,
+                       QStringLiteral("Valore non ammesso") + inTable
+                           + (named.isEmpty() ? QString() : QStringLiteral(" dal vincolo ") + named) + QLatin1Char('.'),
+                       C::Check);
+    case SQLITE_CONSTRAINT_TRIGGER:
+        // A trigger of the schema refuses with its own words (RAISE).
+        return DbError(DbErr::GeneralFailure, message, C::Other);
+    default:
+        return DbError(DbErr::GeneralFailure, QStringLiteral("Vincolo") + inTable + QStringLiteral(" non rispettato."),
+                       C::Other);
+    }
+}
+
+bool isConstraint(int rc)
+{
+    return (rc & 0xff) == SQLITE_CONSTRAINT && rc != SQLITE_CONSTRAINT_COMMITHOOK;
+}
+
 } // namespace
+
+void Connection::raise(int rc, sqlite3_stmt *statement) const
+{
+    if (isConstraint(rc) && m_db)
+        throw constraintError(m_db, rc, QString::fromUtf8(sqlite3_errmsg(m_db)), statement);
+    raise(rc);
+}
 
 void Connection::raise(int rc, const QString &context) const
 {
@@ -271,6 +387,8 @@ void Connection::raise(int rc, const QString &context) const
         throw lockedError(m_path);
     if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
         throw transactionLostError();
+    if (isConstraint(rc) && m_db)
+        throw constraintError(m_db, rc, QString::fromUtf8(sqlite3_errmsg(m_db)), nullptr);
     const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const QString text = context.isEmpty() ? msg : context + QStringLiteral(": ") + msg;
     if (msg.startsWith(QLatin1String("no such table")))
@@ -440,7 +558,7 @@ int PreparedStatement::run()
     while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
-        m_connection.raise(rc);
+        m_connection.raise(rc, m_statement);
     sqlite3_reset(m_statement);
     return sqlite3_changes(sqlite3_db_handle(m_statement));
 }
@@ -458,7 +576,7 @@ int Connection::execute(const QString &sql, const QVariantList &params)
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
-        raise(rc);
+        raise(rc, st.get());
     return sqlite3_changes(m_db);
 }
 
@@ -491,6 +609,8 @@ void Connection::executeScript(const QString &sql)
             throw lockedError(m_path);
         if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
             throw transactionLostError();
+        if (isConstraint(sqlite3_extended_errcode(m_db)))
+            throw constraintError(m_db, sqlite3_extended_errcode(m_db), msg, nullptr);
         throw DbError(DbErr::GeneralFailure, msg);
     }
 }

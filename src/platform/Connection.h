@@ -46,13 +46,17 @@ constexpr qint32 GeneralFailure = qint32(0x80004005u);   // constraint violation
 class DbError : public std::runtime_error
 {
 public:
-    DbError(qint32 number, const QString &description);
+    // The rule of the schema a write broke (number GeneralFailure), for callers that handle one themselves.
+    enum class Constraint { None, Unique, NotNull, ForeignKey, Check, Other };
+    DbError(qint32 number, const QString &description, Constraint constraint = Constraint::None);
     qint32 number() const { return m_number; }
     QString description() const { return m_description; }
+    Constraint constraint() const { return m_constraint; }
 
 private:
     qint32 m_number;
     QString m_description;
+    Constraint m_constraint;
 };
 
 enum class ShareMode {
@@ -118,8 +122,10 @@ public:
     // exclusively. Used only to build the database from the schema.
     void createNew(const QString &path, const QString &password);
 
-    // Turns the last sqlite error of this connection into a DbError.
+    // Turns the last sqlite error of this connection into a DbError. A broken constraint reads in Italian,
+    // naming the table and columns (a foreign key names the table the failing statement writes).
     [[noreturn]] void raise(int rc, const QString &context = QString()) const;
+    [[noreturn]] void raise(int rc, sqlite3_stmt *statement) const;
 
 private:
     friend class Recordset;

@@ -194,22 +194,10 @@ void toUtf8(QStringView text, QByteArray &buffer)
 
 QStringList splitLines(const QString &text)
 {
-    // Lines end with CR LF or a bare LF; any other CR stays in its line.
     QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
-        const qsizetype end = lf < 0 ? n : lf;
-        qsizetype length = end - start;
-        if (lf >= 0 && length > 0 && text.at(end - 1) == QLatin1Char('\r'))
-            --length;
-        if (lf >= 0 || length > 0)
-            lines.append(text.mid(start, length));
-        if (lf < 0)
-            break;
-        start = lf + 1;
-    }
+    qsizetype pos = 0;
+    for (QStringView line; nextLine(QStringView(text), pos, line);)
+        lines.append(line.toString());
     return lines;
 }
 
@@ -311,15 +299,29 @@ qsizetype firstUndefined(const uchar *p, qsizetype n)
     return -1;
 }
 
-// Where the first multi-byte sequence starts, when the bytes are plainly UTF-8: every high byte part of a
-// valid sequence (the last one possibly cut by the file's end) and something no Windows-1252 text gives
-// by chance: a byte order mark at the start, a sequence for a character the code page also has, or a
-// four-byte sequence. Windows-1252 text pairs up only as characters far from the code page ("È’" is
-// C8 92, U+0212; "è" and two no-break spaces a CJK character). -1 when the text is not plainly UTF-8.
-qsizetype plainlyUtf8(const uchar *p, qsizetype n)
+// The continuation bytes that Windows-1252 text gives after an accented letter: punctuation that may close
+// a word (… ‘ ’ “ ” – — « ») and the no-break space. Any other continuation byte, or a sequence for a
+// character the code page also has, is a sign of UTF-8 that no genuine Windows-1252 text gives.
+bool closesAWord(uchar c)
 {
-    qsizetype first = -1;
-    bool evidence = false;
+    switch (c) {
+    case 0x85: case 0x91: case 0x92: case 0x93: case 0x94: case 0x96: case 0x97: case 0xA0: case 0xAB: case 0xBB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Utf8Reading
+{
+    bool valid = true;     // every high byte part of a valid sequence, the last one possibly cut by the end
+    bool evidence = false; // and one of them a sign of UTF-8 (see closesAWord)
+    qsizetype first = -1;  // the first multi-byte sequence
+};
+
+Utf8Reading readUtf8(const uchar *p, qsizetype n)
+{
+    Utf8Reading r;
     for (qsizetype i = 0; i < n;) {
         i = skipAscii(p, i, n);
         if (i == n)
@@ -347,27 +349,53 @@ qsizetype plainlyUtf8(const uchar *p, qsizetype n)
             low = b == 0xF0 ? 0x90 : 0x80;
             high = b == 0xF4 ? 0x8F : 0xBF; // nothing beyond U+10FFFF
         } else {
-            return -1;
+            r.valid = false;
+            return r;
         }
-        if (first < 0)
-            first = i;
+        if (r.first < 0)
+            r.first = i;
+        bool sign = false;
         for (int k = 1; k < length; ++k) {
             if (i + k == n) // cut by the end of the file: judged on what came before
-                return evidence ? first : -1;
+                return r;
             const uchar c = p[i + k];
-            if (c < low || c > high)
-                return -1;
+            if (c < low || c > high) {
+                r.valid = false;
+                return r;
+            }
+            sign = sign || !closesAWord(c);
             code = (code << 6) | (c & 0x3F);
             low = 0x80;
             high = 0xBF;
         }
-        const bool ofTheCodePage = code >= 0xA0 && code <= 0xFFFF && win1252Byte(char16_t(code)) >= 0;
-        const bool byteOrderMark = code == 0xFEFF && i == 0;
-        if (ofTheCodePage || byteOrderMark || length == 4)
-            evidence = true;
+        if (sign || (code >= 0xA0 && code <= 0xFFFF && win1252Byte(char16_t(code)) >= 0))
+            r.evidence = true;
         i += length;
     }
-    return evidence ? first : -1;
+    return r;
+}
+
+// The first C3 80-BF, the UTF-8 of an accented Latin letter (À-ÿ): in a text that is not UTF-8 as a whole,
+// a sign of UTF-8 pasted into Windows-1252. -1 when none.
+qsizetype firstUtf8Letter(const uchar *p, qsizetype n)
+{
+    for (qsizetype i = skipAscii(p, 0, n); i + 1 < n; i = skipAscii(p, i + 1, n))
+        if (p[i] == 0xC3 && (p[i + 1] & 0xC0) == 0x80)
+            return i;
+    return -1;
+}
+
+// Where the text shows itself UTF-8: at 0 for a byte order mark; at its first multi-byte sequence when
+// it is UTF-8 as a whole with a sign of it; at an accented letter in UTF-8 when the text mixes the two
+// encodings. -1 for Windows-1252 text.
+qsizetype utf8Offset(const uchar *p, qsizetype n)
+{
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return 0;
+    const Utf8Reading r = readUtf8(p, n);
+    if (r.valid)
+        return r.evidence ? r.first : -1;
+    return firstUtf8Letter(p, n);
 }
 
 }
@@ -388,7 +416,7 @@ TextFault findTextFault(QByteArrayView bytes)
 
     const qsizetype control = firstControl(p, n);
     auto controlFault = [&] { return at(p[control] == 0 ? TextFault::Nul : TextFault::Control, control); };
-    if (const qsizetype utf8 = plainlyUtf8(p, n); utf8 >= 0)
+    if (const qsizetype utf8 = utf8Offset(p, n); utf8 >= 0)
         return control >= 0 ? controlFault() : at(TextFault::Utf8, utf8);
     // Windows-1252 text: the first of its faults.
     const qsizetype undefined = firstUndefined(p, n);

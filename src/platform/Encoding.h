@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace Encoding {
 QString fromWin1252(const QByteArray &bytes);
@@ -38,23 +39,45 @@ FileWrite::Result writeText(const QString &path, const QString &text);
 // The lines of a text (CR LF or bare LF), as readLines gives them.
 QStringList splitLines(const QString &text);
 
+// The one rule for the lines of a text, on its bytes or its characters: a line ends with CR LF or a bare
+// LF (any other CR stays in its line), the last line may lack its end, and nothing after the last end is
+// a line. From pos, the next line into line, pos moved past its end; false when none is left.
+namespace detail {
+inline qsizetype findLf(QByteArrayView text, qsizetype from) { return text.indexOf('\n', from); }
+inline qsizetype findLf(QStringView text, qsizetype from) { return text.indexOf(u'\n', from); }
+}
+template <class View>
+bool nextLine(View text, qsizetype &pos, View &line)
+{
+    if (pos >= text.size())
+        return false;
+    const qsizetype lf = detail::findLf(text, pos);
+    const qsizetype end = lf < 0 ? text.size() : lf;
+    line = text.sliced(pos, end - pos);
+    if (lf >= 0 && !line.isEmpty() && line.back() == u'\r')
+        line.chop(1);
+    pos = end + 1;
+    return true;
+}
+
 // A text file's bytes up to the end of its last line: without one Ctrl-Z at the very end (the
 // end-of-file mark older Windows tools still write) and without the CR that then ends the last line
 // in place of CR LF.
 QByteArrayView textBody(QByteArrayView bytes);
 
 // Where bytes stop being the single-byte text of the code page: a NUL or a control character other than
-// tab (CR only before LF), one of the five bytes the code page leaves undefined, or a text that is plainly
-// UTF-8. Plainly UTF-8: every high byte part of a valid sequence (the last one possibly cut by the file's
-// end) and at least one sign that no Windows-1252 text gives by chance: a byte order mark at the start, a
-// sequence for a character the code page also has (à, €, ’), or a four-byte sequence (an emoji). A text
-// whose only high bytes pair up as other characters ("È’" is C8 92, U+0212) is Windows-1252. What
+// tab (CR only before LF), one of the five bytes the code page leaves undefined, or UTF-8. UTF-8: a byte
+// order mark at the start; or every high byte part of a valid sequence (the last one possibly cut by the
+// file's end) and one sequence for a character the code page also has (à, €, ’) or with a continuation
+// byte other than 85 91 92 93 94 96 97 A0 AB BB. Windows-1252 text is valid UTF-8 only where an accented
+// letter meets one of those (… ‘ ’ “ ” – — no-break space « »): "PERCHÈ’" is C8 92, U+0212. A text that
+// is not UTF-8 as a whole but holds C3 80-BF (à in UTF-8) mixes the two: UTF-8 too, at that pair. What
 // textBody leaves out is not looked at.
 struct TextFault
 {
     enum Kind { None, Nul, Control, Undefined, Utf8 };
     Kind kind = None;
-    qsizetype offset = -1; // the offending byte (Utf8: the first multi-byte sequence)
+    qsizetype offset = -1; // the offending byte (Utf8: the first multi-byte sequence, or the mixed pair)
     int line = 0;          // its line, from 1
     uchar byte = 0;
     explicit operator bool() const { return kind != None; }

@@ -1,5 +1,6 @@
 #include "printing/PagineStampa.h"
 
+#include "ground/General.h"
 #include "ground/QueryHelpers.h"
 #include "platform/Convert.h"
 #include "platform/Recordset.h"
@@ -67,9 +68,9 @@ Sostituzioni SostituzioniPaginaSede(const Recordset &sede)
     const QVariant tipo = sede.Field(QStringLiteral("TipoCompo"));
     const QString t = Convert::isNull(tipo) ? QString() : tipo.toString();
     return {testo(QStringLiteral("<n1>"), comeTesto(sede, QStringLiteral("SedeInteressata"))),
-            casella(QStringLiteral("<ck1>"), t == QLatin1String("SL")),
-            casella(QStringLiteral("<ck2>"), t == QLatin1String("UL")),
-            casella(QStringLiteral("<ck3>"), t == QLatin1String("UO")),
+            casella(QStringLiteral("<ck1>"), StessoCodice(t, u"SL")),
+            casella(QStringLiteral("<ck2>"), StessoCodice(t, u"UL")),
+            casella(QStringLiteral("<ck3>"), StessoCodice(t, u"UO")),
             testo(QStringLiteral("<n2>"), nonNullo(sede, QStringLiteral("CorsiSediInteressate.Denominazione"))),
             testo(QStringLiteral("<n3>"), nonNullo(sede, QStringLiteral("QryComuniProv.Denominazione"))),
             testo(QStringLiteral("<n4>"), comeTesto(sede, QStringLiteral("CodComune"))),

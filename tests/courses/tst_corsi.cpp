@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
@@ -947,6 +948,31 @@ private slots:
         UiScript::answerNext(MsgResult::No);
         f.cmdEsci_Click();
         QCOMPARE(codici(1001), QStringList{"0001"});
+    }
+
+    // A table update that respells a code ("E" as "e"): the stored course is shown on the table's item,
+    // unmarked, and counts as unchanged.
+    void codiceInAltreLettere()
+    {
+        corso(1, "0001", "PRIMO");
+        CorsiDB.execute(QStringLiteral("UPDATE Asse SET CodAsse = 'e' WHERE CodAsse = 'E'"));
+        const auto ripristina = qScopeGuard([] { CorsiDB.execute(QStringLiteral("UPDATE Asse SET CodAsse = 'E' WHERE CodAsse = 'e'")); });
+        CorsiDB.execute(QStringLiteral("UPDATE CorsiProp SET TipoFormazione = 'ff'"));
+        sede(1);
+        Corsi f;
+        QVERIFY(!titoli().contains(QStringLiteral("Anomalia del corso")));
+        QCOMPARE(testo(f, "cmbAsse"), QStringLiteral("e  Asse E"));
+        QVERIFY(figlio<QComboBox>(f, "cmbAsse")->toolTip().isEmpty());
+        QVERIFY(!voci(f, "cmbAsse").contains(QStringLiteral("E  Asse E")));
+        QCOMPARE(testo(f, "cmbMisura"), QStringLiteral("1  Misura E uno"));
+        QCOMPARE(testo(f, "cmbAzione"), QStringLiteral("01  Aula"));
+        QCOMPARE(testo(f, "cmbTipoForm"), QStringLiteral("FF - Formazione Frontale"));
+        QCOMPARE(testo(f, "lblParametro"), QStringLiteral("150"));
+        UiScript::clear();
+        f.cmdEsci_Click();
+        QVERIFY(f.Chiusa());
+        QVERIFY(UiScript::boxes().isEmpty());
+        QCOMPARE(colonna("CodAsse", "0001").toString(), QStringLiteral("E"));
     }
 
     void esciChiedeEConferma()

@@ -291,6 +291,34 @@ private slots:
         QVERIFY(!QFileInfo(QDir::cleanPath(folder.path() + "/../x")).isFile());
     }
 
+    // A control character where a file name should stand is named as the byte it is, with its line.
+    void separaFileScaricatoNamesAControlCharacter_data()
+    {
+        QTest::addColumn<QString>("bundle");
+        QTest::addColumn<QStringList>("allowed");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("Ctrl-Z before the last line")
+            << "oper.tx1\r\n#1#\r\n\x1a\r\ncompo.tx1\r\n#2#\r\n" << QStringList{"oper.tx1", "compo.tx1"}
+            << "Carattere di controllo 0x1A alla riga 3";
+        QTest::newRow("Ctrl-Z, any name allowed") << "oper.tx1\r\n#1#\r\n\r\n\x1a\x1a\r\n" << QStringList()
+                                                  << "Carattere di controllo 0x1A alla riga 4";
+        QTest::newRow("escape inside a name") << "oper\x1b.tx1\r\n#1#\r\n" << QStringList()
+                                              << "Carattere di controllo 0x1B alla riga 1";
+    }
+    void separaFileScaricatoNamesAControlCharacter()
+    {
+        TestProgramFolder folder;
+        QFETCH(QString, bundle);
+        QFETCH(QStringList, allowed);
+        QFETCH(QString, error);
+        folder.write("risposta.txt", bundle);
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files);
+        QString motivo;
+        QVERIFY(!SeparaFileScaricato("risposta.txt", allowed, &motivo));
+        QCOMPARE(motivo, error);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), before);
+    }
+
     void separaFileScaricatoReportsFailures()
     {
         TestProgramFolder folder;

@@ -210,6 +210,78 @@ private slots:
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 2);
     }
 
+    // A write that breaks a rule of the schema is error 0x80004005 with an Italian text naming the table
+    // and the columns, whichever way it reaches the database: never the engine's English.
+    void brokenConstraintsReadInItalian_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("constraint");
+        QTest::addColumn<QString>("text");
+        using C = DbError::Constraint;
+        const QString asse = QStringLiteral("INSERT INTO Asse (CodAsse, DesAsse) VALUES ('t1', 'Altro')");
+        const QString duplicato =
+            QStringLiteral("Valore duplicato nella tabella Asse, colonna CodAsse: una riga con la stessa chiave esiste già.");
+        QTest::newRow("key repeated in another case") << "execute" << asse << int(C::Unique) << duplicato;
+        QTest::newRow("key repeated, prepared") << "prepared" << asse << int(C::Unique) << duplicato;
+        QTest::newRow("key repeated, in a script") << "script" << asse << int(C::Unique) << duplicato;
+        QTest::newRow("key of two columns")
+            << "execute" << "INSERT INTO Misura (CodAsse, CodMisura) VALUES ('T1', '1')" << int(C::Unique)
+            << "Valore duplicato nella tabella Misura, colonne CodAsse, CodMisura: una riga con la stessa chiave esiste già.";
+        QTest::newRow("whole-number key")
+            << "execute" << "INSERT INTO Domande (NumDoma) VALUES (7)" << int(C::Unique)
+            << "Valore duplicato nella tabella Domande, colonna NumDoma: una riga con la stessa chiave esiste già.";
+        QTest::newRow("missing value")
+            << "execute" << "INSERT INTO Asse (DesAsse) VALUES ('Senza codice')" << int(C::NotNull)
+            << "Valore mancante nella tabella Asse, colonna CodAsse, che non può restare vuota.";
+        QTest::newRow("missing value by an update")
+            << "execute" << "UPDATE Asse SET CodAsse = NULL" << int(C::NotNull)
+            << "Valore mancante nella tabella Asse, colonna CodAsse, che non può restare vuota.";
+        QTest::newRow("foreign key")
+            << "execute" << "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata) VALUES (99, 1)" << int(C::ForeignKey)
+            << "Valore senza corrispondenza nella tabella CorsiSediInteressate, colonna NumDoma: nessuna riga "
+               "corrispondente nella tabella Domande.";
+        QTest::newRow("foreign key, in a script")
+            << "script" << "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata) VALUES (99, 1)" << int(C::ForeignKey)
+            << "Valore senza corrispondenza: la riga a cui rimanda non esiste.";
+        QTest::newRow("a trigger's own words")
+            << "execute" << "UPDATE Asse SET DesAsse = 'x'" << int(C::Other) << "bloccato";
+        QTest::newRow("check")
+            << "execute" << "INSERT INTO Prova (Valore) VALUES (-1)" << int(C::Check)
+            << "Valore non ammesso nella tabella Prova dal vincolo positivo.";
+    }
+    void brokenConstraintsReadInItalian()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, statement);
+        QFETCH(int, constraint);
+        QFETCH(QString, text);
+        TestProgramFolder folder;
+        Connection c;
+        c.open(makeDatabase(folder), Password);
+        c.executeScript(QStringLiteral("INSERT INTO Asse VALUES ('T1', 'Asse T1'); INSERT INTO Misura (CodAsse, CodMisura) "
+                                       "VALUES ('t1', '1'); INSERT INTO Domande (NumDoma) VALUES (7); "
+                                       "CREATE TABLE Prova (Valore INTEGER CONSTRAINT positivo CHECK (Valore > 0)); "
+                                       "CREATE TRIGGER Blocco BEFORE UPDATE OF DesAsse ON Asse BEGIN SELECT RAISE(ABORT, 'bloccato'); END;"));
+        try {
+            if (how == QLatin1String("execute")) {
+                c.execute(statement);
+            } else if (how == QLatin1String("prepared")) {
+                PreparedStatement p(c, statement);
+                p.run();
+            } else {
+                c.executeScript(statement + QLatin1Char(';'));
+            }
+            QFAIL("the write was taken");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::GeneralFailure);
+            QCOMPARE(e.description(), text);
+            QCOMPARE(int(e.constraint()), constraint);
+        }
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Asse")).toInt(), 1);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM CorsiSediInteressate")).toInt(), 0);
+    }
+
     // A write that finds no room is error 61 "Disco pieno", whether the system refuses to grow the file or
     // the database reaches its own limit, and the transaction it was in leaves nothing behind.
     void fullDiskIsDiskFull_data()

@@ -173,6 +173,12 @@ private slots:
         QVERIFY(Encoding::readLines(f.fileName(), read));
         QCOMPARE(read, lines);
         QVERIFY(!Encoding::readLines(dir.filePath(QStringLiteral("missing.txt")), read));
+        // The walker the loaders run on the bytes splits by the same rule.
+        QStringList walked;
+        qsizetype pos = 0;
+        for (QByteArrayView line; Encoding::nextLine(QByteArrayView(bytes), pos, line);)
+            walked << Encoding::fromWin1252(line.toByteArray());
+        QCOMPARE(walked, lines);
     }
 
     // What the region's files may not hold, and where the first fault lies; long runs of plain text
@@ -203,9 +209,9 @@ private slots:
         QTest::newRow("È before a no-break space") << QByteArray("#CITT\xc8\xa0#\r\n") << int(F::None) << 0 << -1;
         QTest::newRow("perché…» (E9 85 BB, a CJK character)") << QByteArray("#perch\xe9\x85\xbb#\r\n") << int(F::None) << 0 << -1;
         QTest::newRow("è before two no-break spaces") << QByteArray("#caff\xe8\xa0\xa0#\r\n") << int(F::None) << 0 << -1;
-        // Only a three-byte character outside the code page: either reading holds, and Windows-1252 is kept.
-        QTest::newRow("an arrow alone") << QByteArray("#A \xe2\x86\x92 B#\r\n") << int(F::None) << 0 << -1;
-        QTest::newRow("byte order mark after the start") << QByteArray("#a#\xef\xbb\xbf\r\n") << int(F::None) << 0 << -1;
+        QTest::newRow("ò before three no-break spaces (F2 A0 A0 A0)") << QByteArray("#pu\xf2\xa0\xa0\xa0#\r\n") << int(F::None) << 0 << -1;
+        QTest::newRow("È« (C8 AB)") << QByteArray("#PERCH\xc8\xab#\r\n") << int(F::None) << 0 << -1;
+        QTest::newRow("Â… (C2 85, a control character in UTF-8)") << QByteArray("#\xc2\x85#\r\n") << int(F::None) << 0 << -1;
         // The end-of-file mark of older Windows tools, and a last line ended by CR alone.
         QTest::newRow("Ctrl-Z at the end") << (lungo + "\r\n\x1a") << int(F::None) << 0 << -1;
         QTest::newRow("CR at the end") << QByteArray("#a#\r\n#b#\r") << int(F::None) << 0 << -1;
@@ -220,10 +226,8 @@ private slots:
         QTest::newRow("form feed") << QByteArray("\x0c") << int(F::Control) << 1 << 0;
         for (const char b : {'\x81', '\x8d', '\x8f', '\x90', '\x9d'})
             QTest::addRow("undefined 0x%02X", uchar(b)) << (QByteArray("#\xe8#\r\n") + lungo + b) << int(F::Undefined) << 2 << 45;
-        QTest::newRow("undefined byte in a UTF-8 sequence of a Windows-1252 file")
-            << QByteArray("#\xc3\x81#\r\n#\xe8#") << int(F::Undefined) << 1 << 2;
-        QTest::newRow("undefined byte in a pair the code page lacks (C5 81)")
-            << QByteArray("#\xc5\x81ukasz#") << int(F::Undefined) << 1 << 2;
+        QTest::newRow("undefined byte in a pair the code page lacks (C5 81), not UTF-8 as a whole")
+            << QByteArray("#\xc5\x81ukasz \xe8#") << int(F::Undefined) << 1 << 2;
         QTest::newRow("UTF-8") << (lungo + "\r\n#CITT\xc3\x80 \xe2\x80\x93 CORSO \xc3\xa8#\r\n") << int(F::Utf8) << 2 << 47;
         // One character outside the code page does not turn a UTF-8 file into Windows-1252.
         QTest::newRow("UTF-8 CITTÀ PERCHÈ Ș") << QByteArray("#CITT\xc3\x80 PERCH\xc3\x88 \xc8\x98#\r\n") << int(F::Utf8) << 1 << 5;
@@ -232,6 +236,27 @@ private slots:
             << QByteArray("#\xc3\xa8 \xc2\xab#\r\n#PERCH\xc8\x92#\r\n") << int(F::Utf8) << 1 << 1;
         QTest::newRow("UTF-8 byte order mark before Ș") << QByteArray("\xef\xbb\xbf#\xc8\x98#\r\n") << int(F::Utf8) << 1 << 0;
         QTest::newRow("an emoji alone") << QByteArray("#\xf0\x9f\x98\x80#") << int(F::Utf8) << 1 << 1;
+        // Letters outside the code page alone: their continuation bytes are no punctuation after a letter.
+        QTest::newRow("UTF-8 TIMIȘOARA") << QByteArray("#A#\r\n#TIMI\xc8\x98OARA#\r\n") << int(F::Utf8) << 2 << 10;
+        QTest::newRow("UTF-8 ȘTEFĂNEȘTI") << QByteArray("#\xc8\x98TEF\xc4\x82NE\xc8\x98TI#") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("UTF-8 michał") << QByteArray("#micha\xc5\x82#") << int(F::Utf8) << 1 << 6;
+        QTest::newRow("UTF-8 Łukasz (C5 81)") << QByteArray("#\xc5\x81ukasz#") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("UTF-8 arrow alone") << QByteArray("#A \xe2\x86\x92 B#\r\n") << int(F::Utf8) << 1 << 3;
+        QTest::newRow("UTF-8 Ω and ✓") << QByteArray("#\xce\xa9 \xe2\x9c\x93#") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("UTF-8 Cyrillic") << QByteArray("#\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0#") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("UTF-8 CJK") << QByteArray("#\xe4\xb8\xad\xe6\x96\x87#") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("UTF-8 Turkish İ") << QByteArray("#\xc4\xb0ZM\xc4\xb0R#") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("UTF-8 combining grave accent (CC 80)") << QByteArray("#CITTA\xcc\x80#") << int(F::Utf8) << 1 << 6;
+        QTest::newRow("byte order mark after the start") << QByteArray("#a#\xef\xbb\xbf\r\n") << int(F::Utf8) << 1 << 3;
+        // The price of the rule: € or ™ straight after an accented letter reads as UTF-8.
+        QTest::newRow("Â€ (C2 80)") << QByteArray("#\xc2\x80#") << int(F::Utf8) << 1 << 1;
+        // Windows-1252 and UTF-8 in one file: refused at the accented letter in UTF-8.
+        QTest::newRow("Windows-1252 À then UTF-8 È")
+            << QByteArray("#CITT\xc0#\r\n#PERCH\xc3\x88#\r\n") << int(F::Utf8) << 2 << 15;
+        QTest::newRow("UTF-8 È then Windows-1252 è") << QByteArray("#PERCH\xc3\x88#\r\n#caff\xe8#") << int(F::Utf8) << 1 << 6;
+        QTest::newRow("UTF-8 Á (C3 81) beside Windows-1252 è")
+            << QByteArray("#\xc3\x81#\r\n#\xe8#") << int(F::Utf8) << 1 << 1;
+        QTest::newRow("byte order mark before invalid UTF-8") << QByteArray("\xef\xbb\xbf#\xe8#") << int(F::Utf8) << 1 << 0;
         QTest::newRow("UTF-8 with a control character") << QByteArray("#\xc3\xa8#\r\n\x1b") << int(F::Control) << 2 << 6;
         QTest::newRow("UTF-8 byte order mark before plain text") << QByteArray("\xef\xbb\xbf#A#\r\n#B#\r\n") << int(F::Utf8) << 1 << 0;
         QTest::newRow("UTF-8 holding the byte 0x81") << QByteArray("#\xc3\x81#") << int(F::Utf8) << 1 << 1;

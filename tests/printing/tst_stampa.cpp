@@ -335,7 +335,9 @@ void TestStampa::siteCheckBoxes_data()
     QTest::newRow("UO") << "'UO'" << vuota + vuota + piena;
     QTest::newRow("UL") << "'UL'" << vuota + piena + vuota;
     QTest::newRow("SL") << "'SL'" << piena + vuota + vuota;
-    QTest::newRow("lower case") << "'sl'" << vuota + vuota + vuota;
+    // The type is a code of the decoding tables: its case does not matter, as in the database.
+    QTest::newRow("sl") << "'sl'" << piena + vuota + vuota;
+    QTest::newRow("Uo") << "'Uo'" << vuota + vuota + piena;
     QTest::newRow("Null") << "NULL" << vuota + vuota + vuota;
 }
 
