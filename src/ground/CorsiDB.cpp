@@ -227,6 +227,9 @@ void copiaSicurezza(const QString &percorsoDB, const QByteArray &chiave)
     const int numero = CopiaConsistenteDB(percorsoDB, temporanea, chiave, &descrizione);
     if (numero != 0) {
         QFile::remove(temporanea);
+        // In use, the text already names the database.
+        if (numero == DbErr::FileInUse)
+            throw DbError(numero, descrizione);
         throw DbError(numero, descrizione + QStringLiteral(" '%1'.").arg(numero == 53 ? percorsoDB : copia));
     }
     if (const FileWrite::Result rinomina = FileWrite::renameOver(temporanea, copia); !rinomina) {

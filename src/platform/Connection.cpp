@@ -1,5 +1,6 @@
 #include "platform/Connection.h"
 #include "platform/Encoding.h"
+#include "platform/EngineFiles.h"
 #include "platform/FileWrite.h"
 #include "platform/Recordset.h"
 
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int BusyTimeoutMs = 30000; // how long a command waits for another workstation's lock
+int busyTimeoutMs = 30000; // how long a command waits for another workstation's lock
 
 QString lockPathFor(const QString &path)
 {
@@ -51,6 +52,16 @@ DbError lockedError(const QString &path)
 
 } // namespace
 
+DbError fileInUseError(const QString &databasePath)
+{
+    return lockedError(databasePath);
+}
+
+void Connection::setBusyTimeout(int ms)
+{
+    busyTimeoutMs = ms;
+}
+
 DbError::DbError(qint32 number, const QString &description, Constraint constraint)
     : std::runtime_error(description.toStdString()), m_number(number), m_description(description),
       m_constraint(constraint)
@@ -72,9 +83,9 @@ int lockDatabase(const QString &path, ShareMode mode, int *fd)
 {
     *fd = -1;
     const QByteArray lockPath = QFile::encodeName(lockPathFor(path));
-    int f = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int f = EngineFiles::openNoFollow(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (f < 0)
-        f = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
+        f = EngineFiles::openNoFollow(lockPath.constData(), O_RDONLY | O_CLOEXEC, 0);
     if (f < 0)
         return 2;
     const int op = (mode == ShareMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
@@ -148,6 +159,7 @@ void Connection::openFile(const QString &path, const QString &password, ShareMod
 {
     if (m_db)
         throw DbError(DbErr::ObjectOpen, QStringLiteral("La connessione è già aperta."));
+    EngineFiles::install();
     m_path = path;
     m_password = password;
     m_mode = mode;
@@ -182,7 +194,7 @@ void Connection::openFile(const QString &path, const QString &password, ShareMod
     }
     const QByteArray key = password.toUtf8();
     sqlite3_key(db, key.constData(), key.size());
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
 
     // Reading the catalogue is what proves the password (and that the file is a database at all).

@@ -75,6 +75,8 @@ public:
     // Opens an existing database. Never creates a file. Throws DbError: FileNotFound, WrongPassword,
     // NotADatabase, FileInUse, ObjectOpen (already open). Every open starts a new generation (see below).
     void open(const QString &path, const QString &password, ShareMode mode = ShareMode::Shared);
+    // How long an operation waits for another connection's lock before it fails with FileInUse: 30 s.
+    static void setBusyTimeout(int ms);
     // Opens again with the settings of the last open (path, password, mode).
     void reopen();
     // Closes the database, releases the lock and closes every recordset opened over it. No-op when closed.
@@ -206,6 +208,9 @@ public:
 private:
     int m_fd = -1;
 };
+
+// The program's "file in use" (FileInUse, in Italian) for a database that another connection holds.
+DbError fileInUseError(const QString &databasePath);
 
 // The lock file beside a database that its connections and holds take; it stays when they end.
 QString lockFileOf(const QString &databasePath);

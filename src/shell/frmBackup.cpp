@@ -11,6 +11,7 @@
 #include "ground/Terminazione.h"
 #include "platform/Convert.h"
 #include "platform/Encoding.h"
+#include "platform/EngineFiles.h"
 #include "platform/FileWrite.h"
 #include "platform/MessageBox.h"
 #include "platform/Zip.h"
@@ -58,26 +59,6 @@ QString CartellaProgramma()
     return cartella;
 }
 
-// Copies sorgente over destinazione through a temporary file beside it: the old file stays whole
-// until the new one is complete.
-void CopiaSicura(const QString &sorgente, const QString &destinazione)
-{
-    QFile in(sorgente);
-    if (!in.open(QIODevice::ReadOnly))
-        throw RuntimeError(RuntimeError::FileNotFound,
-                           RuntimeError::descriptionOf(RuntimeError::FileNotFound) + QStringLiteral(" '%1'").arg(sorgente));
-    FileWrite::Replacement out(destinazione);
-    FileWrite::Result scritto = out.open();
-    while (scritto && !in.atEnd()) {
-        const QByteArray blocco = in.read(1 << 20);
-        scritto = blocco.isEmpty() ? FileWrite::Result::fromErrno(EIO) : out.write(blocco);
-    }
-    if (scritto)
-        scritto = out.commit();
-    if (!scritto)
-        throw RuntimeError(scritto.number(), scritto.description() + QStringLiteral(" '%1'").arg(destinazione));
-}
-
 void Elimina(const QString &file)
 {
     if (QFileInfo::exists(file) && !QFile::remove(file))
@@ -94,8 +75,11 @@ QByteArray ChiaveBaseDati()
 QString MessaggioInUso(const QString &operazione)
 {
     return QStringLiteral("Impossibile eseguire ") + operazione
-           + QStringLiteral(": la base dati è aperta da un'altra postazione.") + crlf
-           + QStringLiteral("Chiudere l'applicativo sulle altre postazioni e ritentare l'operazione.");
+           + QStringLiteral(": la base dati è in uso da un'altra postazione o da un altro programma (errore %1).")
+                 .arg(DbErr::FileInUse)
+           + crlf
+           + QStringLiteral("Chiudere l'applicativo sulle altre postazioni, e ogni altro programma che usa la base "
+                            "dati, poi ritentare l'operazione.");
 }
 
 // The first few names of a list, for a message.
@@ -150,6 +134,11 @@ bool StrutturaDelProgramma(const QString &percorso, const QByteArray &chiave, QS
                              ? e.description()
                              : QStringLiteral("la sua struttura non può essere letta né aggiornata (errore %1).")
                                    .arg(e.number()));
+            // A file in use is no fault of its structure.
+            if (e.number() == DbErr::FileInUse)
+                *motivo = QStringLiteral("'%1' è in uso da un'altra postazione o da un altro programma (errore %2).")
+                              .arg(nome)
+                              .arg(e.number());
         }
     }
     QFile::remove(blocco);
@@ -249,8 +238,11 @@ EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, 
     if (!esclusiva.held())
         return EsitoArchivio::InUso;
     // The archive replaces an older one only once complete, so a failed backup keeps the last good one.
-    if (!ArchiviaBaseDati(percorsoDB, chiave, archivio, GrandezzaZip(cartella)))
-        return EsitoArchivio::Fallito;
+    if (!ArchiviaBaseDati(percorsoDB, chiave, archivio, GrandezzaZip(cartella))) {
+        // Held by a connection that does not take the program's lock (another program, a share that does
+        // not carry it): the copy found the database busy.
+        return EngineFiles::ExclusiveLock(percorsoDB, 0).busy() ? EsitoArchivio::InUso : EsitoArchivio::Fallito;
+    }
     // A chosen file of another name (dati.bak for dati.zip): the user agreed to replace it.
     if (QFileInfo(fileBak).absoluteFilePath() != QFileInfo(archivio).absoluteFilePath())
         Elimina(fileBak);
@@ -263,6 +255,10 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
     // Nobody may have the database open while its content is replaced.
     const ExclusiveHold esclusiva(percorsoDB);
     if (!esclusiva.held())
+        return EsitoArchivio::InUso;
+    // Nor may a connection that does not take the program's lock (another program, a share that does not
+    // carry it) be working on it.
+    if (EngineFiles::ExclusiveLock(percorsoDB).busy())
         return EsitoArchivio::InUso;
 
     const QString dbUnzip = cartellaProgramma + QStringLiteral("/DBUnzip");
@@ -288,22 +284,18 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
         return EsitoArchivio::Fallito;
     }
 
+    QString copia;
     if (conservaCopia && QFileInfo(percorsoDB).isFile()) {
         const QString backupDB = cartellaProgramma + QStringLiteral("/BackupDB");
         CreaCartella(backupDB);
-        const QString destinazione = backupDB + QLatin1Char('/') + nome;
-        const QString provvisoria = destinazione + QStringLiteral(".tmp");
-        // A database that no longer opens with the key is kept as it is, byte for byte.
-        if (CopiaConsistenteDB(percorsoDB, provvisoria, chiave) == 0) {
-            // The earlier copy stands until the new one takes its place.
-            if (!FileWrite::renameOver(provvisoria, destinazione))
-                throw RuntimeError(75, QStringLiteral("Errore di accesso al percorso/file '%1'").arg(destinazione));
-        } else {
-            CopiaSicura(percorsoDB, destinazione);
-        }
+        copia = backupDB + QLatin1Char('/') + nome;
     }
     QString descrizione;
-    const int numero = RipristinaConsistenteDB(estratto, percorsoDB, chiave, &descrizione);
+    const int numero = RipristinaConsistenteDB(estratto, percorsoDB, chiave, &descrizione, copia);
+    if (numero == DbErr::FileInUse) {
+        QDir(dbUnzip).removeRecursively();
+        return EsitoArchivio::InUso;
+    }
     if (numero != 0)
         throw RuntimeError(numero, descrizione);
     Elimina(estratto);

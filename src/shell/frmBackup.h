@@ -26,7 +26,7 @@ qint64 GrandezzaZip(const QString &cartella);
 enum class EsitoArchivio {
     Riuscito,
     Fallito,  // "Backup fallito" / "Recupero fallito": the database is untouched
-    InUso     // refused: another workstation has the database open
+    InUso     // refused: another workstation or program holds the database (3045)
 };
 
 // A database in WAL mode leaves -wal and -shm files beside whoever reads it, and would carry the mode into

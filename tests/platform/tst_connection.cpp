@@ -7,7 +7,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -394,6 +397,91 @@ private slots:
         c.execute(inserimento);
         const int attese = how == QLatin1String("locked") ? 1 : 2;
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), attese);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // Held by a connection that does not take the program's lock (another SQLite program): the open waits
+    // for it, then fails with the program's own 3045, and the holder's work goes on.
+    void openOfBusyDatabaseIsFileInUse()
+    {
+        TestProgramFolder folder;
+        const QString path = makeDatabase(folder);
+        sqlite3 *altro = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &altro), SQLITE_OK);
+        const QByteArray chiave = Password.toUtf8();
+        sqlite3_key(altro, chiave.constData(), chiave.size());
+        QCOMPARE(sqlite3_exec(altro, "BEGIN EXCLUSIVE; INSERT INTO Domande (NumDoma) VALUES (1)", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        Connection::setBusyTimeout(200);
+        const auto attesaNormale = qScopeGuard([] { Connection::setBusyTimeout(30000); });
+        Connection c;
+        try {
+            c.open(path, Password);
+            QFAIL("the database was not held");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::FileInUse);
+            QCOMPARE(e.description(), QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(path));
+        }
+        QVERIFY(!c.isOpen());
+        QCOMPARE(sqlite3_exec(altro, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(altro);
+        c.open(path, Password);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 1);
+    }
+
+    // A link under the name of a file that the engine keeps beside the database, or of the presence lock,
+    // is replaced by the file: the link's target stays as it was, and the database is sound.
+    void engineFilesNeverFollowLinks_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("kind");
+        for (const char *suffix : {"-journal", "-wal", "-shm", ".lck"}) {
+            for (const char *kind : {"live", "dangling", "folder"})
+                QTest::addRow("%s, %s link", suffix, kind) << QString::fromLatin1(suffix) << QString::fromLatin1(kind);
+        }
+    }
+    void engineFilesNeverFollowLinks()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, kind);
+        TestProgramFolder folder;
+        const QString path = makeDatabase(folder);
+        QTemporaryDir fuori;
+        const QString bersaglio = fuori.filePath(kind == QLatin1String("folder") ? QStringLiteral("cartella")
+                                                                                 : QStringLiteral("bersaglio"));
+        if (kind == QLatin1String("live")) {
+            QFile f(bersaglio);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("intatto");
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(bersaglio));
+        }
+        const QString nome = suffix == QLatin1String(".lck") ? lockFileOf(path) : path + suffix;
+        QFile::remove(nome);
+        QVERIFY(QFile::link(bersaglio, nome));
+
+        {
+            Connection c;
+            c.open(path, Password);
+            if (suffix == QLatin1String("-wal") || suffix == QLatin1String("-shm"))
+                QCOMPARE(c.scalar(QStringLiteral("PRAGMA journal_mode=WAL")).toString(), QStringLiteral("wal"));
+            Transaction t(c);
+            c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (1)"));
+            t.commit();
+            QVERIFY(!QFileInfo(nome).isSymLink());
+        }
+        if (kind == QLatin1String("live")) {
+            QFile f(bersaglio);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("intatto"));
+        } else if (kind == QLatin1String("folder")) {
+            QCOMPARE(QDir(bersaglio).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        } else {
+            QVERIFY(!QFileInfo::exists(bersaglio));
+        }
+        Connection c;
+        c.open(path, Password);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 1);
         QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 

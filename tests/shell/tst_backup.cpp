@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 #include "TestSupport.h"
 
+#include "ground/CopieRotazione.h"
 #include "ground/CorsiDB.h"
 #include "ground/General.h"
 #include "ground/Schema.h"
@@ -145,6 +146,15 @@ void archivioGrezzo(const QString &percorso, const QByteArray &voce, const QByte
     QCOMPARE(zip_close(za), 0);
 }
 
+// The refusal of a backup or a restore while the database is in use.
+QString messaggioInUso(const QString &operazione)
+{
+    return QStringLiteral("Impossibile eseguire %1: la base dati è in uso da un'altra postazione o da un altro "
+                          "programma (errore 3045).\r\nChiudere l'applicativo sulle altre postazioni, e ogni altro "
+                          "programma che usa la base dati, poi ritentare l'operazione.")
+        .arg(operazione);
+}
+
 // A database of the program's schema with the given key, as bytes.
 QByteArray baseDatiCon(const QString &chiave)
 {
@@ -217,6 +227,8 @@ private slots:
     void giornaleDiRollback_data();
     void giornaleDiRollback();
     void altraPostazioneAperta();
+    void recuperoDopoUnaPostazioneInterrotta();
+    void recuperoConBaseDatiTenutaDaAltroProgramma();
     void backupConScritturaConcorrente();
     void rimasugliDiUnBackupInterrotto();
     void dueInstallazioniNellaStessaCartella();
@@ -886,8 +898,7 @@ void tst_Backup::altraPostazioneAperta()
     backupIn(f, inst.pf.file(QStringLiteral("nuovo.zip")));
     QCOMPARE(UiScript::boxes().size(), 1);
     QCOMPARE(UiScript::lastBox().text,
-             QStringLiteral("Impossibile eseguire il backup: la base dati è aperta da un'altra postazione.\r\n"
-                            "Chiudere l'applicativo sulle altre postazioni e ritentare l'operazione."));
+             messaggioInUso(QStringLiteral("il backup")));
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
     QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("nuovo.zip"))));
     QCOMPARE(inst.fileBackup(), archivio);
@@ -896,8 +907,7 @@ void tst_Backup::altraPostazioneAperta()
     restoreFrom(f, archivio, true);
     QCOMPARE(UiScript::boxes().size(), 1);
     QCOMPARE(UiScript::lastBox().text,
-             QStringLiteral("Impossibile eseguire il recupero: la base dati è aperta da un'altra postazione.\r\n"
-                            "Chiudere l'applicativo sulle altre postazioni e ritentare l'operazione."));
+             messaggioInUso(QStringLiteral("il recupero")));
     QCOMPARE(bytesOf(inst.db), prima);
     QCOMPARE(bytesOf(archivio), archivioPrima);
     QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("BackupDB"))));
@@ -915,6 +925,84 @@ void tst_Backup::altraPostazioneAperta()
     QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero eseguito con successo"));
     chiudi(f);
     QCOMPARE(inst.operatori(), 1);
+    QCOMPARE(CorsiDB.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+// A workstation killed inside a large transaction left pages of it in the file and a hot journal: the copy
+// kept is the database as last committed, and no journal is left beside the copy or the restored file.
+void tst_Backup::recuperoDopoUnaPostazioneInterrotta()
+{
+    QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    const QStringList salvato = contenuto(inst.db);
+    backupIn(f, archivio);
+    chiudi(f);
+    // Work committed after the backup...
+    CorsiDB.execute(QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) "
+                                   "WITH RECURSIVE n(x) AS (SELECT 1000 UNION ALL SELECT x + 1 FROM n WHERE x < 2999) "
+                                   "SELECT 'Z', x, hex(randomblob(45)) FROM n"));
+    CorsiDB.close();
+    const QStringList salvatoDopo = contenuto(inst.db);
+    // ...and a workstation killed while it was deleting most of it.
+    QVERIFY(dbPeerKilledInTransaction(inst.db, TestDatabase::password(), 1800,
+                                      QStringLiteral("DELETE FROM CorsiOper WHERE Operatore = ? + 1000")));
+
+    UiScript::clear();
+    f = apri();
+    QVERIFY(f);
+    restoreFrom(f, archivio, true);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero eseguito con successo"));
+    const QString copia = inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
+    QString motivo;
+    QVERIFY2(VerificaBaseDati(copia, TestDatabase::password().toUtf8(), &motivo), qPrintable(motivo));
+    QVERIFY(!QFile::exists(copia + QStringLiteral("-journal")));
+    QVERIFY(!QFile::exists(inst.db + QStringLiteral("-journal")));
+    QCOMPARE(contenuto(copia), salvatoDopo);
+    chiudi(f);
+    QCOMPARE(contenuto(inst.db), salvato);
+}
+
+// Another SQLite program holds the database (no program lock: a tool, or a share that does not carry the
+// lock between machines): backup and restore are refused as in use, nothing is deleted or renamed, and
+// the holder's work commits afterwards.
+void tst_Backup::recuperoConBaseDatiTenutaDaAltroProgramma()
+{
+    QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    backupIn(f, archivio);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup eseguito con successo."));
+
+    RawHolder altro(inst.db, TestDatabase::password(),
+                    QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 8, 'TENUTA')"));
+    QCOMPARE(altro.answer(), QStringLiteral("ready"));
+    const QByteArray giornale = bytesOf(inst.db + QStringLiteral("-journal"));
+    QVERIFY(!giornale.isEmpty());
+
+    UiScript::clear();
+    backupIn(f, inst.pf.file(QStringLiteral("nuovo.zip")));
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().text, messaggioInUso(QStringLiteral("il backup")));
+    QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("nuovo.zip"))));
+
+    for (const bool conservaCopia : {true, false}) {
+        UiScript::clear();
+        restoreFrom(f, archivio, conservaCopia);
+        QCOMPARE(UiScript::boxes().size(), 1);
+        QCOMPARE(UiScript::lastBox().text, messaggioInUso(QStringLiteral("il recupero")));
+        QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+        QCOMPARE(bytesOf(inst.db + QStringLiteral("-journal")), giornale);
+        QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("BackupDB"))));
+        QVERIFY(controllo<QToolButton>(f, "cmdConfermaZip")->isEnabled());
+    }
+    QCOMPARE(altro.commit(), QStringLiteral("committed"));
+    chiudi(f);
+    QCOMPARE(inst.operatori(), 2);
     QCOMPARE(CorsiDB.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 

@@ -31,3 +31,27 @@ QString dbPeerExec(const QString &db, const QString &password, const QString &sq
 // Starts a peer that writes `rounds` times, each round opening the database, running sql (with the
 // round's number as its parameter) in a transaction and closing it again. The caller waits for it.
 void dbPeerStartLoop(QProcess &process, const QString &db, const QString &password, int rounds, const QString &sql);
+
+// Leaves the database as a workstation killed inside a large transaction leaves it: a peer runs sql
+// `rounds` times in one transaction, spilling pages into the file, and is killed before it commits. The
+// journal beside the database is then hot. False when the peer did not get that far.
+bool dbPeerKilledInTransaction(const QString &db, const QString &password, int rounds, const QString &sql);
+
+// A peer that holds the database as another SQLite program would: no program lock file, BEGIN
+// EXCLUSIVE and sql run, until commit() asks it to COMMIT.
+class RawHolder
+{
+public:
+    RawHolder(const QString &db, const QString &password, const QString &sql);
+    ~RawHolder();
+    RawHolder(const RawHolder &) = delete;
+    RawHolder &operator=(const RawHolder &) = delete;
+    // "ready" once held, or "error <sqlite code>".
+    QString answer() const { return m_answer; }
+    // "committed" or "error <sqlite code>".
+    QString commit();
+
+private:
+    QProcess m_process;
+    QString m_answer;
+};

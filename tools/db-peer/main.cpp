@@ -7,10 +7,17 @@
 //           loop N SQL      N times: open, run SQL in a transaction with the round's number as its one
 //                           parameter, close, pause 2 ms; a round that finds the database held
 //                           exclusively elsewhere waits and tries again. Prints the rounds written.
+//           crash N SQL     in one transaction, with a page cache small enough to spill into the file, runs
+//                           SQL N times (the round's number as its parameter), prints "ready" and waits to
+//                           be killed: the database is left with a hot journal
+//           raw-hold SQL    as another SQLite program would: without the program's lock file, BEGIN
+//                           EXCLUSIVE and SQL, prints "ready", and on a line from stdin COMMIT, printing
+//                           "committed" or "error <sqlite code>"
 // On a database error prints "error <number>" and exits 3.
 #include "platform/Connection.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTextStream>
 #include <QThread>
@@ -18,6 +25,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include <sqlite3.h>
 
 int main(int argc, char **argv)
 {
@@ -54,9 +63,46 @@ int main(int argc, char **argv)
         std::printf("%d\n", written);
         return 0;
     }
+    if (action == QLatin1String("raw-hold") && args.size() >= 5) {
+        sqlite3 *raw = nullptr;
+        const QByteArray key = password.toUtf8();
+        int rc = sqlite3_open_v2(QFile::encodeName(args.at(1)).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_key(raw, key.constData(), key.size());
+            rc = sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        }
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(raw, args.at(4).toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            std::printf("error %d\n", rc);
+            return 3;
+        }
+        std::printf("ready\n");
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+        rc = sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            std::printf("committed\n");
+        else
+            std::printf("error %d\n", rc);
+        sqlite3_close(raw);
+        return rc == SQLITE_OK ? 0 : 3;
+    }
     Connection db;
     try {
         db.open(args.at(1), password, mode);
+        if (action == QLatin1String("crash") && args.size() >= 6) {
+            db.executeScript(QStringLiteral("PRAGMA cache_size=5"));
+            db.begin();
+            const int rounds = args.at(4).toInt();
+            for (int i = 0; i < rounds; ++i)
+                db.execute(args.at(5), {QString::number(i)});
+            std::printf("ready\n");
+            std::fflush(stdout);
+            for (;;)
+                QThread::sleep(60);
+        }
         if (action == QLatin1String("hold")) {
             std::printf("ready\n");
             std::fflush(stdout);
