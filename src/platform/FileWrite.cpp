@@ -212,7 +212,7 @@ Result Result::ownerNotKept()
     return r;
 }
 
-WorkFile::WorkFile(const QString &folder)
+WorkFile::WorkFile(const QString &folder, Locking locking)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     m_result = Result::fromErrno(EEXIST);
@@ -242,7 +242,12 @@ WorkFile::WorkFile(const QString &folder)
             return;
         }
         if (refused != 0 && refused != EWOULDBLOCK) {
-            // The folder takes no locks: an unlocked work file would pass for a leftover.
+            if (ours && locking == Locking::WherePossible) {
+                m_path = path;
+                m_fd = fd;
+                m_result = Result();
+                return;
+            }
             if (ours)
                 ::unlink(encoded.constData());
             ::close(fd);
@@ -334,7 +339,8 @@ Result Replacement::open()
     const QString folder = QFile::decodeName(folderOf(name));
     // Replaces cut short between writing and renaming left their work files here.
     removeLeftovers(folder);
-    auto work = std::make_unique<WorkFile>(folder);
+    // A share without locks still takes the settings, as it did before work files were locked.
+    auto work = std::make_unique<WorkFile>(folder, WorkFile::Locking::WherePossible);
     if (!work->isValid())
         return work->result();
     // The new file keeps the old one's permissions, or gets the usual ones.

@@ -50,12 +50,14 @@ private:
 class WorkFile
 {
 public:
-    explicit WorkFile(const QString &folder);
+    // Where the folder takes no locks at all: no work file, or one unlocked, which no clean-up there can
+    // take for a leftover either, since none can lock it.
+    enum class Locking { Required, WherePossible };
+    explicit WorkFile(const QString &folder, Locking locking = Locking::Required);
     ~WorkFile();
     WorkFile(const WorkFile &) = delete;
     WorkFile &operator=(const WorkFile &) = delete;
-    // False when no work file could be made in the folder, with the reason in result(). A folder whose
-    // files cannot be locked takes none: there another program's clean-up could not tell it from a leftover.
+    // False when no work file could be made in the folder, with the reason in result().
     bool isValid() const { return m_fd >= 0; }
     Result result() const { return m_result; }
     QString path() const { return m_path; }

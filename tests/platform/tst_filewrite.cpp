@@ -405,7 +405,8 @@ private slots:
         QCOMPARE(readAll(dir.filePath("fuori.txt")), QByteArray("mio"));
     }
 
-    // Where no lock can be had, no work file is made, none is left, and the reason is told.
+    // Where no lock can be had, a work file that must be locked is not made, none is left, and the reason
+    // is told; a replace goes on with one unlocked, which no clean-up there can lock and take either.
     void workFileWithoutLocks()
     {
         QTemporaryDir dir;
@@ -419,9 +420,14 @@ private slots:
             QVERIFY(!work.isValid());
             QCOMPARE(work.result().description(), QStringLiteral("La cartella non consente di bloccare i file di lavoro"));
             result = FileWrite::replace(path, data);
+            // Unlocked and unheld alike to a clean-up that cannot lock: it stays.
+            const FileWrite::WorkFile running(dir.path(), FileWrite::WorkFile::Locking::WherePossible);
+            QVERIFY(running.isValid());
+            FileWrite::removeLeftovers(dir.path());
+            QVERIFY(QFileInfo::exists(running.path()));
         }
-        QCOMPARE(result.number(), 75);
-        QCOMPARE(readAll(path), before);
+        QVERIFY(result.ok());
+        QCOMPARE(readAll(path), data);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
     }
 

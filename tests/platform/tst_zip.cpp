@@ -257,7 +257,8 @@ void tst_Zip::maxSize()
 }
 
 // The archive and the unpacked files are made in locked work files: on NFS, which locks only files open
-// for writing, both go through; where no lock can be had, nothing is made and the reason is given.
+// for writing, both go through; where no lock can be had, no archive is made and the reason is given,
+// while the unpacked files, replaced as any file is, still go through.
 void tst_Zip::lockedWorkFiles_data()
 {
     QTest::addColumn<int>("kind");
@@ -278,6 +279,7 @@ void tst_Zip::lockedWorkFiles()
     const QString unpacked = dir.filePath("out/KARVELOS.mdb");
     if (!works)
         QVERIFY(Zip::zipFiles({dir.filePath("in/KARVELOS.mdb")}, archive));
+    const QByteArray before = readAll(archive);
     QString zipError, unzipError;
     bool zipped, unzipped;
     {
@@ -286,17 +288,15 @@ void tst_Zip::lockedWorkFiles()
         unzipped = Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}, nullptr, &unzipError);
     }
     QCOMPARE(zipped, works);
-    QCOMPARE(unzipped, works);
-    if (works) {
-        QCOMPARE(readAll(unpacked), readAll(dir.filePath("in/KARVELOS.mdb")));
-        QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                 (QStringList{"KARVELOS.mdb", "KARVELOS.zip"}));
-    } else {
+    QVERIFY2(unzipped, qPrintable(unzipError));
+    QCOMPARE(readAll(unpacked), readAll(dir.filePath("in/KARVELOS.mdb")));
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"KARVELOS.mdb", "KARVELOS.zip"}));
+    if (!works) {
+        QCOMPARE(readAll(archive), before);
         QCOMPARE(zipError, QStringLiteral("Impossibile scrivere nella cartella '%1': "
                                           "La cartella non consente di bloccare i file di lavoro.")
                                .arg(dir.filePath("out")));
-        QCOMPARE(unzipError, QStringLiteral("KARVELOS.mdb: La cartella non consente di bloccare i file di lavoro"));
-        QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"KARVELOS.zip"});
     }
 }
 
