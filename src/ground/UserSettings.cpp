@@ -28,6 +28,8 @@ FileWrite::Result SalvaImpostazioniEIni(const clsFileINI &ini, const QList<Valor
                                         const QList<QPair<QString, QString>> &valoriStore)
 {
     const UserStore::Lock blocco;
+    if (!valoriStore.isEmpty() && !blocco.result())
+        return blocco.result();
     // Both new contents are made and put whole on the disk under temporary names first; only then do the
     // two renames, which need no room, take the names.
     QByteArray store;

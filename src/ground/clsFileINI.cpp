@@ -192,6 +192,9 @@ FileWrite::Result clsFileINI::ComponiValori(const QList<ValoreIni> &valori, QStr
     }
     percorso = ProgramFolder::resolveIgnoringCase(m_nomeFile);
     QStringList lines;
+    // A folder, or a link to one, under the file's name is no settings file to read or replace.
+    if (QFileInfo(percorso).isDir())
+        return FileWrite::Result::fromErrno(EISDIR);
     if (QFileInfo::exists(percorso)) {
         // A read-only settings file stays as it is, as with the profile functions.
         if (!QFileInfo(percorso).isWritable())

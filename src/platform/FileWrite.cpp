@@ -1,13 +1,23 @@
 #include "platform/FileWrite.h"
 
+#include "platform/FileLock.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace FileWrite {
 
@@ -46,6 +56,104 @@ int syncFd(int fd)
 int failedErrno(int fallback)
 {
     return errno != 0 ? errno : fallback;
+}
+
+// Puts the names made in a folder (a rename, a new file) on the disk.
+int syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failedErrno(EIO);
+    const int e = syncFd(fd);
+    ::close(fd);
+    return e;
+}
+
+QByteArray folderOf(const QByteArray &name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
+}
+
+// A work file, and the files named after it: the work (the database copy and its journal, the archive
+// and the file libzip writes it to before its rename), and what older versions made beside it.
+const QStringList leftoverPatterns = {QStringLiteral(".karvelos-??????.part"), QStringLiteral(".karvelos-??????.part.*"),
+                                      QStringLiteral(".karvelos-??????.part-*")};
+constexpr int WorkFileNameLength = 21; // ".karvelos-XXXXXX.part"
+
+// True while path still names the file open as fd: the name may have been removed, or removed and
+// made again, since fd was opened.
+bool namesOpenFile(const QByteArray &path, int fd)
+{
+    struct stat byName, byFd;
+    return ::lstat(path.constData(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev
+           && byName.st_ino == byFd.st_ino;
+}
+
+void removeCompanions(const QString &folder, const QString &workFileName)
+{
+    QDir dir(folder);
+    const QStringList names = dir.entryList({workFileName + QLatin1String(".*"), workFileName + QLatin1String("-*")},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    for (const QString &name : names)
+        QFile::remove(dir.filePath(name));
+}
+
+// Whether user may write a file of group gid whose group may write it.
+bool writesThroughGroup(uid_t user, gid_t gid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    if (found->pw_gid == gid)
+        return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(size_t(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0)
+            return false;
+    }
+    return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
+}
+
+// Gives the new file open as fd the owner and group of the file it replaces, as writing in place would
+// keep them. A process that may not give the owner keeps the group when it is one of its own. Where
+// whoever wrote the old file could not write the new one, the replace is refused: the file stays theirs.
+Result keepOwner(int fd, const struct stat &old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0)
+        return {};
+    [[maybe_unused]] const int group = ::fchown(fd, uid_t(-1), old.st_gid);
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return Result::fromErrno(failedErrno(EIO));
+    const mode_t mode = old.st_mode;
+    if (mode & S_IWOTH)
+        return {};
+    if (now.st_gid != old.st_gid && (mode & S_IWGRP))
+        return Result::ownerNotKept();
+    if (now.st_uid != old.st_uid && (mode & S_IWUSR) && !((mode & S_IWGRP) && writesThroughGroup(old.st_uid, now.st_gid)))
+        return Result::ownerNotKept();
+    return {};
+}
+
+// Gives from the permissions, owner and group of the file to, which it is to replace.
+Result keepAttributes(const QByteArray &from, const QByteArray &to)
+{
+    struct stat old;
+    if (::lstat(to.constData(), &old) != 0 || !S_ISREG(old.st_mode))
+        return {};
+    const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return Result::fromErrno(failedErrno(EIO));
+    Result r = ::fchmod(fd, old.st_mode & 07777) == 0 ? Result() : Result::fromErrno(failedErrno(EIO));
+    if (r)
+        r = keepOwner(fd, old);
+    ::close(fd);
+    return r;
 }
 
 }
@@ -87,7 +195,118 @@ int Result::number() const
 
 QString Result::description() const
 {
+    if (m_ownerNotKept)
+        return RuntimeError::descriptionOf(number())
+               + QStringLiteral(": il nuovo file non manterrebbe il proprietario o il gruppo con cui altri utenti lo scrivono");
+    if (m_errno == EISDIR)
+        return QStringLiteral("Una cartella ha il nome del file");
+    if (m_errno == ENOLCK)
+        return QStringLiteral("La cartella non consente di bloccare i file di lavoro");
     return RuntimeError::descriptionOf(number());
+}
+
+Result Result::ownerNotKept()
+{
+    Result r = fromErrno(EPERM);
+    r.m_ownerNotKept = true;
+    return r;
+}
+
+WorkFile::WorkFile(const QString &folder, Locking locking)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    m_result = Result::fromErrno(EEXIST);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QString name = QStringLiteral(".karvelos-");
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".part");
+        const QByteArray encoded = QFile::encodeName(path);
+        // Open for writing, as NFS needs for an exclusive lock; readable by all, so that the clean-up of an
+        // installation run by another user can test the lock where a read-only descriptor takes it.
+        const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            m_result = Result::fromErrno(failedErrno(EIO));
+            return;
+        }
+        const int refused = FileLock::take(fd, LOCK_EX | LOCK_NB);
+        // Until it is locked, another installation's clean-up may take the new file for a leftover and
+        // remove it: then it is no longer under its name, and another name is tried.
+        const bool ours = namesOpenFile(encoded, fd);
+        if (refused == 0 && ours) {
+            m_path = path;
+            m_fd = fd;
+            m_result = Result();
+            return;
+        }
+        if (refused != 0 && refused != EWOULDBLOCK) {
+            if (ours && locking == Locking::WherePossible) {
+                m_path = path;
+                m_fd = fd;
+                m_result = Result();
+                return;
+            }
+            if (ours)
+                ::unlink(encoded.constData());
+            ::close(fd);
+            m_result = Result::fromErrno(ENOLCK);
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+WorkFile::~WorkFile()
+{
+    if (m_fd < 0)
+        return;
+    // Still locked, so that nobody takes the name meanwhile.
+    const QFileInfo info(m_path);
+    removeCompanions(info.path(), info.fileName());
+    QFile::remove(m_path);
+    ::close(m_fd);
+}
+
+void WorkFile::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+void removeLeftovers(const QString &folder)
+{
+    QDir dir(folder);
+    QSet<QString> workFiles;
+    for (const QString &name : dir.entryList(leftoverPatterns, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive))
+        workFiles.insert(name.left(WorkFileNameLength));
+    for (const QString &name : std::as_const(workFiles)) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+        // Open for writing, as NFS needs to test an exclusive lock; another user's work file, which only
+        // reads are allowed on, is tested through a read-only descriptor.
+        int fd = ::open(path.constData(), O_RDWR | flags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path.constData(), O_RDONLY | flags);
+        if (fd < 0) {
+            // Files named after a work file that is gone, or after a link we never make, are left over;
+            // a work file that cannot be opened to test its lock may be in use.
+            if (errno != ENOENT && errno != ELOOP)
+                continue;
+        } else if (FileLock::take(fd, LOCK_EX | LOCK_NB) != 0 || !namesOpenFile(path, fd)) {
+            // Locked by a run going on now, or just removed and made again.
+            ::close(fd);
+            continue;
+        }
+        // Holding the lock, so that a run starting now cannot take this work file as its own.
+        removeCompanions(folder, name);
+        QFile::remove(dir.filePath(name));
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 Result writeAll(QFileDevice &file, QByteArrayView data)
@@ -117,14 +336,14 @@ Result Replacement::open()
     const bool regular = exists && S_ISREG(old.st_mode);
     if (regular && ::access(name.constData(), W_OK) != 0)
         return Result::fromErrno(failedErrno(EACCES));
-    QByteArray temporary = name + ".XXXXXX";
-    errno = 0;
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Result::fromErrno(failedErrno(EIO));
-    m_fd = fd;
-    m_temporary = temporary;
-    // The new file keeps the old one's permissions, or gets the usual ones (mkostemp's are 0600).
+    const QString folder = QFile::decodeName(folderOf(name));
+    // Replaces cut short between writing and renaming left their work files here.
+    removeLeftovers(folder);
+    // A share without locks still takes the settings, as it did before work files were locked.
+    auto work = std::make_unique<WorkFile>(folder, WorkFile::Locking::WherePossible);
+    if (!work->isValid())
+        return work->result();
+    // The new file keeps the old one's permissions, or gets the usual ones.
     mode_t mode = 0666;
     if (regular) {
         mode = old.st_mode & 07777;
@@ -133,56 +352,60 @@ Result Replacement::open()
         ::umask(mask);
         mode &= ~mask;
     }
-    if (::fchmod(fd, mode) != 0) {
-        const int e = failedErrno(EIO);
-        cancel();
-        return Result::fromErrno(e);
-    }
+    if (::fchmod(work->handle(), mode) != 0)
+        return Result::fromErrno(failedErrno(EIO));
+    if (regular)
+        if (const Result kept = keepOwner(work->handle(), old); !kept)
+            return kept;
+    m_work = std::move(work);
     return {};
 }
 
 Result Replacement::write(QByteArrayView data)
 {
-    if (m_fd < 0)
+    if (!m_work || m_prepared)
         return Result::fromErrno(EBADF);
-    return Result::fromErrno(writeFd(m_fd, data));
+    return Result::fromErrno(writeFd(m_work->handle(), data));
 }
 
 Result Replacement::prepare()
 {
-    if (m_fd < 0)
-        return m_temporary.isEmpty() ? Result::fromErrno(EBADF) : Result();
-    int e = syncFd(m_fd);
-    if (::close(m_fd) != 0 && e == 0)
-        e = failedErrno(EIO);
-    m_fd = -1;
-    if (e != 0)
+    if (!m_work)
+        return Result::fromErrno(EBADF);
+    if (m_prepared)
+        return {};
+    // The descriptor stays open, and the work file locked, until the rename.
+    const int e = syncFd(m_work->handle());
+    if (e != 0) {
         cancel();
-    return Result::fromErrno(e);
+        return Result::fromErrno(e);
+    }
+    m_prepared = true;
+    return {};
 }
 
 Result Replacement::commit()
 {
     if (const Result ready = prepare(); !ready)
         return ready;
+    const QByteArray name = QFile::encodeName(m_path);
     // rename takes the name itself: a link standing there is replaced, never followed.
-    const int e = std::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) == 0 ? 0 : failedErrno(EIO);
-    if (e != 0)
-        ::unlink(m_temporary.constData());
-    m_temporary.clear();
-    return Result::fromErrno(e);
+    if (std::rename(QFile::encodeName(m_work->path()).constData(), name.constData()) != 0) {
+        const int e = failedErrno(EIO);
+        cancel();
+        return Result::fromErrno(e);
+    }
+    m_work->release();
+    m_work.reset();
+    m_prepared = false;
+    // Synced data under a name that is not yet on the disk could come back as the old file.
+    return Result::fromErrno(syncFolder(folderOf(name)));
 }
 
 void Replacement::cancel()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_temporary.isEmpty()) {
-        ::unlink(m_temporary.constData());
-        m_temporary.clear();
-    }
+    m_work.reset();
+    m_prepared = false;
 }
 
 Result sync(QFileDevice &file)
@@ -205,9 +428,13 @@ Result sync(const QString &path)
 
 Result renameOver(const QString &from, const QString &to)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return Result();
-    return Result::fromErrno(failedErrno(EIO));
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (const Result kept = keepAttributes(source, target); !kept)
+        return kept;
+    if (std::rename(source.constData(), target.constData()) != 0)
+        return Result::fromErrno(failedErrno(EIO));
+    return Result::fromErrno(syncFolder(folderOf(target)));
 }
 
 Result replace(const QString &path, QByteArrayView data)

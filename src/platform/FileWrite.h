@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
 class QFileDevice;
 
 namespace FileWrite {
@@ -27,20 +29,63 @@ public:
     // The run-time error the failure stands for: 61 disk full, 70 permission denied, 76 path not found,
     // 57 device I/O error, 75 any other; 0 on success.
     int number() const;
-    // Its standard text ("Disco pieno" ...).
+    // Its standard text ("Disco pieno" ...), or what stands in the way where the system's reason would
+    // mislead: a folder under the file's name, a folder whose files cannot be locked.
     QString description() const;
     RuntimeError error() const { return RuntimeError(number(), description()); }
 
+    // A replace refused because the new file could not keep the old one's owner or group, through which
+    // others write it: permission denied, saying so.
+    static Result ownerNotKept();
+
 private:
     int m_errno = 0;
+    bool m_ownerNotKept = false;
 };
+
+// Work in progress in a folder that other programs, of this installation or another, may be using at the
+// same moment: a new empty file under a hidden name of this program's own (".karvelos-XXXXXX.part"), open
+// for writing and locked for as long as the object lives. Work that goes into other files is named after
+// it (companion(".db")), and the lock covers those too; all of them are removed when the object goes.
+class WorkFile
+{
+public:
+    // Where the folder takes no locks at all: no work file, or one unlocked, which no clean-up there can
+    // take for a leftover either, since none can lock it.
+    enum class Locking { Required, WherePossible };
+    explicit WorkFile(const QString &folder, Locking locking = Locking::Required);
+    ~WorkFile();
+    WorkFile(const WorkFile &) = delete;
+    WorkFile &operator=(const WorkFile &) = delete;
+    // False when no work file could be made in the folder, with the reason in result().
+    bool isValid() const { return m_fd >= 0; }
+    Result result() const { return m_result; }
+    QString path() const { return m_path; }
+    // path() followed by suffix, which begins with '.' or '-'.
+    QString companion(const QString &suffix) const { return m_path + suffix; }
+    int handle() const { return m_fd; }
+    // For a work file renamed into place: the lock goes with the descriptor, and no name is removed.
+    void release();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    Result m_result;
+};
+
+// Removes from folder the work files that a run cut short (a kill, a power cut) left there, with the
+// files named after them, and files named after a work file that is gone. A work file still locked
+// belongs to a run going on now, perhaps of another installation, and it stays with its files.
+void removeLeftovers(const QString &folder);
 
 // Every write below replaces or extends the name it is given: a link found under that name is removed
 // and the file takes its place, so that nothing is ever written through a link to somewhere else.
 
-// Replaces path with data: written whole under a temporary name beside it, synced to the disk, then
-// renamed over it. On failure path stays as it was and the temporary file is gone. An existing file that
-// may not be written is left alone (permission denied); the new file keeps the old one's permissions.
+// Replaces path with data: written whole into a work file beside it, synced to the disk, renamed over it,
+// and the folder synced, so that the new name is on the disk too. On failure path stays as it was and the
+// work file is gone; leftovers of replaces cut short in that folder go first. An existing file that may
+// not be written is left alone (permission denied), and so is a folder under the name. The new file keeps
+// the old one's permissions, owner and group (the owner where the process may give it).
 Result replace(const QString &path, QByteArrayView data);
 // Appends data to path, creating it when missing. On failure the file is cut back to its old size.
 Result append(const QString &path, QByteArrayView data);
@@ -69,8 +114,8 @@ public:
 
 private:
     QString m_path;
-    QByteArray m_temporary;
-    int m_fd = -1;
+    std::unique_ptr<WorkFile> m_work;
+    bool m_prepared = false;
 };
 
 // Writes data whole to an open device's descriptor; the device must not be written through Qt as well.
@@ -81,7 +126,8 @@ Result writeAll(QFileDevice &file, QByteArrayView data);
 Result sync(QFileDevice &file);
 Result sync(const QString &path);
 
-// Renames from over to in one step: to, when it exists, stands whole until from takes its place.
+// Renames from over to in one step: to, when it exists, stands whole until from takes its place, which
+// keeps its permissions, owner and group as replace does. The folder is synced after the rename.
 Result renameOver(const QString &from, const QString &to);
 
 }

@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QSettings>
 
+#include "platform/FileLock.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace UserStore {
@@ -412,15 +415,43 @@ QString read(const QString &section, const QString &key)
     return value;
 }
 
+namespace {
+
+// Makes folder and the folders above it: 0, or the errno of the mkdir that failed (a full disk).
+int makeFolder(const QByteArray &folder)
+{
+    if (::mkdir(folder.constData(), 0777) == 0 || errno == EEXIST)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash <= 0)
+        return ENOENT;
+    if (const int e = makeFolder(folder.left(slash)))
+        return e;
+    return ::mkdir(folder.constData(), 0777) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+}
+
 Lock::Lock()
 {
     const QString folder = QFileInfo(path()).absolutePath();
-    // The folder is made first, so that a first save has something to lock.
-    QDir().mkpath(folder);
+    // The folder is made first, so that a first save has something to lock; when it cannot be made, the
+    // save fails for that reason.
+    m_result = FileWrite::Result::fromErrno(makeFolder(QFile::encodeName(folder)));
+    if (!m_result)
+        return;
     m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         return;
-    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    // NFS takes an exclusive lock only on a file open for writing, which a folder never is: there a file
+    // of its own beside the store is locked. Where no lock can be had, the save goes on unlocked.
+    if (FileLock::take(m_fd, LOCK_EX) == EBADF) {
+        ::close(m_fd);
+        m_fd = ::open(QFile::encodeName(path() + QStringLiteral(".lck")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            FileLock::take(m_fd, LOCK_EX);
     }
 }
 
@@ -498,6 +529,8 @@ FileWrite::Result compose(const QString &section, const QList<QPair<QString, QSt
 FileWrite::Result write(const QString &section, const QList<QPair<QString, QString>> &values)
 {
     const Lock lock;
+    if (!lock.result())
+        return lock.result();
     QByteArray out;
     if (const FileWrite::Result composed = compose(section, values, out); !composed)
         return composed;

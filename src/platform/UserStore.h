@@ -28,7 +28,8 @@ FileWrite::Result compose(const QString &section, const QList<QPair<QString, QSt
 
 // Holds the store's folder locked while a save reads the file and replaces it, so that two programs of the
 // same user saving at once do not drop each other's values. The folder is locked, not a file of its own,
-// so that the lock needs no room on the disk.
+// so that the lock needs no room on the disk; on NFS, which locks only files open for writing, a lock file
+// beside the store stands in for it. On a share without locks the save goes on unlocked.
 class Lock
 {
 public:
@@ -36,9 +37,12 @@ public:
     ~Lock();
     Lock(const Lock &) = delete;
     Lock &operator=(const Lock &) = delete;
+    // Failed when the store's folder could not be made (a full disk): no save can follow.
+    FileWrite::Result result() const { return m_result; }
 
 private:
     int m_fd = -1;
+    FileWrite::Result m_result;
 };
 
 }

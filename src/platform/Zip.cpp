@@ -2,22 +2,14 @@
 
 #include "platform/FileWrite.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
-#include <QSet>
-#include <QTemporaryFile>
 
 #include <zip.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace Zip {
 
@@ -41,48 +33,6 @@ QString libzipError(int code)
 QString libzipError(zip_t *za)
 {
     return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
-}
-
-// A work file, and the files named after it: the work (the database copy and its journal, the archive
-// and the file libzip writes it to before its rename), and what older versions made beside it.
-const QStringList leftoverPatterns = {QStringLiteral(".karvelos-??????.part"), QStringLiteral(".karvelos-??????.part.*"),
-                                      QStringLiteral(".karvelos-??????.part-*")};
-constexpr int WorkFileNameLength = 21; // ".karvelos-XXXXXX.part"
-
-// True while path still names the file open as fd: the name may have been removed, or removed and
-// made again, since fd was opened.
-bool namesOpenFile(const QString &path, int fd)
-{
-    struct stat byName, byFd;
-    return ::lstat(QFile::encodeName(path).constData(), &byName) == 0 && ::fstat(fd, &byFd) == 0
-           && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
-}
-
-bool lockNow(int fd)
-{
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
-}
-
-void removeCompanions(const QString &folder, const QString &workFileName)
-{
-    QDir dir(folder);
-    const QStringList names = dir.entryList({workFileName + QLatin1String(".*"), workFileName + QLatin1String("-*")},
-                                            QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
-    for (const QString &name : names)
-        QFile::remove(dir.filePath(name));
-}
-
-QString temporaryIn(const QString &folder)
-{
-    QTemporaryFile f(folder + QStringLiteral("/.karvelos-XXXXXX.part"));
-    f.setAutoRemove(false);
-    if (!f.open())
-        return QString();
-    return f.fileName();
 }
 
 // The entry's Unix file type, when the archive records one: only a plain file is taken.
@@ -114,69 +64,6 @@ bool isSafeEntryName(const QString &name)
         if (c.unicode() < 0x20)
             return false;
     return true;
-}
-
-WorkFile::WorkFile(const QString &folder)
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 20 && m_fd < 0; ++attempt) {
-        QString name = QStringLiteral(".karvelos-");
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".part");
-        // Readable by all, so that the clean-up of an installation run by another user can test the lock.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST || errno == EINTR)
-                continue;
-            return;
-        }
-        // Until it is locked, another installation's clean-up may take the new file for a leftover and
-        // remove it: then it is no longer under its name, and another name is tried.
-        if (lockNow(fd) && namesOpenFile(path, fd)) {
-            m_path = path;
-            m_fd = fd;
-        } else {
-            ::close(fd);
-        }
-    }
-}
-
-WorkFile::~WorkFile()
-{
-    if (m_fd < 0)
-        return;
-    const QFileInfo info(m_path);
-    removeCompanions(info.path(), info.fileName());
-    QFile::remove(m_path);
-    ::close(m_fd);
-}
-
-void removeLeftovers(const QString &folder)
-{
-    QDir dir(folder);
-    QSet<QString> workFiles;
-    for (const QString &name : dir.entryList(leftoverPatterns, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive))
-        workFiles.insert(name.left(WorkFileNameLength));
-    for (const QString &name : std::as_const(workFiles)) {
-        const QString path = dir.filePath(name);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) {
-            // Files named after a work file that is gone, or after a link we never make, are left over;
-            // a work file that cannot be opened to test its lock may be in use.
-            if (errno != ENOENT && errno != ELOOP)
-                continue;
-        } else if (!lockNow(fd) || !namesOpenFile(path, fd)) {
-            // Locked by a backup running now, or just removed and made again.
-            ::close(fd);
-            continue;
-        }
-        // Holding the lock, so that a backup starting now cannot take this work file as its own.
-        removeCompanions(folder, name);
-        QFile::remove(path);
-        if (fd >= 0)
-            ::close(fd);
-    }
 }
 
 bool zipFiles(const QStringList &files, const QString &archive, qint64 maxSize, QString *error)
@@ -214,9 +101,9 @@ bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const Q
     }
     // The archive under way, and the file libzip writes it to, are named after a locked work file, so
     // that the clean-up of another backup into this folder leaves them alone.
-    const WorkFile work(folder);
+    const FileWrite::WorkFile work(folder);
     if (!work.isValid()) {
-        setError(error, QStringLiteral("Impossibile scrivere nella cartella '%1'.").arg(folder));
+        setError(error, QStringLiteral("Impossibile scrivere nella cartella '%1': %2.").arg(folder, work.result().description()));
         return false;
     }
     const QString temporary = work.companion(QStringLiteral(".zip"));
@@ -326,31 +213,26 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
         }
     }
 
-    QList<QPair<QString, QString>> written; // temporary -> final
-    auto discard = [&written] {
-        for (const auto &w : written)
-            QFile::remove(w.first);
-    };
+    // Each file is written whole into a work file, and all of them take their names only at the end.
+    std::vector<std::unique_ptr<FileWrite::Replacement>> written;
+    QStringList targets;
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        const QString temporary = temporaryIn(folder);
-        if (temporary.isEmpty()) {
-            discard();
-            setError(error, QStringLiteral("Impossibile scrivere nella cartella '%1'.").arg(folder));
+        const QString target = folder + QLatin1Char('/') + it.key();
+        auto out = std::make_unique<FileWrite::Replacement>(target);
+        if (const FileWrite::Result opened = out->open(); !opened) {
+            setError(error, QStringLiteral("%1: %2").arg(it.key(), opened.description()));
             return false;
         }
-        written.append({temporary, folder + QLatin1Char('/') + it.key()});
         zip_stat_t st;
         zip_stat_init(&st);
         zip_file_t *entry = zip_fopen_index(za.get(), it.value(), 0);
         if (!entry || zip_stat_index(za.get(), it.value(), 0, &st) != 0) {
             if (entry)
                 zip_fclose(entry);
-            discard();
             setError(error, QStringLiteral("%1: %2").arg(it.key(), libzipError(za.get())));
             return false;
         }
-        QFile out(temporary);
-        bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        bool ok = true;
         qint64 total = 0;
         char buffer[64 * 1024];
         while (ok) {
@@ -362,36 +244,35 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
             }
             if (n == 0)
                 break;
-            if (const FileWrite::Result scritto = FileWrite::writeAll(out, QByteArrayView(buffer, n)); !scritto) {
+            if (const FileWrite::Result scritto = out->write(QByteArrayView(buffer, n)); !scritto) {
                 ok = false;
                 setError(error, QStringLiteral("%1: %2").arg(it.key(), scritto.description()));
             }
             total += n;
         }
         zip_fclose(entry);
-        ok = ok && ((st.valid & ZIP_STAT_SIZE) == 0 || zip_uint64_t(total) == st.size);
+        if (ok && (st.valid & ZIP_STAT_SIZE) != 0 && zip_uint64_t(total) != st.size) {
+            ok = false;
+            setError(error, QStringLiteral("Impossibile estrarre '%1'.").arg(it.key()));
+        }
         if (ok) {
-            if (const FileWrite::Result synced = FileWrite::sync(out); !synced) {
+            if (const FileWrite::Result synced = out->prepare(); !synced) {
                 ok = false;
                 setError(error, QStringLiteral("%1: %2").arg(it.key(), synced.description()));
             }
         }
-        out.close();
-        if (!ok) {
-            discard();
-            if (error && error->isEmpty())
-                *error = QStringLiteral("Impossibile estrarre '%1'.").arg(it.key());
+        if (!ok)
             return false;
-        }
+        written.push_back(std::move(out));
+        targets << target;
     }
-    for (const auto &w : written) {
-        if (!FileWrite::renameOver(w.first, w.second)) {
-            discard();
-            setError(error, QStringLiteral("Impossibile scrivere '%1'.").arg(w.second));
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (!written[i]->commit()) {
+            setError(error, QStringLiteral("Impossibile scrivere '%1'.").arg(targets.at(int(i))));
             return false;
         }
         if (extracted)
-            extracted->append(w.second);
+            extracted->append(targets.at(int(i)));
     }
     return true;
 }

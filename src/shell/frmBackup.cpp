@@ -209,12 +209,13 @@ bool ArchiviaBaseDati(const QString &percorsoDB, const QByteArray &chiave, const
     const QString cartella = QFileInfo(archivio).absolutePath();
     // A backup killed midway leaves its work files behind, each as large as the database; those of a
     // backup running now, of this installation or another, stay.
-    Zip::removeLeftovers(cartella);
+    FileWrite::removeLeftovers(cartella);
     // The copy is named after a locked work file, which removes it and its journal when it goes.
-    const Zip::WorkFile lavoro(cartella);
+    const FileWrite::WorkFile lavoro(cartella);
     if (!lavoro.isValid()) {
         if (errore)
-            *errore = QStringLiteral("Impossibile scrivere nella cartella '%1'.").arg(cartella);
+            *errore = QStringLiteral("Impossibile scrivere nella cartella '%1': %2.")
+                          .arg(cartella, lavoro.result().description());
         return false;
     }
     const QString copia = lavoro.companion(QStringLiteral(".db"));
@@ -227,7 +228,7 @@ bool ArchiviaBaseDati(const QString &percorsoDB, const QByteArray &chiave, const
     return ok;
 }
 
-EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, const QString &fileBak)
+EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, const QString &fileBak, QString *motivo)
 {
     const QString nome = NomeArchivioBackup(fileBak);
     const QString cartella = CartellaDelPercorso(fileBak);
@@ -238,7 +239,7 @@ EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, 
     if (!esclusiva.held())
         return EsitoArchivio::InUso;
     // The archive replaces an older one only once complete, so a failed backup keeps the last good one.
-    if (!ArchiviaBaseDati(percorsoDB, chiave, archivio, GrandezzaZip(cartella))) {
+    if (!ArchiviaBaseDati(percorsoDB, chiave, archivio, GrandezzaZip(cartella), motivo)) {
         // Held by a connection that does not take the program's lock (another program, a share that does
         // not carry it): the copy found the database busy.
         return EngineFiles::ExclusiveLock(percorsoDB, 0).busy() ? EsitoArchivio::InUso : EsitoArchivio::Fallito;
@@ -542,7 +543,8 @@ void frmBackup::cmdConfermaBak_Click()
         Hourglass::set(true);
         cmdConfermaBak->setEnabled(false);
         cmdEsci_0->setEnabled(false);
-        const EsitoArchivio esito = EseguiBackup(database, ChiaveBaseDati(), txtFileBak->text());
+        QString motivo;
+        const EsitoArchivio esito = EseguiBackup(database, ChiaveBaseDati(), txtFileBak->text(), &motivo);
         gFileIni().setSezione(QStringLiteral("BaseDati"));
         if (esito == EsitoArchivio::InUso) {
             Hourglass::set(false);
@@ -554,7 +556,9 @@ void frmBackup::cmdConfermaBak_Click()
         } else {
             gFileIni().Scrivi(QStringLiteral("FileBackup"), QString());
             Hourglass::set(false);
-            MessageBox::show(QStringLiteral("Backup fallito"), MsgButtons::Ok, MsgIcon::Critical);
+            MessageBox::show(motivo.isEmpty() ? QStringLiteral("Backup fallito")
+                                              : QStringLiteral("Backup fallito") + crlf + motivo,
+                             MsgButtons::Ok, MsgIcon::Critical);
         }
         cmdConfermaBak->setEnabled(true);
         cmdEsci_0->setEnabled(true);

@@ -45,9 +45,10 @@ bool ArchiviaBaseDati(const QString &percorsoDB, const QByteArray &chiave, const
 
 // The backup for the chosen file fileBak. The database is held exclusively meanwhile: InUso while any
 // other connection has it open. Fallito when the archive could not be written (an archive already
-// there is then left as it was). Throws RuntimeError for the window's error path (a name without
-// '.', a file that cannot be replaced).
-EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, const QString &fileBak);
+// there is then left as it was), with the reason in *motivo. Throws RuntimeError for the window's error
+// path (a name without '.', a file that cannot be replaced).
+EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, const QString &fileBak,
+                           QString *motivo = nullptr);
 
 // Puts the database back from archivio through the sub-folder DBUnzip of cartellaProgramma;
 // conservaCopia keeps a copy of the replaced database in BackupDB. The database is held exclusively

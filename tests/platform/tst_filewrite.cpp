@@ -1,5 +1,6 @@
 // The three ways the program writes a file, when the write goes through and when it fails: what stays
 // on the disk, and the run-time error the user is told.
+#include "LockSeam.h"
 #include "TestSupport.h"
 
 #include "platform/FileWrite.h"
@@ -11,6 +12,11 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <memory>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,6 +24,11 @@ namespace {
 
 // The errno the next syncs fail with; 0 lets them through.
 int syncFailure = 0;
+// The file whose content is noted each time a folder is synced, and the contents noted.
+QString watched;
+QList<QByteArray> atFolderSync;
+// The errno with which fchown refuses every change; 0 lets it through.
+int chownFailure = 0;
 
 const QByteArray missing("<none>");
 const QByteArray before("[BaseDati]\r\nNumDoma=1\r\n");
@@ -38,7 +49,40 @@ extern "C" int fsync(int fd)
         errno = syncFailure;
         return -1;
     }
+    struct stat st;
+    if (!watched.isEmpty() && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        atFolderSync << readAll(watched);
     return int(::syscall(SYS_fsync, fd));
+}
+
+// A process that may not give a file away, as any but root.
+extern "C" int fchown(int fd, uid_t owner, gid_t group)
+{
+    if (chownFailure != 0) {
+        errno = chownFailure;
+        return -1;
+    }
+    return int(::syscall(SYS_fchown, fd, owner, group));
+}
+
+namespace {
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A group of the process other than its own, for a file to keep; 0 when it has none.
+gid_t otherGroup()
+{
+    gid_t groups[256];
+    const int n = ::getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] != ::getegid())
+            return groups[i];
+    return 0;
+}
+
 }
 
 class TestFileWrite : public QObject
@@ -172,6 +216,219 @@ private slots:
         QCOMPARE(readAll(target), to);
         if (case_ == QLatin1String("folder"))
             QCOMPARE(readAll(target + QStringLiteral("/dentro")), before);
+    }
+
+    // What a replace gives the new file: the old one's permissions, owner and group, or the usual ones for
+    // a new file; where the owner or group that others write it through cannot be kept, nothing changes.
+    void keepsAttributes_data()
+    {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<int>("number");
+
+        QTest::newRow("mode kept") << "0640" << 0;
+        QTest::newRow("new file under umask 022") << "new" << 0;
+        QTest::newRow("new file under umask 002") << "new 002" << 0;
+        QTest::newRow("owner and group kept") << "owner" << 0;
+        QTest::newRow("group written by others, not kept") << "refused" << 70;
+        QTest::newRow("written by all, owner not kept") << "open to all" << 0;
+    }
+    void keepsAttributes()
+    {
+        QFETCH(QString, case_);
+        QFETCH(int, number);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("KARVELOS.INI"));
+        const QByteArray name = QFile::encodeName(path);
+        uid_t owner = ::geteuid();
+        gid_t group = ::getegid();
+        const bool fresh = case_.startsWith(QLatin1String("new"));
+        const mode_t newMask = case_ == QLatin1String("new 002") ? 002 : 022;
+        mode_t mode = 0666 & ~newMask;
+        if (!fresh) {
+            QVERIFY(FileWrite::replace(path, before).ok());
+            if (case_ == QLatin1String("0640")) {
+                mode = 0640;
+            } else {
+                // Run as root: another owner and group; otherwise another group of the process.
+                mode = case_ == QLatin1String("open to all") ? 0666 : 0664;
+                if (::geteuid() == 0) {
+                    owner = 65534;
+                    group = 65534;
+                } else if (otherGroup() != 0) {
+                    group = otherGroup();
+                } else {
+                    QSKIP("the process has no second group");
+                }
+                QCOMPARE(::chown(name.constData(), owner, group), 0);
+            }
+            QCOMPARE(::chmod(name.constData(), mode), 0);
+        }
+        const mode_t mask = ::umask(newMask);
+        chownFailure = case_ == QLatin1String("refused") || case_ == QLatin1String("open to all") ? EPERM : 0;
+        const FileWrite::Result result = FileWrite::replace(path, data);
+        chownFailure = 0;
+        ::umask(mask);
+
+        QCOMPARE(result.number(), number);
+        QCOMPARE(readAll(path), number == 0 ? data : before);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
+        struct stat st;
+        QCOMPARE(::stat(name.constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode);
+        if (case_ == QLatin1String("open to all")) {
+            QCOMPARE(st.st_uid, ::geteuid());
+        } else {
+            QCOMPARE(st.st_uid, owner);
+            QCOMPARE(st.st_gid, group);
+        }
+        if (case_ == QLatin1String("refused"))
+            QVERIFY(result.description().startsWith(QStringLiteral("Autorizzazione negata: ")));
+    }
+
+    // A replace cut short (a kill between the write and the rename) leaves its work file; the next replace
+    // in that folder removes it, and keeps the work file of a replace going on now.
+    void leftoverTemporaries()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("KARVELOS.INI"));
+        QVERIFY(FileWrite::replace(path, before).ok());
+        FileWrite::Replacement running(dir.filePath(QStringLiteral("KARVELOS.conf")));
+        QVERIFY(running.open().ok());
+        QVERIFY(running.write(data).ok());
+        QStringList live = entries(dir.path());
+        QFile left(dir.filePath(QStringLiteral(".karvelos-Ab12Cd.part")));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(data);
+        left.close();
+
+        QVERIFY(FileWrite::replace(path, data).ok());
+        QCOMPARE(entries(dir.path()), live);
+        QVERIFY(running.commit().ok());
+        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("KARVELOS.INI"), QStringLiteral("KARVELOS.conf")}));
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("KARVELOS.conf"))), data);
+    }
+
+    // The new name must be on the disk, not only the new content: the folder is synced after the rename.
+    void syncsFolderAfterRename()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("KARVELOS.INI"));
+        QVERIFY(FileWrite::replace(path, before).ok());
+        for (const bool renameOver : {false, true}) {
+            watched = path;
+            atFolderSync.clear();
+            if (renameOver) {
+                QVERIFY(FileWrite::scratch(dir.filePath(QStringLiteral("nuovo.tmp")), before).ok());
+                QVERIFY(FileWrite::renameOver(dir.filePath(QStringLiteral("nuovo.tmp")), path).ok());
+            } else {
+                QVERIFY(FileWrite::replace(path, data).ok());
+            }
+            watched.clear();
+            QVERIFY(!atFolderSync.isEmpty());
+            QCOMPARE(atFolderSync.last(), renameOver ? before : data);
+        }
+    }
+
+    // A rename that fails (a folder put under the name meanwhile) leaves neither the file nor its work file.
+    void commitFails()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("KARVELOS.INI"));
+        FileWrite::Replacement file(path);
+        QVERIFY(file.open().ok());
+        QVERIFY(file.write(data).ok());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("KARVELOS.INI")));
+        QVERIFY(FileWrite::replace(path + QStringLiteral("/dentro"), before).ok());
+        const FileWrite::Result result = file.commit();
+        QVERIFY(!result.ok());
+        QCOMPARE(result.description(), QStringLiteral("Una cartella ha il nome del file"));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
+        QCOMPARE(readAll(path + QStringLiteral("/dentro")), before);
+        // A replace asked over a folder is refused before anything is made.
+        const FileWrite::Result over = FileWrite::replace(path, data);
+        QCOMPARE(over.number(), 75);
+        QCOMPARE(over.description(), QStringLiteral("Una cartella ha il nome del file"));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
+    }
+
+    // Two programs may work in one folder at the same moment: the clean-up takes what a run cut short left
+    // there, never the work of a run still going. On NFS the lock is tested as it is taken there.
+    void leftovers_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("local disk") << -1;
+        QTest::newRow("nfs") << int(LockRefusal::Nfs);
+    }
+    void leftovers()
+    {
+        QFETCH(int, kind);
+        std::unique_ptr<LockRefusal> refusal;
+        if (kind >= 0)
+            refusal = std::make_unique<LockRefusal>(LockRefusal::Kind(kind));
+        QTemporaryDir dir;
+        const QStringList notOurs = {".karvelos-appunti.txt", ".karvelos-Ab12Cd.partita", "bozza.part", "fuori.txt"};
+        for (const QString &name : notOurs)
+            QVERIFY(FileWrite::scratch(dir.filePath(name), "mio").ok());
+        QStringList live;
+        {
+            const FileWrite::WorkFile running(dir.path());
+            QVERIFY(running.isValid());
+            const QString workName = QFileInfo(running.path()).fileName();
+            live << workName;
+            // The database copy with its journal, the archive and the file libzip writes it to.
+            for (const char *suffix : {".db", ".db-journal", ".zip", ".zip.k3x9Qa"}) {
+                QVERIFY(FileWrite::scratch(running.companion(QLatin1String(suffix)), "in corso").ok());
+                live << workName + QLatin1String(suffix);
+            }
+            // A run cut short: its work file, no longer locked, with what is named after it; files named after
+            // a work file already gone, alone or not; what older versions left; a link under a work file's name.
+            for (const char *name : {".karvelos-Ab12Cd.part", ".karvelos-Ab12Cd.part.db", ".karvelos-Ab12Cd.part.zip.Qq11Ww",
+                                     ".karvelos-Gone00.part.db-journal", ".karvelos-Zz99Yy.part-journal",
+                                     ".karvelos-Zz99Yy.part.k3x9Qa", ".karvelos-Lone00.part-journal"})
+                QVERIFY(FileWrite::scratch(dir.filePath(QLatin1String(name)), "rimasto").ok());
+            QVERIFY(QFile::link(dir.filePath("fuori.txt"), dir.filePath(".karvelos-Link00.part")));
+
+            FileWrite::removeLeftovers(dir.path());
+            QStringList expected = live + notOurs;
+            expected.sort();
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+            QCOMPARE(readAll(running.companion(".db")), QByteArray("in corso"));
+        }
+        // A finished run takes its own files with it.
+        QStringList expected = notOurs;
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+        QCOMPARE(readAll(dir.filePath("fuori.txt")), QByteArray("mio"));
+    }
+
+    // Where no lock can be had, a work file that must be locked is not made, none is left, and the reason
+    // is told; a replace goes on with one unlocked, which no clean-up there can lock and take either.
+    void workFileWithoutLocks()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("KARVELOS.INI"));
+        QVERIFY(FileWrite::replace(path, before).ok());
+        FileWrite::Result result;
+        {
+            const LockRefusal refusal(LockRefusal::NoLocks);
+            const FileWrite::WorkFile work(dir.path());
+            QVERIFY(!work.isValid());
+            QCOMPARE(work.result().description(), QStringLiteral("La cartella non consente di bloccare i file di lavoro"));
+            result = FileWrite::replace(path, data);
+            // Unlocked and unheld alike to a clean-up that cannot lock: it stays.
+            const FileWrite::WorkFile running(dir.path(), FileWrite::WorkFile::Locking::WherePossible);
+            QVERIFY(running.isValid());
+            FileWrite::removeLeftovers(dir.path());
+            QVERIFY(QFileInfo::exists(running.path()));
+        }
+        QVERIFY(result.ok());
+        QCOMPARE(readAll(path), data);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
     }
 
     // The system's reason for a failure, as the run-time error the user is told.

@@ -1,6 +1,7 @@
 // The per-user store read and written by the program: the same file and format as QSettings, so that
 // what earlier versions saved is read and what is saved now reads back the same in either; a failed
 // write leaves the file as it was.
+#include "LockSeam.h"
 #include "TestSupport.h"
 
 #include "platform/UserStore.h"
@@ -12,6 +13,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 class TestUserStore : public QObject
@@ -143,18 +145,33 @@ private slots:
     }
 
     // Two saves at once, each of its own key, both stand afterwards: each reads the file and replaces it
-    // while the other waits.
+    // while the other waits. On NFS, which locks no folder, the wait goes through a lock file.
+    void savesAtOnceKeepEachOther_data()
+    {
+        QTest::addColumn<bool>("nfs");
+        QTest::newRow("local disk") << false;
+        QTest::newRow("nfs") << true;
+    }
     void savesAtOnceKeepEachOther()
     {
+        QFETCH(bool, nfs);
+        std::unique_ptr<LockRefusal> refusal;
+        if (nfs)
+            refusal = std::make_unique<LockRefusal>(LockRefusal::Nfs);
         TestProgramFolder folder;
         QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("Proxy"), QStringLiteral("0")},
                                                               {QStringLiteral("Porta"), QStringLiteral("0")}})
                     .ok());
-        const auto salva = [](const QString &key) {
-            return QThread::create([key] {
-                for (int i = 1; i <= 500; ++i)
+        // A save made while the other read the file would be lost when the other replaces it.
+        std::atomic<int> lost{0};
+        const auto salva = [&lost](const QString &key) {
+            return QThread::create([key, &lost] {
+                for (int i = 1; i <= 500; ++i) {
                     if (!UserStore::write(QStringLiteral("KARVELOS"), {{key, QString::number(i)}}).ok())
                         return;
+                    if (UserStore::read(QStringLiteral("KARVELOS"), key) != QString::number(i))
+                        ++lost;
+                }
             });
         };
         std::unique_ptr<QThread> proxy(salva(QStringLiteral("Proxy")));
@@ -163,6 +180,7 @@ private slots:
         porta->start();
         QVERIFY(proxy->wait(60000));
         QVERIFY(porta->wait(60000));
+        QCOMPARE(lost.load(), 0);
         QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("Proxy")), QStringLiteral("500"));
         QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("Porta")), QStringLiteral("500"));
     }

@@ -1,3 +1,4 @@
+#include "LockSeam.h"
 #include "TestSupport.h"
 
 #include "platform/Zip.h"
@@ -99,7 +100,8 @@ private slots:
     void failedZipKeepsOldArchive();
     void unzipOnFullDisk();
     void maxSize();
-    void leftovers();
+    void lockedWorkFiles_data();
+    void lockedWorkFiles();
 };
 
 void tst_Zip::roundTrip()
@@ -254,44 +256,48 @@ void tst_Zip::maxSize()
     QVERIFY(Zip::zipFiles({dir.filePath("a.mdb")}, dir.filePath("a.zip"), 1400000));
 }
 
-// Two installations may back up into one folder at the same moment: the clean-up before one backup takes
-// what a run cut short left there, never the work of a backup still running.
-void tst_Zip::leftovers()
+// The archive and the unpacked files are made in locked work files: on NFS, which locks only files open
+// for writing, both go through; where no lock can be had, no archive is made and the reason is given,
+// while the unpacked files, replaced as any file is, still go through.
+void tst_Zip::lockedWorkFiles_data()
 {
-    QTemporaryDir dir;
-    const QStringList notOurs = {".karvelos-appunti.txt", ".karvelos-Ab12Cd.partita", "bozza.part", "fuori.txt"};
-    for (const QString &name : notOurs)
-        writeFile(dir.filePath(name), "mio");
-    QStringList live;
-    {
-        const Zip::WorkFile running(dir.path());
-        QVERIFY(running.isValid());
-        const QString workName = QFileInfo(running.path()).fileName();
-        live << workName;
-        // The database copy with its journal, the archive and the file libzip writes it to.
-        for (const char *suffix : {".db", ".db-journal", ".zip", ".zip.k3x9Qa"}) {
-            writeFile(running.companion(QLatin1String(suffix)), "in corso");
-            live << workName + QLatin1String(suffix);
-        }
-        // A run cut short: its work file, no longer locked, with what is named after it; files named after
-        // a work file already gone; what older versions left; a link under a work file's name.
-        for (const char *name : {".karvelos-Ab12Cd.part", ".karvelos-Ab12Cd.part.db", ".karvelos-Ab12Cd.part.zip.Qq11Ww",
-                                 ".karvelos-Gone00.part.db-journal", ".karvelos-Zz99Yy.part-journal",
-                                 ".karvelos-Zz99Yy.part.k3x9Qa"})
-            writeFile(dir.filePath(QLatin1String(name)), "rimasto");
-        QVERIFY(QFile::link(dir.filePath("fuori.txt"), dir.filePath(".karvelos-Link00.part")));
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("works");
+    QTest::newRow("nfs") << int(LockRefusal::Nfs) << true;
+    QTest::newRow("no locks") << int(LockRefusal::NoLocks) << false;
+}
 
-        Zip::removeLeftovers(dir.path());
-        QStringList expected = live + notOurs;
-        expected.sort();
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
-        QCOMPARE(readAll(running.companion(".db")), QByteArray("in corso"));
+void tst_Zip::lockedWorkFiles()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, works);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("in");
+    QDir(dir.path()).mkdir("out");
+    writeFile(dir.filePath("in/KARVELOS.mdb"), randomBytes(5000));
+    const QString archive = dir.filePath("out/KARVELOS.zip");
+    const QString unpacked = dir.filePath("out/KARVELOS.mdb");
+    if (!works)
+        QVERIFY(Zip::zipFiles({dir.filePath("in/KARVELOS.mdb")}, archive));
+    const QByteArray before = readAll(archive);
+    QString zipError, unzipError;
+    bool zipped, unzipped;
+    {
+        const LockRefusal refusal{LockRefusal::Kind(kind)};
+        zipped = Zip::zipFiles({dir.filePath("in/KARVELOS.mdb")}, archive, 0, &zipError);
+        unzipped = Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}, nullptr, &unzipError);
     }
-    // A finished run takes its own files with it.
-    QStringList expected = notOurs;
-    expected.sort();
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
-    QCOMPARE(readAll(dir.filePath("fuori.txt")), QByteArray("mio"));
+    QCOMPARE(zipped, works);
+    QVERIFY2(unzipped, qPrintable(unzipError));
+    QCOMPARE(readAll(unpacked), readAll(dir.filePath("in/KARVELOS.mdb")));
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"KARVELOS.mdb", "KARVELOS.zip"}));
+    if (!works) {
+        QCOMPARE(readAll(archive), before);
+        QCOMPARE(zipError, QStringLiteral("Impossibile scrivere nella cartella '%1': "
+                                          "La cartella non consente di bloccare i file di lavoro.")
+                               .arg(dir.filePath("out")));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Zip)

@@ -1,4 +1,5 @@
 #include "DbPeer.h"
+#include "LockSeam.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
 
@@ -231,6 +232,8 @@ private slots:
     void recuperoConBaseDatiTenutaDaAltroProgramma();
     void backupConScritturaConcorrente();
     void rimasugliDiUnBackupInterrotto();
+    void backupSuCondivisione_data();
+    void backupSuCondivisione();
     void dueInstallazioniNellaStessaCartella();
     void finestra();
 };
@@ -1073,6 +1076,44 @@ void tst_Backup::rimasugliDiUnBackupInterrotto()
                                             QDir::Files | QDir::Hidden, QDir::Name),
              (QStringList{QStringLiteral(".karvelos-Ab12Cd.partita"), QStringLiteral(".karvelos-appunti.txt"),
                           QStringLiteral("bozza.part")}));
+    chiudi(f);
+}
+
+// A backup onto a share: NFS locks only files open for writing, and the backup goes through; a share
+// without locks takes no work file, and the backup says so and leaves nothing there.
+void tst_Backup::backupSuCondivisione_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<QString>("messaggio");
+    QTest::newRow("nfs") << int(LockRefusal::Nfs) << QStringLiteral("Backup eseguito con successo.");
+    QTest::newRow("senza blocchi") << int(LockRefusal::NoLocks)
+                                   << QStringLiteral("Backup fallito") + crlf
+                                          + QStringLiteral("Impossibile scrivere nella cartella '%1': "
+                                                           "La cartella non consente di bloccare i file di lavoro.");
+}
+
+void tst_Backup::backupSuCondivisione()
+{
+    QFETCH(int, tipo);
+    QFETCH(QString, messaggio);
+    Installazione inst;
+    QDir(inst.pf.path()).mkdir(QStringLiteral("Rete"));
+    const QString rete = inst.pf.file(QStringLiteral("Rete"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    {
+        const LockRefusal rifiuto(LockRefusal::Kind(tipo), rete);
+        backupIn(f, rete + QStringLiteral("/KARVELOS.zip"));
+    }
+    QCOMPARE(UiScript::lastBox().text, messaggio.arg(rete));
+    const bool riuscito = tipo == LockRefusal::Nfs;
+    QCOMPARE(QDir(rete).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             riuscito ? QStringList{QStringLiteral("KARVELOS.zip")} : QStringList());
+    if (riuscito) {
+        QTemporaryDir fuori;
+        QVERIFY(Zip::unzip(rete + QStringLiteral("/KARVELOS.zip"), fuori.path(), {QStringLiteral("KARVELOS.mdb")}));
+        QCOMPARE(contenuto(fuori.filePath(QStringLiteral("KARVELOS.mdb"))).last(), QStringLiteral("integrity_check=ok"));
+    }
     chiudi(f);
 }
 

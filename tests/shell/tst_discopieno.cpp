@@ -47,10 +47,30 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Set by a writer that meets a full ext4 disk, where a new folder finds no room either.
+bool cartellePiene = false;
+
+}
+
+extern "C" int mkdir(const char *path, mode_t mode)
+{
+    if (cartellePiene) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return int(::syscall(SYS_mkdir, path, mode));
+}
 
 namespace {
 
@@ -318,6 +338,50 @@ const QList<Scrittore> &scrittori()
              w.ImgOk->click();
              return !w.isVisible() || !LeggiImpostazione(QStringLiteral("Proxy")).isEmpty()
                     || !LeggiImpostazione(QStringLiteral("Porta")).isEmpty();
+         }},
+        // The first save ever makes the store's folder, which a full disk refuses.
+        {QStringLiteral("prima impostazione dell'utente"), 1 << 20, nonSalvate, {QStringLiteral("KARVELOS.INI"), negozio},
+         [](const TestProgramFolder &cartella) { TestDatabase::useSettingsFile(cartella); },
+         [](QStringList &) {
+             frmOpzioni w;
+             w.show();
+             w.txtEMail->setText(indirizzoNuovo);
+             cartellePiene = true;
+             w.cmdSalva->click();
+             cartellePiene = false;
+             return !w.isVisible() || LeggiImpostazione(QStringLiteral("E-Mail")) == indirizzoNuovo;
+         }},
+        // Not a full disk: a folder, or a link to one, stands under the settings file's name.
+        {QStringLiteral("cartella al posto delle impostazioni"), 1 << 20,
+         QStringLiteral("Salvataggio dati: Impostazioni non salvate: Una cartella ha il nome del file"), {negozio},
+         [](const TestProgramFolder &cartella) {
+             preparaImpostazioni(cartella);
+             QFile::remove(cartella.file(QStringLiteral("KARVELOS.INI")));
+             QDir(cartella.path()).mkdir(QStringLiteral("KARVELOS.INI"));
+         },
+         [](QStringList &) {
+             frmOpzioni w;
+             w.show();
+             UiScript::fileNext(QStringLiteral("/rete/NUOVO.mdb"));
+             w.cmdSfoglia->click();
+             w.txtEMail->setText(indirizzoNuovo);
+             return salvaOpzioni(w);
+         }},
+        {QStringLiteral("collegamento a una cartella al posto delle impostazioni"), 1 << 20,
+         QStringLiteral("Salvataggio dati: Impostazioni non salvate: Una cartella ha il nome del file"), {negozio},
+         [](const TestProgramFolder &cartella) {
+             preparaImpostazioni(cartella);
+             QFile::remove(cartella.file(QStringLiteral("KARVELOS.INI")));
+             QDir(cartella.path()).mkdir(QStringLiteral("Altrove"));
+             QFile::link(cartella.file(QStringLiteral("Altrove")), cartella.file(QStringLiteral("KARVELOS.INI")));
+         },
+         [](QStringList &) {
+             frmOpzioni w;
+             w.show();
+             UiScript::fileNext(QStringLiteral("/rete/NUOVO.mdb"));
+             w.cmdSfoglia->click();
+             w.txtEMail->setText(indirizzoNuovo);
+             return salvaOpzioni(w);
          }},
         {QStringLiteral("PDF della stampa"), 4096, QStringLiteral("Disco pieno"), {QStringLiteral("Domanda.pdf")},
          [](const TestProgramFolder &cartella) {
