@@ -156,6 +156,17 @@ bool salvaOpzioni(frmOpzioni &w)
     return !w.isVisible() || indirizzoCreduto();
 }
 
+// Options with a new database path and a new e-mail address: both files change.
+bool salvaNuovoPercorso(QStringList &)
+{
+    frmOpzioni w;
+    w.show();
+    UiScript::fileNext(QStringLiteral("/rete/NUOVO.mdb"));
+    w.cmdSfoglia->click();
+    w.txtEMail->setText(indirizzoNuovo);
+    return salvaOpzioni(w);
+}
+
 const QList<Scrittore> &scrittori()
 {
     static const QList<Scrittore> tabella = {
@@ -257,14 +268,7 @@ const QList<Scrittore> &scrittori()
         // Saves the user asks for: the window says they were not made, stays open and ends nothing.
         {QStringLiteral("opzioni di installazione"), 512, nonSalvate, {QStringLiteral("KARVELOS.INI"), negozio},
          preparaImpostazioni,
-         [](QStringList &) {
-             frmOpzioni w;
-             w.show();
-             UiScript::fileNext(QStringLiteral("/rete/NUOVO.mdb"));
-             w.cmdSfoglia->click();
-             w.txtEMail->setText(indirizzoNuovo);
-             return salvaOpzioni(w);
-         }},
+         salvaNuovoPercorso},
         // The new type fits, the path after it does not: the type goes back, so that neither changes.
         {QStringLiteral("percorso del database"), 64, nonSalvate, {QStringLiteral("KARVELOS.INI"), negozio},
          [](const TestProgramFolder &cartella) {
@@ -359,14 +363,7 @@ const QList<Scrittore> &scrittori()
              QFile::remove(cartella.file(QStringLiteral("KARVELOS.INI")));
              QDir(cartella.path()).mkdir(QStringLiteral("KARVELOS.INI"));
          },
-         [](QStringList &) {
-             frmOpzioni w;
-             w.show();
-             UiScript::fileNext(QStringLiteral("/rete/NUOVO.mdb"));
-             w.cmdSfoglia->click();
-             w.txtEMail->setText(indirizzoNuovo);
-             return salvaOpzioni(w);
-         }},
+         salvaNuovoPercorso},
         {QStringLiteral("collegamento a una cartella al posto delle impostazioni"), 1 << 20,
          QStringLiteral("Salvataggio dati: Impostazioni non salvate: Una cartella ha il nome del file"), {negozio},
          [](const TestProgramFolder &cartella) {
@@ -375,14 +372,7 @@ const QList<Scrittore> &scrittori()
              QDir(cartella.path()).mkdir(QStringLiteral("Altrove"));
              QFile::link(cartella.file(QStringLiteral("Altrove")), cartella.file(QStringLiteral("KARVELOS.INI")));
          },
-         [](QStringList &) {
-             frmOpzioni w;
-             w.show();
-             UiScript::fileNext(QStringLiteral("/rete/NUOVO.mdb"));
-             w.cmdSfoglia->click();
-             w.txtEMail->setText(indirizzoNuovo);
-             return salvaOpzioni(w);
-         }},
+         salvaNuovoPercorso},
         {QStringLiteral("PDF della stampa"), 4096, QStringLiteral("Disco pieno"), {QStringLiteral("Domanda.pdf")},
          [](const TestProgramFolder &cartella) {
              cartella.write(QStringLiteral("Domanda.pdf"), QStringLiteral("%PDF della stampa precedente"));
