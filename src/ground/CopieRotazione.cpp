@@ -73,6 +73,11 @@ QString TestoErrore(int numero)
 
 namespace {
 
+QString NonBaseDatiDelProgramma(const QString &percorso)
+{
+    return QStringLiteral("'%1' non è una base dati del programma, o ha un'altra password.").arg(QFileInfo(percorso).fileName());
+}
+
 // How long a copy waits for another connection's write to end.
 constexpr int AttesaMs = 2000;
 
@@ -96,8 +101,7 @@ int esitoCopia(int numero, const QString &testo, QString *descrizione)
 // Opens a database with the key and reads its catalogue: that proves the key and, on a connection that may
 // write, rolls back the journal of a connection that died inside a transaction, so that what is read is
 // the database as last committed. The SQLite result; *db is null unless it is SQLITE_OK.
-int apriConChiave(const QString &percorso, int flags, const QByteArray &chiave, sqlite3 **db,
-                  QString *messaggio = nullptr)
+int apriConChiave(const QString &percorso, int flags, const QByteArray &chiave, sqlite3 **db)
 {
     *db = nullptr;
     int rc = EngineFiles::open(percorso, db, flags);
@@ -107,8 +111,6 @@ int apriConChiave(const QString &percorso, int flags, const QByteArray &chiave, 
         rc = sqlite3_exec(*db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
-        if (messaggio && *db)
-            *messaggio = QString::fromUtf8(sqlite3_errmsg(*db));
         sqlite3_close(*db);
         *db = nullptr;
     }
@@ -246,12 +248,13 @@ int CopiaConsistenteDB(const QString &sorgente, const QString &destinazione, con
     // Opened for writing, so that a journal left by a workstation killed in a transaction is rolled back
     // before the copy: a read-only connection cannot, and would copy nothing.
     sqlite3 *src = nullptr;
-    QString messaggio;
-    const int rc = apriConChiave(sorgente, SQLITE_OPEN_READWRITE, chiave, &src, &messaggio);
+    const int rc = apriConChiave(sorgente, SQLITE_OPEN_READWRITE, chiave, &src);
     if (rc != SQLITE_OK) {
         if (occupato(rc))
             return esito(DbErr::FileInUse, fileInUseError(sorgente).description());
-        return esito(numeroDaSqlite(rc, true), (rc & 0xff) == SQLITE_NOTADB ? messaggio : QString());
+        // The engine's own text is English: the user reads what the refusal means for them.
+        return esito(numeroDaSqlite(rc, true),
+                     (rc & 0xff) == SQLITE_NOTADB ? NonBaseDatiDelProgramma(sorgente) : QString());
     }
     const int numero = copiaInNuovoFile(src, destinazione, chiave);
     sqlite3_close(src);
@@ -287,7 +290,7 @@ bool VerificaBaseDati(const QString &percorso, const QByteArray &chiave, QString
                      .arg(info.fileName())
                      .arg(DbErr::FileInUse);
     else if (rc != SQLITE_ROW || sqlite3_column_int(st, 0) == 0)
-        motivo = QStringLiteral("'%1' non è una base dati del programma, o ha un'altra password.").arg(info.fileName());
+        motivo = NonBaseDatiDelProgramma(percorso);
     sqlite3_finalize(st);
     if (motivo.isEmpty() && !integra(db))
         motivo = QStringLiteral("'%1' è danneggiata: non supera il controllo di integrità.").arg(info.fileName());

@@ -208,7 +208,8 @@ void tst_RotatingCopies::chiaveErrata()
     QString descr;
     QCOMPARE(CopiaConsistenteDB(db, pf.file("copia.db"), QByteArray("altra"), &descr), 57);
     QVERIFY(!QFile::exists(pf.file("copia.db")));
-    QVERIFY(!descr.isEmpty());
+    // Shown to the user in the backup's box: never the engine's English.
+    QCOMPARE(descr, QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password."));
 }
 
 void tst_RotatingCopies::databaseOccupato()
