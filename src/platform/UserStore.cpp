@@ -125,6 +125,8 @@ QByteArray sectionHeader(const QString &section)
 // entries. An entry ends at a line break or at a ';' (an inline comment), neither of them inside quotes,
 // which may span lines; a backslash takes the next character with it, a line break included, so that the
 // entry goes on in the next line. Sections of one name are one section, the last of a repeated key counts.
+// Not Encoding::nextLine: the store is QSettings' file and splits as it does (a lone CR ends a line, quotes
+// and backslashes carry an entry across lines), where a region file keeps a lone CR inside its line.
 Store parse(const QByteArray &bytes)
 {
     Store store;
