@@ -214,12 +214,13 @@ void TestWindowKit::soloCodicePagina_data()
     for (const char *nome : {"txtQuali", "txFrom"}) {
         for (const bool incolla : {false, true}) {
             const QString modo = incolla ? QStringLiteral(" pasted in ") : QStringLiteral(" typed in ");
-            const auto riga = [&](const char *caso) { return qPrintable(QLatin1String(caso) + modo + QLatin1String(nome)); };
-            QTest::newRow(riga("l with stroke")) << nome << QStringLiteral("ł") << incolla << QStringLiteral("\"ł\"");
-            QTest::newRow(riga("S with comma")) << nome << QStringLiteral("Ș") << incolla << QStringLiteral("\"Ș\"");
-            QTest::newRow(riga("emoji")) << nome << QStringLiteral("😀") << incolla << QStringLiteral("\"😀\"");
+            // A name that lives until newRow has copied it.
+            const auto riga = [&](const char *caso) { return (QLatin1String(caso) + modo + QLatin1String(nome)).toLocal8Bit(); };
+            QTest::newRow(riga("l with stroke").constData()) << nome << QStringLiteral("ł") << incolla << QStringLiteral("\"ł\"");
+            QTest::newRow(riga("S with comma").constData()) << nome << QStringLiteral("Ș") << incolla << QStringLiteral("\"Ș\"");
+            QTest::newRow(riga("emoji").constData()) << nome << QStringLiteral("😀") << incolla << QStringLiteral("\"😀\"");
             for (const QString &ammesso : {QStringLiteral("à"), QStringLiteral("è"), QStringLiteral("€"), QStringLiteral("’")})
-                QTest::newRow(riga(qPrintable(QStringLiteral("code page ") + ammesso))) << nome << ammesso << incolla << QString();
+                QTest::newRow(riga(qPrintable(QStringLiteral("code page ") + ammesso)).constData()) << nome << ammesso << incolla << QString();
         }
         QTest::newRow(qPrintable(QLatin1String("address pasted in ") + QLatin1String(nome)))
             << nome << QStringLiteral("łukasz@rossi.it") << true << QStringLiteral("\"ł\"");
