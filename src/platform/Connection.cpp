@@ -1,6 +1,7 @@
 #include "platform/Connection.h"
 #include "platform/Encoding.h"
 #include "platform/EngineFiles.h"
+#include "platform/FileLock.h"
 #include "platform/FileWrite.h"
 #include "platform/Recordset.h"
 
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -77,25 +79,50 @@ Connection::~Connection()
 
 namespace {
 
+// The lock file beside the database, opened without following a link. A new one may be written by whoever
+// may write the database (its write bits and group, which the umask would narrow), because on NFS an
+// exclusive lock needs the file open for writing; an older one another user made may be read-only to us.
+int openLockFile(const QString &path)
+{
+    const QByteArray lockPath = QFile::encodeName(lockPathFor(path));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int f = EngineFiles::openNoFollow(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (f >= 0) {
+            struct stat db;
+            if (::stat(QFile::encodeName(path).constData(), &db) == 0) {
+                [[maybe_unused]] const int group = ::fchown(f, uid_t(-1), db.st_gid);
+                [[maybe_unused]] const int mode = ::fchmod(f, db.st_mode & 0666);
+            }
+            return f;
+        }
+        if (errno != EEXIST)
+            return -1;
+        f = EngineFiles::openNoFollow(lockPath.constData(), O_RDWR | O_CLOEXEC, 0);
+        if (f < 0 && errno == EACCES)
+            f = EngineFiles::openNoFollow(lockPath.constData(), O_RDONLY | O_CLOEXEC, 0);
+        // Gone meanwhile, or a link under the name that was just removed: made again.
+        if (f >= 0 || errno != ENOENT)
+            return f;
+    }
+    return -1;
+}
+
 // Takes the lock file beside the database without waiting: 0 locked (*fd set), 1 held by another
-// connection, 2 no lock file.
-int lockDatabase(const QString &path, ShareMode mode, int *fd)
+// connection, 2 no lock file, 3 the lock refused for another reason than a holder (*refusal: its errno).
+int lockDatabase(const QString &path, ShareMode mode, int *fd, int *refusal = nullptr)
 {
     *fd = -1;
-    const QByteArray lockPath = QFile::encodeName(lockPathFor(path));
-    int f = EngineFiles::openNoFollow(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (f < 0)
-        f = EngineFiles::openNoFollow(lockPath.constData(), O_RDONLY | O_CLOEXEC, 0);
+    const int f = openLockFile(path);
     if (f < 0)
         return 2;
-    const int op = (mode == ShareMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-    int rc;
-    do {
-        rc = ::flock(f, op);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    const int refused = FileLock::take(f, (mode == ShareMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    if (refused != 0) {
         ::close(f);
-        return 1;
+        if (refused == EWOULDBLOCK)
+            return 1;
+        if (refusal)
+            *refusal = refused;
+        return 3;
     }
     *fd = f;
     return 0;
@@ -104,7 +131,7 @@ int lockDatabase(const QString &path, ShareMode mode, int *fd)
 void unlockDatabase(int *fd)
 {
     if (*fd >= 0) {
-        ::flock(*fd, LOCK_UN);
+        FileLock::take(*fd, LOCK_UN);
         ::close(*fd);
         *fd = -1;
     }
@@ -112,9 +139,9 @@ void unlockDatabase(int *fd)
 
 } // namespace
 
-int Connection::lock(ShareMode mode)
+int Connection::lock(ShareMode mode, int *refusal)
 {
-    return lockDatabase(m_path, mode, &m_lockFd);
+    return lockDatabase(m_path, mode, &m_lockFd, refusal);
 }
 
 void Connection::unlock()
@@ -176,12 +203,22 @@ void Connection::openFile(const QString &path, const QString &password, ShareMod
                           QStringLiteral("Formato di database non riconosciuto: '%1'.").arg(path));
     }
 
-    const int locked = lock(mode);
+    int refusal = 0;
+    const int locked = lock(mode, &refusal);
     if (locked == 2)
         throw DbError(DbErr::GeneralFailure,
                       QStringLiteral("Impossibile creare il file di blocco accanto a '%1'.").arg(path));
     if (locked == 1)
         throw lockedError(path);
+    // Not another workstation: the lock itself cannot be had here, which "in use" would hide.
+    if (locked == 3)
+        throw DbError(DbErr::GeneralFailure,
+                      refusal == EBADF
+                          ? QStringLiteral("Impossibile bloccare '%1': il file di blocco accanto ad essa non può "
+                                           "essere scritto da questo utente.")
+                                .arg(path)
+                          : QStringLiteral("Impossibile bloccare '%1': la cartella non consente di bloccare i file.")
+                                .arg(path));
 
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3 *db = nullptr;

@@ -144,7 +144,8 @@ private:
     void registerRecordset(Recordset *rs) { m_recordsets.insert(rs); }
     void unregisterRecordset(Recordset *rs) { m_recordsets.remove(rs); }
     void openFile(const QString &path, const QString &password, ShareMode mode, bool create);
-    int lock(ShareMode mode); // 0 locked, 1 held by another connection, 2 no lock file
+    // 0 locked, 1 held by another connection, 2 no lock file, 3 refused otherwise (*refusal: the errno)
+    int lock(ShareMode mode, int *refusal = nullptr);
     void unlock();
     static int refuseStrayCommit(void *connection);
 

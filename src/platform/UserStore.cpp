@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSettings>
 
+#include "platform/EngineFiles.h"
 #include "platform/FileLock.h"
 
 #include <algorithm>
@@ -451,7 +452,9 @@ Lock::Lock()
     // of its own beside the store is locked. Where no lock can be had, the save goes on unlocked.
     if (FileLock::take(m_fd, LOCK_EX) == EBADF) {
         ::close(m_fd);
-        m_fd = ::open(QFile::encodeName(path() + QStringLiteral(".lck")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Never through a link planted under its name: the link goes, its target stays as it was.
+        m_fd = EngineFiles::openNoFollow(QFile::encodeName(path() + QStringLiteral(".lck")).constData(),
+                                         O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (m_fd >= 0)
             FileLock::take(m_fd, LOCK_EX);
     }

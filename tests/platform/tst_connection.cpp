@@ -1,4 +1,5 @@
 #include "DbPeer.h"
+#include "LockSeam.h"
 #include "TestSupport.h"
 
 #include "ground/Schema.h"
@@ -16,6 +17,14 @@
 #include <memory>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -427,6 +436,77 @@ private slots:
         sqlite3_close(altro);
         c.open(path, Password);
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 1);
+    }
+
+    // A lock the share refuses is not another workstation's: the open says why, never "file già in uso".
+    // On NFS an exclusive lock needs the lock file open for writing, so a new one may be written by whoever
+    // may write the database, and one that another user left read-only is named as the cause.
+    void lockRefusedByTheShare_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("altroUtente"); // the lock file is root's and read-only, the open nobody's
+        QTest::addColumn<QString>("motivo");   // "" when the open succeeds
+        QTest::newRow("no locks on the share") << int(LockRefusal::NoLocks) << false
+                                               << "la cartella non consente di bloccare i file.";
+        QTest::newRow("NFS, a new lock file") << int(LockRefusal::Nfs) << false << "";
+        QTest::newRow("NFS, another user's read-only lock file")
+            << int(LockRefusal::Nfs) << true << "il file di blocco accanto ad essa non può essere scritto da questo utente.";
+    }
+    void lockRefusedByTheShare()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, altroUtente);
+        QFETCH(QString, motivo);
+        if (altroUtente && ::geteuid() != 0)
+            QSKIP("needs root, to leave a lock file that another user may only read");
+        TestProgramFolder folder;
+        const QString path = makeDatabase(folder);
+        QFile::remove(lockFileOf(path));
+        const mode_t mask = ::umask(022);
+        const auto restore = qScopeGuard([mask] { ::umask(mask); });
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
+        const LockRefusal refusal{LockRefusal::Kind(kind)};
+        const auto apri = [&]() -> QString {
+            try {
+                Connection c;
+                c.open(path, Password, ShareMode::Exclusive);
+                return QString();
+            } catch (const DbError &e) {
+                return QString::number(e.number()) + QLatin1Char(' ') + e.description();
+            }
+        };
+        const QString atteso = motivo.isEmpty() ? QString()
+                                                : QString::number(DbErr::GeneralFailure)
+                                                      + QStringLiteral(" Impossibile bloccare '%1': ").arg(path) + motivo;
+        if (!altroUtente) {
+            QCOMPARE(apri(), atteso);
+            if (motivo.isEmpty())
+                QCOMPARE(QFileInfo(lockFileOf(path)).permissions() & 0x0666, QFileInfo(path).permissions() & 0x0666);
+            return;
+        }
+        QFile lock(lockFileOf(path));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        QVERIFY(QFile::setPermissions(lock.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                         | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const struct passwd *nobody = ::getpwnam("nobody");
+            if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+                ::_exit(3);
+            ::_exit(apri() == atteso ? 0 : apri().contains(QStringLiteral("già in uso")) ? 1 : 2);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     // A link under the name of a file that the engine keeps beside the database, or of the presence lock,

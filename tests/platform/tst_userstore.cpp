@@ -185,12 +185,58 @@ private slots:
         QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("Porta")), QStringLiteral("500"));
     }
 
+    // Reading the store, and asking where it lives, leave the user's folder as it was: nothing is made.
+    void readingMakesNothing()
+    {
+        TestProgramFolder folder;
+        const QString cartella = QFileInfo(UserStore::path()).absolutePath();
+        QVERIFY(!QFileInfo::exists(cartella));
+        QVERIFY(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")).isNull());
+        QVERIFY(!QFileInfo::exists(cartella));
+        QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), QStringLiteral("a@b.it")}}).ok());
+        const QStringList dopoIlSalvataggio = QDir(cartella).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")), QStringLiteral("a@b.it"));
+        QCOMPARE(UserStore::path(), QDir(cartella).filePath(QStringLiteral("KARVELOS.conf")));
+        QCOMPARE(QDir(cartella).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), dopoIlSalvataggio);
+    }
+
+    // On NFS the store locks a file beside it: a link planted under that name is replaced, its target
+    // never made nor written.
+    void lockFileBesideTheStoreIsNotALink_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("live link") << false;
+        QTest::newRow("dangling link") << true;
+    }
+    void lockFileBesideTheStoreIsNotALink()
+    {
+        QFETCH(bool, dangling);
+        TestProgramFolder folder;
+        const LockRefusal refusal(LockRefusal::Nfs);
+        QVERIFY(QDir().mkpath(QFileInfo(UserStore::path()).absolutePath()));
+        const QString bersaglio = folder.file(QStringLiteral("bersaglio"));
+        if (!dangling)
+            folder.writeBytes(QStringLiteral("bersaglio"), "intatto");
+        const QString lock = UserStore::path() + QStringLiteral(".lck");
+        QVERIFY(QFile::link(bersaglio, lock));
+        QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("E-Mail"), QStringLiteral("a@b.it")}}).ok());
+        QVERIFY(!QFileInfo(lock).isSymLink());
+        QVERIFY(QFileInfo(lock).isFile());
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(bersaglio));
+        else
+            QCOMPARE(folder.read(QStringLiteral("bersaglio")), QStringLiteral("intatto"));
+        QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")), QStringLiteral("a@b.it"));
+    }
+
     // A store edited by hand with CR LF line ends reads as QSettings reads it.
     void readsCrLfLines()
     {
         TestProgramFolder folder;
         QDir().mkpath(QFileInfo(UserStore::path()).absolutePath());
-        QVERIFY(FileWrite::replace(UserStore::path(), "[KARVELOS]\r\nE-Mail=a@b.it\r\nPorta=8080\r\n").ok());
+        // The port's new value is longer than the old: QSettings keeps a file it has read while its size and
+        // time stay, and two saves within one tick of the clock keep the time.
+        QVERIFY(FileWrite::replace(UserStore::path(), "[KARVELOS]\r\nE-Mail=a@b.it\r\nPorta=80\r\n").ok());
         QCOMPARE(UserStore::read(QStringLiteral("KARVELOS"), QStringLiteral("E-Mail")), QStringLiteral("a@b.it"));
         QVERIFY(UserStore::write(QStringLiteral("KARVELOS"), {{QStringLiteral("Porta"), QStringLiteral("3128")}}).ok());
         QSettings qt(QStringLiteral("FP"), QStringLiteral("KARVELOS"));
