@@ -95,7 +95,7 @@ public:
             return Acceptable;
         // Characters that were already there (a value stored by an earlier version) do not stop the editing.
         QString nuovi;
-        const QString fuori = Encoding::outsideWin1252(testo);
+        const QString fuori = CaratteriNonAmmessi(testo);
         for (qsizetype i = 0; i < fuori.size(); ++i) {
             const qsizetype lunghezza = fuori.at(i).isHighSurrogate() && i + 1 < fuori.size() ? 2 : 1;
             const QStringView carattere = QStringView(fuori).mid(i, lunghezza);
@@ -129,29 +129,56 @@ private:
     bool m_avvisoInAttesa = false;
 };
 
-QString elenco(const QString &caratteri)
+bool controllo(char16_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// A character that shows nothing between quotes.
+bool invisibile(char32_t c)
+{
+    return !QChar::isPrint(c) || QChar::isSpace(c) || QChar::isMark(c);
+}
+
+}
+
+QString CaratteriNonAmmessi(const QString &testo)
+{
+    QString esclusi = Encoding::outsideWin1252(testo);
+    for (const QChar c : testo)
+        if (controllo(c.unicode()) && !esclusi.contains(c))
+            esclusi += c;
+    return esclusi;
+}
+
+QString NomiCaratteri(const QString &caratteri)
 {
     QStringList voci;
     for (qsizetype i = 0; i < caratteri.size(); ++i) {
-        const qsizetype lunghezza = caratteri.at(i).isHighSurrogate() && i + 1 < caratteri.size() ? 2 : 1;
-        voci.append(QLatin1Char('"') + caratteri.mid(i, lunghezza) + QLatin1Char('"'));
+        const bool coppia = caratteri.at(i).isHighSurrogate() && i + 1 < caratteri.size()
+                            && caratteri.at(i + 1).isLowSurrogate();
+        const qsizetype lunghezza = coppia ? 2 : 1;
+        const char32_t codice = coppia ? QChar::surrogateToUcs4(caratteri.at(i), caratteri.at(i + 1))
+                                       : char32_t(caratteri.at(i).unicode());
+        if (invisibile(codice))
+            voci.append(QStringLiteral("U+%1").arg(uint(codice), 4, 16, QLatin1Char('0')).toUpper());
+        else
+            voci.append(QLatin1Char('"') + caratteri.mid(i, lunghezza) + QLatin1Char('"'));
         i += lunghezza - 1;
     }
     return voci.join(QStringLiteral(", "));
 }
 
-}
-
 bool SegnalaCaratteriNonAmmessi(const QString &testo)
 {
-    const QString fuori = Encoding::outsideWin1252(testo);
+    const QString fuori = CaratteriNonAmmessi(testo);
     if (fuori.isEmpty())
         return false;
     const bool uno = fuori.size() == 1 || (fuori.size() == 2 && fuori.at(0).isHighSurrogate());
     const QString perche = QStringLiteral(": il dato non potrebbe essere salvato o trasmesso alla Regione così come è "
                                           "scritto.");
-    MessageBox::show(uno ? QStringLiteral("Il carattere ") + elenco(fuori) + QStringLiteral(" non è ammesso") + perche
-                         : QStringLiteral("I caratteri ") + elenco(fuori) + QStringLiteral(" non sono ammessi") + perche,
+    MessageBox::show(uno ? QStringLiteral("Il carattere ") + NomiCaratteri(fuori) + QStringLiteral(" non è ammesso") + perche
+                         : QStringLiteral("I caratteri ") + NomiCaratteri(fuori) + QStringLiteral(" non sono ammessi") + perche,
                      MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Carattere non ammesso"));
     return true;
 }

@@ -29,11 +29,17 @@ void InstallaFiltroTasti(QWidget *casella, FiltroTasto filtro);
 
 // Text typed in the program leaves it in Windows-1252 (the transmission file, the settings file, the
 // printed page), where a character outside the code page would arrive as '?'.
-// Tells the user which characters of testo the code page lacks (box "Carattere non ammesso"); returns false,
-// with no box, when it has them all.
+// The characters of testo, each once, that a one-line box does not take: those outside the code page, and
+// the control characters (a pasted tab or Ctrl-Z), which would travel into the files as they are.
+QString CaratteriNonAmmessi(const QString &testo);
+// The characters named for the user, each between quotes, or by its code where it shows nothing (a tab,
+// a control, a space or mark the font may not draw): "ł", "😀", U+0009.
+QString NomiCaratteri(const QString &caratteri);
+// Tells the user which characters of testo a one-line box does not take (box "Carattere non ammesso");
+// returns false, with no box, when it takes them all.
 bool SegnalaCaratteriNonAmmessi(const QString &testo);
-// Makes a one-line box (a QLineEdit, or an editable QComboBox's) take only characters of the code page: one
-// outside it, typed, pasted or dropped, is refused where it is entered, with a beep and the box above, and
+// Makes a one-line box (a QLineEdit, or an editable QComboBox's) take only characters of the code page, and
+// no control character: one that is not taken, typed, pasted or dropped, is refused where it is entered, with a beep and the box above, and
 // the box stays as it was. A value the window puts in the box is the window's to judge, with
 // ControllaCodicePagina where the value is confirmed.
 void SoloCodicePagina(QWidget *casella);

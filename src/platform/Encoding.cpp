@@ -133,7 +133,9 @@ QString outsideWin1252(const QString &text)
     QString outside;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        if (c < 0x80 || win1252Byte(c) >= 0 || (c < 0x100 && undefinedInWin1252(uchar(c))))
+        // The writer's own table: what passes here is written as it is, the five undefined bytes' controls
+        // included among the characters that are not.
+        if (c < 0x80 || win1252Byte(c) >= 0)
             continue;
         // A character beyond the 16-bit range is its pair.
         const qsizetype length = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;

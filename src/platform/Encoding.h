@@ -20,7 +20,8 @@ QByteArray toWin1252(const QString &text);
 // Text that fromWin1252 read from outside, back to the bytes it came from, the five undefined bytes
 // included: a received file is written down as it came, for its loader to judge.
 QByteArray asReceived(const QString &text);
-// The characters of text, each once, that the code page has no byte for: asReceived would write them as '?'.
+// The characters of text, each once, that the code page has no byte for: the ones toWin1252 writes as '?',
+// the controls of the five undefined bytes among them. Empty when toWin1252 writes text as it is.
 QString outsideWin1252(const QString &text);
 // Capitals within the code page, one character for one: a letter whose capital the code page lacks
 // (ß, µ) stays as it is, where Unicode's rules would give "SS" or a Greek capital that is written '?'.

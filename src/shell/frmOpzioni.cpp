@@ -2,6 +2,7 @@
 
 #include "ground/ComandiPrincipali.h"
 #include "ground/General.h"
+#include "ground/KeystrokeFilters.h"
 #include "ground/Terminazione.h"
 #include "ground/UserSettings.h"
 #include "ground/WindowKit.h"
@@ -249,6 +250,10 @@ void frmOpzioni::SalvaOpzioni()
             AvvisaImpostazioniNonSalvate(esito);
         return esito.ok();
     };
+    // The addresses go to the server and into the files in the code page, and may have been stored by an
+    // earlier version: one they cannot hold stops the save before anything is written.
+    if (!ControllaCodicePagina(txtEMail) || (optMioServ->isChecked() && !ControllaCodicePagina(txtMioServ)))
+        return;
     QList<ValoreIni> installazione;
     if (m_installazione) {
         if (const QString nonAmmessi = Encoding::outsideWin1252(txtDatabase->text()); !nonAmmessi.isEmpty()) {

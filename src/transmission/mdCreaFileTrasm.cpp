@@ -2,6 +2,7 @@
 
 #include "ground/CorsiDB.h"
 #include "ground/General.h"
+#include "ground/KeystrokeFilters.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/Encoding.h"
@@ -25,6 +26,7 @@ struct StatoCreazione {
     QString data;             // yyyymmdd, once per creation
     QString grupOpe;          // as read by NomeFile, for record Z
     qint32 operatore = 0;
+    qint32 numDoma = 0;       // the application being written
     QStringList righe;        // the lines written so far
 };
 StatoCreazione stato;
@@ -114,16 +116,27 @@ struct Valore {
     QString testo;
 };
 
-// The record's line, or false after telling which value cannot travel: '#' would shift every
-// following value, and CR or LF would split the record in two.
+// The record's line, or false after telling which value cannot travel, and where the user finds it: '#'
+// would shift every following value, CR or LF would split the record in two, and a character outside the
+// code page would reach the region changed (a database written before the boxes refused such text, or
+// restored from elsewhere, may hold one).
 bool aggiungiRiga(const QList<Valore> &valori, const QString &procedura, const QString &dove)
 {
     QStringList testi;
     for (const Valore &v : valori) {
+        QString motivo;
         if (v.testo.contains(QLatin1Char('#')) || v.testo.contains(QLatin1Char('\r')) || v.testo.contains(QLatin1Char('\n'))) {
-            anomalia(QStringLiteral("Il dato \"") + v.nome + QStringLiteral("\"") + dove
-                         + QStringLiteral(" contiene un carattere non consentito ('#' o ritorno a capo).\r\n"
-                                          "Impossibile creare il file di trasmissione."),
+            motivo = QStringLiteral("un carattere non consentito ('#' o ritorno a capo)");
+        } else if (const QString fuori = Encoding::outsideWin1252(v.testo); !fuori.isEmpty()) {
+            const bool uno = fuori.size() == 1 || (fuori.size() == 2 && fuori.at(0).isHighSurrogate());
+            motivo = (uno ? QStringLiteral("il carattere ") : QStringLiteral("i caratteri ")) + NomiCaratteri(fuori)
+                   + QStringLiteral(", che il file di trasmissione non può riportare così come è scritto");
+        }
+        if (!motivo.isEmpty()) {
+            anomalia(QStringLiteral("Il dato \"") + v.nome + QStringLiteral("\"") + dove + QStringLiteral(" della domanda ")
+                         + QString::number(stato.numDoma) + QStringLiteral(" contiene ") + motivo
+                         + QStringLiteral(".\r\nImpossibile creare il file di trasmissione: correggere il dato "
+                                          "e ripetere l'operazione."),
                      procedura);
             return false;
         }
@@ -524,6 +537,7 @@ QString Nomina_e_Crea(qint32 numDoma, const QStringList &cartelleCopie)
     stato.tipo = QStringLiteral("96");
     stato.anno = QStringLiteral("2018");
     stato.data = oggi.toString(QStringLiteral("yyyyMMdd"));
+    stato.numDoma = numDoma;
     stato.righe.clear();
 
     for (bool (*scrittore)(qint32) : {&ScriviRec_Z, &ScriviRec_A, &ScriviRec_B, &ScriviRec_C, &ScriviRec_E, &ScriviRec_F})

@@ -12,8 +12,9 @@ extern QString gNomeFileTrasm;
 extern QString gEmailMittente;
 
 // Creates the file of application numDoma and sets gNomeFileTrasm; true when it was written and passed
-// the line check. Failures have been reported to the user. The file of an earlier creation is removed
-// before anything is written, and with it its copy in each folder of cartelleCopie.
+// the line check. Failures have been reported to the user; a value the file cannot carry as it is ('#', a
+// line break, a character outside the code page) is named, and nothing is written. The file of an earlier
+// creation is removed before anything is written, and with it its copy in each folder of cartelleCopie.
 bool CreaFile(qint32 numDoma, const QStringList &cartelleCopie = {});
 // The file name, or "" on any failure (reported).
 QString Nomina_e_Crea(qint32 numDoma, const QStringList &cartelleCopie = {});

@@ -2,6 +2,7 @@
 
 #include "ground/ContestoDomanda.h"
 #include "ground/General.h"
+#include "ground/KeystrokeFilters.h"
 #include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
 
@@ -32,6 +33,8 @@ private slots:
     void soloCodicePagina_data();
     void soloCodicePagina();
     void valoreDellaFinestraNonGiudicato();
+    void controllaCodicePagina_data();
+    void controllaCodicePagina();
 };
 
 void TestWindowKit::testataMostraLaDomandaCorrente()
@@ -226,6 +229,20 @@ void TestWindowKit::soloCodicePagina_data()
             << nome << QStringLiteral("łukasz@rossi.it") << true << QStringLiteral("\"ł\"");
         QTest::newRow(qPrintable(QLatin1String("two pasted in ") + QLatin1String(nome)))
             << nome << QStringLiteral("Ș😀") << true << QStringLiteral("\"Ș\", \"😀\"");
+        // The controls read for the five bytes the code page leaves undefined: the transmission file would
+        // write them as '?'. Named by their code, as they show nothing.
+        for (const char16_t indefinito : {u'\u0081', u'\u008D', u'\u008F', u'\u0090', u'\u009D'}) {
+            const QString codice = QStringLiteral("U+%1").arg(uint(indefinito), 4, 16, QLatin1Char('0')).toUpper();
+            QTest::newRow(qPrintable(codice + QLatin1String(" pasted in ") + QLatin1String(nome)))
+                << nome << QStringLiteral(" A") + QChar(indefinito) + QStringLiteral("B") << true << codice;
+        }
+        // A control character of a one-line box would go into the files as it is.
+        QTest::newRow(qPrintable(QLatin1String("tab pasted in ") + QLatin1String(nome)))
+            << nome << QStringLiteral("A\tB") << true << QStringLiteral("U+0009");
+        QTest::newRow(qPrintable(QLatin1String("Ctrl-Z pasted in ") + QLatin1String(nome)))
+            << nome << QStringLiteral("AB\x1a") << true << QStringLiteral("U+001A");
+        QTest::newRow(qPrintable(QLatin1String("tab and a letter pasted in ") + QLatin1String(nome)))
+            << nome << QStringLiteral("ł\t") << true << QStringLiteral("I caratteri \"ł\", U+0009 non sono ammessi");
     }
 }
 
@@ -265,6 +282,7 @@ void TestWindowKit::soloCodicePagina()
     QCOMPARE(UiScript::boxes().size(), 1);
     QCOMPARE(UiScript::lastBox().title, QStringLiteral("Carattere non ammesso"));
     QVERIFY2(UiScript::lastBox().text.contains(rifiutati), qPrintable(UiScript::lastBox().text));
+    QVERIFY2(!UiScript::lastBox().text.contains(QStringLiteral("\"\"")), qPrintable(UiScript::lastBox().text));
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Information);
     QCOMPARE(ContaSegnaliAcustici(), segnali + 1);
     // Refused once: the box goes on taking what the code page holds.
@@ -296,6 +314,43 @@ void TestWindowKit::valoreDellaFinestraNonGiudicato()
     QCoreApplication::processEvents();
     QCOMPARE(c->text(), QStringLiteral("łukasz@rossi.it"));
     QCOMPARE(UiScript::boxes().size(), 1);
+}
+
+// What the window put in the box is judged when it is confirmed, by the same rule as what is typed.
+void TestWindowKit::controllaCodicePagina_data()
+{
+    QTest::addColumn<QString>("valore");
+    QTest::addColumn<QString>("rifiutati"); // "" when the value is taken
+    QTest::newRow("code page") << QStringLiteral("città € D’Alò") << QString();
+    QTest::newRow("letter outside") << QStringLiteral("łukasz@rossi.it") << QStringLiteral("Il carattere \"ł\" non è ammesso");
+    QTest::newRow("undefined byte's control") << QStringLiteral("A\u0090B") << QStringLiteral("Il carattere U+0090 non è ammesso");
+    QTest::newRow("tab") << QStringLiteral("mario\t@rossi.it") << QStringLiteral("Il carattere U+0009 non è ammesso");
+    QTest::newRow("DEL") << QStringLiteral("mario\x7f") << QStringLiteral("Il carattere U+007F non è ammesso");
+    QTest::newRow("a space the code page lacks") << QStringLiteral("12\u2009000") << QStringLiteral("Il carattere U+2009 non è ammesso");
+}
+
+void TestWindowKit::controllaCodicePagina()
+{
+    QFETCH(QString, valore);
+    QFETCH(QString, rifiutati);
+    TestProgramFolder cartella;
+    QWidget finestra;
+    QLineEdit *c = Kit::Casella(&finestra, "txtEMail", 100);
+    auto *altra = new QLineEdit(&finestra);
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+    c->setText(valore);
+    altra->setFocus();
+    QCOMPARE(ControllaCodicePagina(c), rifiutati.isEmpty());
+    if (rifiutati.isEmpty()) {
+        QVERIFY(UiScript::boxes().isEmpty());
+        return;
+    }
+    QCOMPARE(UiScript::boxes().size(), 1);
+    QCOMPARE(UiScript::lastBox().title, QStringLiteral("Carattere non ammesso"));
+    QVERIFY2(UiScript::lastBox().text.contains(rifiutati), qPrintable(UiScript::lastBox().text));
+    QCOMPARE(finestra.focusWidget(), c);
+    QCOMPARE(c->text(), valore);
 }
 
 QTEST_MAIN(TestWindowKit)

@@ -12,6 +12,8 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -341,6 +343,44 @@ private slots:
         QFETCH(QString, riga);
         QFETCH(QString, attesa);
         QCOMPARE(RigaConferma(riga), attesa);
+    }
+
+    // The address goes to the server in the code page: a character outside it is refused where it is pasted,
+    // and one stored by an earlier version is refused by CONFERMA, which then stores nothing and stays open.
+    void confirmationAddressInTheCodePage_data()
+    {
+        QTest::addColumn<bool>("incolla");
+        QTest::newRow("pasted") << true;
+        QTest::newRow("stored by an earlier version") << false;
+    }
+    void confirmationAddressInTheCodePage()
+    {
+        QFETCH(bool, incolla);
+        const QString estraneo = QStringLiteral("łukasz@ente.it");
+        ImpostaPerProva(QStringLiteral("E-Mail"), incolla ? QStringLiteral("mario.rossi@ente.it") : estraneo);
+        m_cartella->write(QStringLiteral("OPER.TX1"), QStringLiteral("#A#,#12#,#ENTE#,#EF#,#CF1#"));
+        frmConferma c;
+        QVERIFY(c.Carica());
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        if (incolla) {
+            c.txtEMail->setFocus();
+            c.txtEMail->selectAll();
+            QApplication::clipboard()->setText(estraneo);
+            QTest::keyClick(c.txtEMail, Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            QCOMPARE(c.txtEMail->text(), QStringLiteral("mario.rossi@ente.it"));
+        } else {
+            c.CmdConferma->click();
+            QVERIFY(c.isVisible());
+            QVERIFY(!gEmailValida);
+            QCOMPARE(c.focusWidget(), c.txtEMail);
+        }
+        QCOMPARE(UiScript::boxes().size(), 1);
+        QCOMPARE(UiScript::lastBox().title, QStringLiteral("Carattere non ammesso"));
+        QVERIFY2(UiScript::lastBox().text.contains(QStringLiteral("\"ł\"")), qPrintable(UiScript::lastBox().text));
+        QCOMPARE(LeggiImpostazione(QStringLiteral("E-Mail"), QStringLiteral("-")),
+                 incolla ? QStringLiteral("mario.rossi@ente.it") : estraneo);
     }
 
     // Return answers the confirmation: from the address box it confirms; on ANNULLA, reached with Tab, it cancels.

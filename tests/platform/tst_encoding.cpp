@@ -99,6 +99,22 @@ private slots:
         QCOMPARE(Encoding::toWin1252(Encoding::fromWin1252(all)), expected);
     }
 
+    // One table for the boxes' check and the file's writer: a character is outside the code page exactly
+    // when the writer would put '?' for it, the controls of the five undefined bytes among them.
+    void outsideWin1252AgreesWithTheWriter()
+    {
+        for (int c = 1; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(char16_t(c)) || c == '?')
+                continue;
+            const QString text(QChar(char16_t(c)));
+            const bool written = Encoding::toWin1252(text) != "?";
+            QVERIFY2(Encoding::outsideWin1252(text).isEmpty() == written, qPrintable(QString::number(c, 16)));
+        }
+        for (const char16_t undefined : {u'\u0081', u'\u008D', u'\u008F', u'\u0090', u'\u009D'})
+            QCOMPARE(Encoding::outsideWin1252(QStringLiteral("A") + QChar(undefined)), QString(QChar(undefined)));
+        QCOMPARE(Encoding::outsideWin1252(QString::fromUtf8("😀 à Ł 😀")), QString::fromUtf8("😀Ł"));
+    }
+
     // Capitals stay within the code page, one character for one: a letter whose capital it lacks is
     // kept, so that upper-casing a text never makes a '?' when it is written.
     void toUpperWin1252_data()
@@ -269,6 +285,23 @@ private slots:
         QTest::newRow("lone lead byte at the end of plain text") << QByteArray("#A#\r\n\xc3") << int(F::None) << 0 << -1;
         QTest::newRow("overlong form is not UTF-8") << QByteArray("#\xc0\xae#") << int(F::None) << 0 << -1;
         QTest::newRow("surrogate is not UTF-8") << QByteArray("#\xed\xa0\x80#") << int(F::None) << 0 << -1;
+        // Three-byte characters only, the last one cut by the end: the whole sequences before it decide.
+        QTest::newRow("UTF-8 L’ORA, cut inside a euro sign (E2 80 99 ... E2 82)")
+            << QByteArray("#L\xe2\x80\x99ORA#\r\n#5 \xe2\x82") << int(F::Utf8) << 1 << 2;
+        // A byte that starts no sequence makes the text no UTF-8, whatever follows it.
+        QTest::newRow("invalid lead byte (’ 92) before what would be UTF-8 (C8 80)")
+            << QByteArray("#L\x92ORA#\r\n#PERCH\xc8\x80#") << int(F::None) << 0 << -1;
+        QTest::newRow("invalid lead byte (° B0) before what would be UTF-8 (E2 82 AC)")
+            << QByteArray("#N\xb0 5#\r\n#5 \xe2\x82\xac#") << int(F::None) << 0 << -1;
+        // E0 80-9F are overlong forms, no character of UTF-8.
+        QTest::newRow("overlong E0 80 80 is not UTF-8") << QByteArray("#citt\xe0\x80\x80#") << int(F::None) << 0 << -1;
+        QTest::newRow("overlong E0 9F BF is not UTF-8") << QByteArray("#citt\xe0\x9f\xbf#") << int(F::None) << 0 << -1;
+        QTest::newRow("E0 A0 80, the first three-byte character, is UTF-8")
+            << QByteArray("#\xe0\xa0\x80#") << int(F::Utf8) << 1 << 1;
+        // The byte order mark is all three bytes.
+        QTest::newRow("EF BB without BF is no byte order mark") << QByteArray("\xef\xbb#A#\r\n") << int(F::None) << 0 << -1;
+        // © (A9) closes no word: Ω alone is UTF-8.
+        QTest::newRow("UTF-8 Ω alone (CE A9)") << QByteArray("#R = 10 \xce\xa9#") << int(F::Utf8) << 1 << 8;
     }
     void findTextFault()
     {

@@ -7,7 +7,9 @@
 #include "shell/Main.h"
 #include "shell/frmOpzioni.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,6 +287,53 @@ private slots:
                  cambiaTipo ? QStringLiteral("StandAlone") : QStringLiteral("Multiutenza"));
         for (const char *chiave : {"E-Mail", "ServerMail", "OptSottolinea", "OptAumenta", "OptCambia"})
             QCOMPARE(Cartella::utente(QLatin1String(chiave)), Assente);
+        QVERIFY(!gOptAumenta);
+    }
+
+    // Both addresses leave the program in the code page: a character outside it is refused where it is
+    // pasted, and one stored by an earlier version is refused by Salva, which then saves nothing.
+    void codicePagina_data()
+    {
+        QTest::addColumn<QString>("casella");
+        QTest::addColumn<bool>("incolla");
+        QTest::newRow("address pasted") << "txtEMail" << true;
+        QTest::newRow("own server pasted") << "txtMioServ" << true;
+        QTest::newRow("address stored") << "txtEMail" << false;
+        QTest::newRow("own server stored") << "txtMioServ" << false;
+    }
+    void codicePagina()
+    {
+        QFETCH(QString, casella);
+        QFETCH(bool, incolla);
+        Cartella c;
+        const bool server = casella == QLatin1String("txtMioServ");
+        const QString valido = server ? QStringLiteral("posta.azienda.it") : QStringLiteral("m.rossi@esempio.it");
+        const QString estraneo = server ? QStringLiteral("posta.łodz.pl") : QStringLiteral("łukasz@esempio.it");
+        ImpostaPerProva(QStringLiteral("E-Mail"), server || incolla ? QStringLiteral("m.rossi@esempio.it") : estraneo);
+        ImpostaPerProva(QStringLiteral("ServerMail"), !server || incolla ? QStringLiteral("posta.azienda.it") : estraneo);
+        frmOpzioni w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QLineEdit *box = w.findChild<QLineEdit *>(casella);
+        if (incolla) {
+            box->setFocus();
+            box->selectAll();
+            QApplication::clipboard()->setText(estraneo);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            QCOMPARE(box->text(), valido);
+            QCOMPARE(UiScript::boxes().size(), 1);
+            QCOMPARE(UiScript::lastBox().title, QStringLiteral("Carattere non ammesso"));
+            return;
+        }
+        w.ckAumenta->click();
+        w.cmdSalva->click();
+        QCOMPARE(UiScript::boxes().size(), 1);
+        QCOMPARE(UiScript::lastBox().title, QStringLiteral("Carattere non ammesso"));
+        QVERIFY2(UiScript::lastBox().text.contains(QStringLiteral("\"ł\"")), qPrintable(UiScript::lastBox().text));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.focusWidget(), box);
+        QCOMPARE(Cartella::utente(QStringLiteral("OptAumenta")), Assente);
         QVERIFY(!gOptAumenta);
     }
 

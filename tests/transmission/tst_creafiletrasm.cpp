@@ -156,11 +156,11 @@ void TestCreaFileTrasm::nomeDebug()
 
 void TestCreaFileTrasm::carattereFuoriCodice()
 {
-    // A letter the code page lacks, early in record A: one '?', and every accent after it intact.
-    CorsiDB.execute(QStringLiteral("UPDATE Domande SET LegNome=?"), {QString::fromUtf8("Łukasz Rossi")});
+    // The code page's own characters of 0x80-0x9F travel as their bytes, next to the Latin-1 ones.
+    CorsiDB.execute(QStringLiteral("UPDATE Domande SET LegNome=?"), {QString::fromUtf8("D’Alò Œdipe € Šimon")});
     QVERIFY(CreaFile(1234));
     QByteArray conIlNome = atteso;
-    conIlNome.replace("#Bianchi Mario#", "#?ukasz Rossi#");
+    conIlNome.replace("#Bianchi Mario#", "#D\x92" "Al\xF2 \x8C" "dipe \x80 \x8Aimon#");
     QCOMPARE(leggi(*m_cartella, nomeFile), conIlNome);
     QVERIFY(UiScript::boxes().isEmpty());
 }
@@ -210,27 +210,55 @@ void TestCreaFileTrasm::numeri()
     QCOMPARE(VirgolaInPunto(QStringLiteral("40")), QStringLiteral("40"));
 }
 
+// A value the file cannot carry as it is stops the creation before anything is written, and the message
+// says where the user finds it: the application, the site or course, the field and the character.
 void TestCreaFileTrasm::valoreRifiutato_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("carattere");
     QTest::addColumn<QString>("titolo");
 
     QTest::newRow("# in a course name") << "UPDATE CorsiProp SET DenCorso='Corso #2' WHERE Corso='0002'"
                                         << "\"Denominazione del corso\" del corso 0002 della sede 1"
-                                        << "Creazione file di trasmissione - ScriviRec_E";
+                                        << "('#' o ritorno a capo)" << "Creazione file di trasmissione - ScriviRec_E";
     QTest::newRow("line feed in the legal representative")
         << "UPDATE Domande SET LegNome='Bianchi' || char(10) || 'Mario'" << "\"Legale rappresentante\""
-        << "Creazione file di trasmissione - ScriviRec_A";
+        << "('#' o ritorno a capo)" << "Creazione file di trasmissione - ScriviRec_A";
     QTest::newRow("carriage return in a site's address")
         << "UPDATE CorsiSediInteressate SET Indirizzo='Piazza' || char(13) || 'Matteotti' WHERE SedeInteressata=1000"
-        << "\"Indirizzo\" della sede 1000" << "Creazione file di trasmissione - ScriviRec_C";
+        << "\"Indirizzo\" della sede 1000" << "('#' o ritorno a capo)" << "Creazione file di trasmissione - ScriviRec_C";
+    // Outside the code page, stored by a database written before the boxes refused it.
+    QTest::newRow("A: legal representative") << "UPDATE Domande SET LegNome='Łukasz Rossi'"
+                                             << "\"Legale rappresentante\"" << "il carattere \"Ł\","
+                                             << "Creazione file di trasmissione - ScriviRec_A";
+    QTest::newRow("B: the legal seat's address")
+        << "UPDATE CorsiSediInteressate SET Indirizzo='Ulica Łódź 5' WHERE SedeInteressata=1"
+        << "\"Indirizzo della sede legale\"" << "i caratteri \"Ł\", \"ź\"," << "Creazione file di trasmissione - ScriviRec_B";
+    QTest::newRow("C: a site's name")
+        << "UPDATE CorsiSediInteressate SET Denominazione='Aula 😀' WHERE SedeInteressata=1000"
+        << "\"Denominazione\" della sede 1000" << "il carattere \"😀\"," << "Creazione file di trasmissione - ScriviRec_C";
+    QTest::newRow("C: an invisible character in a telephone")
+        << "UPDATE CorsiSediInteressate SET Tel='0542' || char(8203) || '111' WHERE SedeInteressata=1000"
+        << "\"Telefono\" della sede 1000" << "il carattere U+200B," << "Creazione file di trasmissione - ScriviRec_C";
+    QTest::newRow("E: a course name") << "UPDATE CorsiProp SET DenCorso='CORSO ŁÓDŹ BIS' WHERE Corso='0002'"
+                                      << "\"Denominazione del corso\" del corso 0002 della sede 1"
+                                      << "i caratteri \"Ł\", \"Ź\"," << "Creazione file di trasmissione - ScriviRec_E";
+    // The five controls of the bytes the code page leaves undefined are outside it too.
+    QTest::newRow("E: U+0081 in a course name")
+        << "UPDATE CorsiProp SET DenCorso='A' || char(129) || 'B' WHERE Corso='0001' AND SedeInteressata=1000"
+        << "\"Denominazione del corso\" del corso 0001 della sede 1000" << "il carattere U+0081,"
+        << "Creazione file di trasmissione - ScriviRec_E";
+    QTest::newRow("F: the training type") << "UPDATE CorsiProp SET TipoFormazione='FŁ' WHERE Corso='0002'"
+                                          << "\"Tipo di formazione\" del corso 0002 della sede 1"
+                                          << "il carattere \"Ł\"," << "Creazione file di trasmissione - ScriviRec_E";
 }
 
 void TestCreaFileTrasm::valoreRifiutato()
 {
     QFETCH(QString, sql);
     QFETCH(QString, campo);
+    QFETCH(QString, carattere);
     QFETCH(QString, titolo);
     // A complete file of an earlier creation stands under the name; the failed one must not leave it.
     QVERIFY(CreaFile(1234));
@@ -241,8 +269,11 @@ void TestCreaFileTrasm::valoreRifiutato()
     QCOMPARE(gNomeFileTrasm, QString());
     QVERIFY(!QFileInfo::exists(m_cartella->file(nomeFile)));
     QCOMPARE(UiScript::boxes().size(), 2);
+    const QString testo = UiScript::boxes().at(0).text;
     QCOMPARE(UiScript::boxes().at(0).title, titolo);
-    QVERIFY2(UiScript::boxes().at(0).text.contains(campo), qPrintable(UiScript::boxes().at(0).text));
+    QVERIFY2(testo.contains(QStringLiteral("Il dato ") + campo + QStringLiteral(" della domanda 1234 contiene ")),
+             qPrintable(testo));
+    QVERIFY2(testo.contains(carattere), qPrintable(testo));
     QCOMPARE(UiScript::boxes().at(0).icon, MsgIcon::Critical);
     QCOMPARE(UiScript::boxes().at(1).title, QStringLiteral("Creazione file di trasmissione - Nomina_e_Crea"));
     QCOMPARE(UiScript::boxes().at(1).text,
