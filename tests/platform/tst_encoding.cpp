@@ -106,7 +106,7 @@ private slots:
         for (int c = 1; c <= 0xFFFF; ++c) {
             if (QChar::isSurrogate(char16_t(c)) || c == '?')
                 continue;
-            const QString text(QChar(char16_t(c)));
+            const QString text{QChar(char16_t(c))};
             const bool written = Encoding::toWin1252(text) != "?";
             QVERIFY2(Encoding::outsideWin1252(text).isEmpty() == written, qPrintable(QString::number(c, 16)));
         }
