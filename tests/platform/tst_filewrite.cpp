@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -561,6 +562,38 @@ private slots:
         }
     }
 
+    // A run forked from another makes names of its own: with the parent's generator it would make the
+    // names the parent is about to make.
+    void namesDifferAfterFork()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // The parent has made a name before the fork.
+        { const FileWrite::WorkFile first(dir.path()); }
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const QByteArray name = [&] {
+                const FileWrite::WorkFile work(dir.path());
+                return QFile::encodeName(work.path());
+            }();
+            const bool sent = ::write(pipeFds[1], name.constData(), size_t(name.size())) == name.size();
+            ::_exit(sent ? 0 : 1);
+        }
+        ::close(pipeFds[1]);
+        char buffer[4096];
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        ::close(pipeFds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(n > 0);
+        const FileWrite::WorkFile parents(dir.path());
+        QVERIFY(parents.isValid());
+        QVERIFY(QFile::encodeName(parents.path()) != QByteArray(buffer, int(n)));
+    }
+
     // Readable by all whatever the umask, so that the clean-up of another user can open it to test its lock.
     void workFileReadableByAll()
     {
@@ -638,6 +671,9 @@ private slots:
             QVERIFY(!work.isValid());
             QCOMPARE(work.result().description(), QStringLiteral("La cartella non consente di bloccare i file di lavoro"));
             result = FileWrite::replace(path, data);
+            // Files named after a work file that is gone stay where the name cannot be held locked, and
+            // nothing is made in their stead.
+            QVERIFY(FileWrite::scratch(dir.filePath(QStringLiteral(".karvelos-Gone00.part.db")), "rimasto").ok());
             // Unlocked and unheld alike to a clean-up that cannot lock: it stays.
             const FileWrite::WorkFile running(dir.path(), FileWrite::WorkFile::Locking::WherePossible);
             QVERIFY(running.isValid());
@@ -646,7 +682,7 @@ private slots:
         }
         QVERIFY(result.ok());
         QCOMPARE(readAll(path), data);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
+        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral(".karvelos-Gone00.part.db"), QStringLiteral("KARVELOS.INI")}));
     }
 
     // The system's reason for a failure, as the run-time error the user is told.
