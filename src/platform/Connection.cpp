@@ -52,6 +52,21 @@ DbError lockedError(const QString &path)
     return DbError(DbErr::FileInUse, QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(path));
 }
 
+// A database file this user may read but not write, or in a folder where its journal cannot be made: in
+// Italian, and not the engine's "attempt to write a readonly database".
+bool isReadOnly(int sqliteCode)
+{
+    return (sqliteCode & 0xff) == SQLITE_READONLY;
+}
+
+DbError readOnlyError(const QString &path)
+{
+    return DbError(DbErr::ReadOnly,
+                   QStringLiteral("Impossibile aggiornare. La base dati '%1' è di sola lettura per questo utente: "
+                                  "le modifiche non possono essere salvate.")
+                       .arg(path));
+}
+
 } // namespace
 
 DbError fileInUseError(const QString &databasePath)
@@ -260,6 +275,12 @@ void Connection::openFile(const QString &path, const QString &password, ShareMod
             throw lockedError(path);
         throw DbError(DbErr::GeneralFailure, QStringLiteral("Impossibile aprire '%1'.").arg(path));
     }
+    // The engine opens a file it may not write for reading only, and says so at the first save.
+    if (!create && sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close(db);
+        unlock();
+        throw readOnlyError(path);
+    }
     m_db = db;
     m_depth = 0;
     m_committing = false;
@@ -434,6 +455,8 @@ void Connection::raise(int rc, const QString &context) const
         throw diskFullError();
     if (isLocked(rc))
         throw lockedError(m_path);
+    if (isReadOnly(rc))
+        throw readOnlyError(m_path);
     if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
         throw transactionLostError();
     if (isConstraint(rc) && m_db)
@@ -656,6 +679,8 @@ void Connection::executeScript(const QString &sql)
             throw diskFullError();
         if (isLocked(rc))
             throw lockedError(m_path);
+        if (isReadOnly(rc))
+            throw readOnlyError(m_path);
         if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
             throw transactionLostError();
         if (isConstraint(sqlite3_extended_errcode(m_db)))

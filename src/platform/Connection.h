@@ -27,6 +27,7 @@ constexpr qint32 DiskFull = 61;                 // a write found no room: "Disco
 constexpr qint32 WrongArguments = 3001;         // bad filter/sort/find criterion
 constexpr qint32 NoCurrentRow = 3021;           // BOF or EOF, or the current row was deleted
 constexpr qint32 FileNotFound = 3024;           // the database file does not exist
+constexpr qint32 ReadOnly = 3027;               // the database may be read but not written by this user
 constexpr qint32 WrongPassword = 3031;          // wrong password, or the file is not an encrypted database
 constexpr qint32 FileInUse = 3045;              // the database is held exclusively by another connection
 constexpr qint32 NotUpdatable = 3251;           // the recordset or the column cannot be written
@@ -73,7 +74,9 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Opens an existing database. Never creates a file. Throws DbError: FileNotFound, WrongPassword,
-    // NotADatabase, FileInUse, ObjectOpen (already open). Every open starts a new generation (see below).
+    // NotADatabase, FileInUse, ReadOnly (a file this user may read but not write: every use of the program
+    // writes it, so it is said now rather than at the first save), ObjectOpen (already open). Every open
+    // starts a new generation (see below).
     void open(const QString &path, const QString &password, ShareMode mode = ShareMode::Shared);
     // How long an operation waits for another connection's lock before it fails with FileInUse: 30 s.
     static void setBusyTimeout(int ms);

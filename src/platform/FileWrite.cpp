@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -58,12 +58,13 @@ int failedErrno(int fallback)
     return errno != 0 ? errno : fallback;
 }
 
-// Puts the names made in a folder (a rename, a new file) on the disk.
+// Puts the names made in a folder (a rename, a new file) on the disk. A folder that may be written but
+// not read cannot be opened to be synced: like a file system that cannot sync, it keeps them all the same.
 int syncFolder(const QByteArray &folder)
 {
     const int fd = ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return failedErrno(EIO);
+        return errno == EACCES ? 0 : failedErrno(EIO);
     const int e = syncFd(fd);
     ::close(fd);
     return e;
@@ -97,6 +98,41 @@ void removeCompanions(const QString &folder, const QString &workFileName)
                                             QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
     for (const QString &name : names)
         QFile::remove(dir.filePath(name));
+}
+
+// The name of a work file that the clean-up found, locked, so that no run can take it while its files go:
+// the work file itself, or, where it is gone and only files named after it are left, an empty one made
+// under its name. -1 when a run holds it, when it cannot be tested (another user's work file that may not
+// be opened here, a folder without locks) and when a link stands under the name: all of these stay.
+int holdLeftover(const QByteArray &path)
+{
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Open for writing, as NFS needs to test an exclusive lock; another user's work file, which only
+        // reads are allowed on, is tested through a read-only descriptor.
+        int fd = ::open(path.constData(), O_RDWR | flags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path.constData(), O_RDONLY | flags);
+        bool made = false;
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | flags, 0644);
+            // A run took the name meanwhile: its file is tested as any other.
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            made = fd >= 0;
+        }
+        if (fd < 0)
+            return -1;
+        // Locked by a run going on now, or removed and made again since it was opened.
+        if (FileLock::take(fd, LOCK_EX | LOCK_NB) != 0 || !namesOpenFile(path, fd)) {
+            if (made && namesOpenFile(path, fd))
+                ::unlink(path.constData());
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return -1;
 }
 
 // Whether user may write a file of group gid whose group may write it.
@@ -149,9 +185,10 @@ Result keepAttributes(const QByteArray &from, const QByteArray &to)
     const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return Result::fromErrno(failedErrno(EIO));
-    Result r = ::fchmod(fd, old.st_mode & 07777) == 0 ? Result() : Result::fromErrno(failedErrno(EIO));
-    if (r)
-        r = keepOwner(fd, old);
+    // The owner first: a change of owner clears the set-id bits, which the mode then puts back.
+    Result r = keepOwner(fd, old);
+    if (r && ::fchmod(fd, old.st_mode & 07777) != 0)
+        r = Result::fromErrno(failedErrno(EIO));
     ::close(fd);
     return r;
 }
@@ -214,23 +251,23 @@ Result Result::ownerNotKept()
 
 WorkFile::WorkFile(const QString &folder, Locking locking)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray pattern = QFile::encodeName(folder) + "/.karvelos-XXXXXX.part";
     m_result = Result::fromErrno(EEXIST);
     for (int attempt = 0; attempt < 20; ++attempt) {
-        QString name = QStringLiteral(".karvelos-");
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".part");
-        const QByteArray encoded = QFile::encodeName(path);
-        // Open for writing, as NFS needs for an exclusive lock; readable by all, so that the clean-up of an
-        // installation run by another user can test the lock where a read-only descriptor takes it.
-        const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // The system's generator makes the name: one of the process's own would give a forked run the
+        // names its parent is about to make.
+        QByteArray encoded = pattern;
+        const int fd = ::mkostemps(encoded.data(), 5, O_CLOEXEC); // open for writing, as NFS needs for a lock
         if (fd < 0) {
             if (errno == EEXIST || errno == EINTR)
                 continue;
             m_result = Result::fromErrno(failedErrno(EIO));
             return;
         }
+        const QString path = QFile::decodeName(encoded);
+        // Readable by all, so that the clean-up of an installation run by another user can test the lock
+        // where a read-only descriptor takes it. A file system without permissions has nothing to give.
+        [[maybe_unused]] const int readable = ::fchmod(fd, 0644);
         const int refused = FileLock::take(fd, LOCK_EX | LOCK_NB);
         // Until it is locked, another installation's clean-up may take the new file for a leftover and
         // remove it: then it is no longer under its name, and another name is tried.
@@ -284,28 +321,13 @@ void removeLeftovers(const QString &folder)
     for (const QString &name : dir.entryList(leftoverPatterns, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive))
         workFiles.insert(name.left(WorkFileNameLength));
     for (const QString &name : std::as_const(workFiles)) {
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-        // Open for writing, as NFS needs to test an exclusive lock; another user's work file, which only
-        // reads are allowed on, is tested through a read-only descriptor.
-        int fd = ::open(path.constData(), O_RDWR | flags);
-        if (fd < 0 && errno == EACCES)
-            fd = ::open(path.constData(), O_RDONLY | flags);
-        if (fd < 0) {
-            // Files named after a work file that is gone, or after a link we never make, are left over;
-            // a work file that cannot be opened to test its lock may be in use.
-            if (errno != ENOENT && errno != ELOOP)
-                continue;
-        } else if (FileLock::take(fd, LOCK_EX | LOCK_NB) != 0 || !namesOpenFile(path, fd)) {
-            // Locked by a run going on now, or just removed and made again.
-            ::close(fd);
+        const int fd = holdLeftover(QFile::encodeName(dir.filePath(name)));
+        if (fd < 0)
             continue;
-        }
         // Holding the lock, so that a run starting now cannot take this work file as its own.
         removeCompanions(folder, name);
         QFile::remove(dir.filePath(name));
-        if (fd >= 0)
-            ::close(fd);
+        ::close(fd);
     }
 }
 
@@ -352,11 +374,12 @@ Result Replacement::open()
         ::umask(mask);
         mode &= ~mask;
     }
-    if (::fchmod(work->handle(), mode) != 0)
-        return Result::fromErrno(failedErrno(EIO));
+    // The owner first: a change of owner clears the set-id bits, which the mode then puts back.
     if (regular)
         if (const Result kept = keepOwner(work->handle(), old); !kept)
             return kept;
+    if (::fchmod(work->handle(), mode) != 0)
+        return Result::fromErrno(failedErrno(EIO));
     m_work = std::move(work);
     return {};
 }
@@ -418,7 +441,11 @@ Result sync(QFileDevice &file)
 
 Result sync(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return Result::fromErrno(syncFolder(name));
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return Result::fromErrno(failedErrno(EIO));
     const int e = syncFd(fd);

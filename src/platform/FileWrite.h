@@ -74,18 +74,25 @@ private:
 };
 
 // Removes from folder the work files that a run cut short (a kill, a power cut) left there, with the
-// files named after them, and files named after a work file that is gone. A work file still locked
-// belongs to a run going on now, perhaps of another installation, and it stays with its files.
+// files named after them, and files named after a work file that is gone. Each goes only while the
+// clean-up holds the work file's lock (for a work file that is gone, on an empty one it makes under the
+// name), so that no run takes the name meanwhile. A work file still locked belongs to a run going on now,
+// perhaps of another installation, and it stays with its files; so do one that cannot be opened to test
+// its lock, those of a folder without locks, and a link under a work file's name.
 void removeLeftovers(const QString &folder);
 
 // Every write below replaces or extends the name it is given: a link found under that name is removed
 // and the file takes its place, so that nothing is ever written through a link to somewhere else.
 
 // Replaces path with data: written whole into a work file beside it, synced to the disk, renamed over it,
-// and the folder synced, so that the new name is on the disk too. On failure path stays as it was and the
-// work file is gone; leftovers of replaces cut short in that folder go first. An existing file that may
-// not be written is left alone (permission denied), and so is a folder under the name. The new file keeps
-// the old one's permissions, owner and group (the owner where the process may give it).
+// and the folder synced, so that the new name is on the disk too (a folder that may not be read cannot be
+// synced, and is taken as it is). A failure before the rename leaves path as it was, and the work file is
+// gone; a failed sync of the folder after it is reported although path already holds the new data.
+// Leftovers of replaces cut short in that folder go first. An existing file that may not be written is
+// left alone (permission denied), and so is a folder under the name. The new file keeps the old one's
+// mode, set-id bits included, and its owner and group. Where the process may not give them, the new file
+// is its own, unless whoever wrote the old file through the owner or the group could no longer write the
+// new one: then the replace is refused (permission denied, saying why) and path stays as it was.
 Result replace(const QString &path, QByteArrayView data);
 // Appends data to path, creating it when missing. On failure the file is cut back to its old size.
 Result append(const QString &path, QByteArrayView data);
@@ -122,12 +129,14 @@ private:
 Result writeAll(QFileDevice &file, QByteArrayView data);
 
 // Puts a file written by other means (a library, a plain QFile) on the disk, before it is renamed
-// over the file it replaces. Given a folder, the path form puts the names made in it on the disk.
+// over the file it replaces. Given a folder, the path form puts the names made in it on the disk, as
+// replace does after its rename.
 Result sync(QFileDevice &file);
 Result sync(const QString &path);
 
 // Renames from over to in one step: to, when it exists, stands whole until from takes its place, which
-// keeps its permissions, owner and group as replace does. The folder is synced after the rename.
+// keeps its mode, owner and group as replace does (or is refused as replace is). The folder is synced
+// after the rename, as replace syncs it.
 Result renameOver(const QString &from, const QString &to);
 
 }

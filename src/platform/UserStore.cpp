@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QSettings>
+#include <QStringDecoder>
 
 #include "platform/EngineFiles.h"
 #include "platform/FileLock.h"
@@ -262,6 +263,9 @@ QString unescapeValue(QByteArrayView raw)
     qsizetype chopLimit = 0;
     const qsizetype n = raw.size();
     qsizetype i = 0;
+    // One decoder for the whole value, as QSettings reads it: a byte order mark is dropped only where it
+    // begins the first text decoded, and one that follows an escaped character stays.
+    QStringDecoder fromUtf8(QStringDecoder::Utf8);
     const auto skipSpaces = [&] {
         while (i < n && (raw[i] == ' ' || raw[i] == '\t'))
             ++i;
@@ -326,7 +330,7 @@ QString unescapeValue(QByteArrayView raw)
             qsizetype j = i + 1;
             while (j < n && raw[j] != '\\' && raw[j] != '"' && raw[j] != ',')
                 ++j;
-            text += QString::fromUtf8(raw.sliced(i, j - i));
+            text += fromUtf8(raw.sliced(i, j - i));
             i = j;
         }
     }
@@ -471,8 +475,10 @@ FileWrite::Result compose(const QString &section, const QList<QPair<QString, QSt
     const QString file = path();
     bool exists = false;
     QByteArray bytes = readFile(file, &exists);
+    // What stands under the name and cannot be read: a folder, said as the settings file says it, or a
+    // file this user may not read.
     if (!exists && QFileInfo::exists(file))
-        return FileWrite::Result::fromErrno(EACCES);
+        return FileWrite::Result::fromErrno(QFileInfo(file).isDir() ? EISDIR : EACCES);
     Store store = parse(bytes);
     mergeRepeatedSections(store);
 

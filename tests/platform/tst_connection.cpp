@@ -4,6 +4,7 @@
 
 #include "ground/Schema.h"
 #include "platform/Connection.h"
+#include "platform/EngineFiles.h"
 #include "platform/Recordset.h"
 
 #include <QFile>
@@ -20,6 +21,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -29,6 +31,41 @@
 namespace {
 
 const QString Password = QStringLiteral("Pr0va'\"x");
+
+// A database file this user may read but not write, which the modes cannot show while the tests run as
+// root: for as long as it lives, the engine's opens of the file for writing are refused with EACCES.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const QString &path)
+    {
+        EngineFiles::install();
+        vfs = sqlite3_vfs_find(nullptr);
+        previous = vfs->xGetSystemCall(vfs, "open");
+        refused = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&refusingOpen));
+    }
+    ~ReadOnlyFile()
+    {
+        vfs->xSetSystemCall(vfs, "open", previous);
+        refused.clear();
+    }
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+
+private:
+    static int refusingOpen(const char *path, int flags, int mode)
+    {
+        if ((flags & O_ACCMODE) != O_RDONLY && QFileInfo(QFile::decodeName(path)).canonicalFilePath() == QFile::decodeName(refused)) {
+            errno = EACCES;
+            return -1;
+        }
+        return reinterpret_cast<int (*)(const char *, int, int)>(previous)(path, flags, mode);
+    }
+    static inline sqlite3_vfs *vfs = nullptr;
+    static inline sqlite3_syscall_ptr previous = nullptr;
+    static inline QByteArray refused;
+};
 
 } // namespace
 
@@ -54,6 +91,8 @@ private slots:
         QTest::newRow("text file") << "text" << int(DbErr::WrongPassword);
         QTest::newRow("empty file") << "empty" << int(DbErr::NotADatabase);
         QTest::newRow("plain sqlite without tables") << "plain" << int(DbErr::NotADatabase);
+        // Said when it is opened, before anything is typed in vain.
+        QTest::newRow("file this user may not write") << "readonly" << int(DbErr::ReadOnly);
     }
     void openFailsClearly()
     {
@@ -70,6 +109,8 @@ private slots:
         } else if (kind == QLatin1String("empty")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("readonly")) {
+            makeDatabase(folder);
         } else if (kind == QLatin1String("plain")) {
             Connection c;
             c.createNew(path, password);
@@ -81,6 +122,9 @@ private slots:
             return f.readAll();
         }() : QByteArray();
 
+        std::unique_ptr<ReadOnlyFile> readOnly;
+        if (kind == QLatin1String("readonly"))
+            readOnly = std::make_unique<ReadOnlyFile>(path);
         Connection c;
         try {
             c.open(path, password);
@@ -88,7 +132,9 @@ private slots:
         } catch (const DbError &e) {
             QCOMPARE(e.number(), number);
             QVERIFY(!e.description().isEmpty());
+            QVERIFY(!e.description().contains(QLatin1String("readonly")));
         }
+        readOnly.reset();
         QVERIFY(!c.isOpen());
         if (kind == QLatin1String("missing")) {
             QVERIFY(!QFile::exists(path));
@@ -343,6 +389,47 @@ private slots:
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
         c.close();
         c.open(path, Password);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
+    }
+
+    // A database that may be read but not written, found so only at the write (a share that tells only
+    // then): the program's own 3027 in Italian, never the engine's English, and nothing is written.
+    void readOnlyDatabaseSaysSo_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a statement") << "statement";
+        QTest::newRow("a script") << "script";
+        QTest::newRow("a recordset saves") << "recordset";
+    }
+    void readOnlyDatabaseSaysSo()
+    {
+        QFETCH(QString, how);
+        TestProgramFolder folder;
+        const QString path = makeDatabase(folder);
+        Connection c;
+        c.open(path, Password);
+        c.execute(QStringLiteral("PRAGMA query_only = 1"));
+        try {
+            if (how == QLatin1String("statement")) {
+                c.execute(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (1)"));
+            } else if (how == QLatin1String("script")) {
+                c.executeScript(QStringLiteral("INSERT INTO Domande (NumDoma) VALUES (1);"));
+            } else {
+                Recordset rs;
+                rs.open(c, QStringLiteral("Domande"));
+                rs.AddNew();
+                rs.setValue(QStringLiteral("NumDoma"), 1);
+                rs.Update();
+            }
+            QFAIL("the write went through");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), DbErr::ReadOnly);
+            QCOMPARE(e.number(), 3027);
+            QCOMPARE(e.description(), QStringLiteral("Impossibile aggiornare. La base dati '%1' è di sola lettura per "
+                                                     "questo utente: le modifiche non possono essere salvate.")
+                                          .arg(path));
+        }
+        c.execute(QStringLiteral("PRAGMA query_only = 0"));
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 0);
     }
 

@@ -12,23 +12,35 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstdarg>
 #include <memory>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 // The errno the next syncs fail with; 0 lets them through.
 int syncFailure = 0;
+// The errno the next syncs of a folder fail with, files synced as usual; 0 lets them through.
+int folderSyncFailure = 0;
 // The file whose content is noted each time a folder is synced, and the contents noted.
 QString watched;
 QList<QByteArray> atFolderSync;
-// The errno with which fchown refuses every change; 0 lets it through.
-int chownFailure = 0;
+// What fchown refuses (EPERM), as for any process but root.
+enum class Chown { Allowed, Refused, OwnerRefused, GroupRefused };
+Chown chownRule = Chown::Allowed;
+// A path this user may not write, or not even read, which the modes cannot show when the tests run as
+// root: opens and access tests of it are refused with EACCES.
+QByteArray refusedPath;
+bool refusedReads = false;
+// A path that a run takes (makes and locks) at the moment an open finds it missing; its descriptor.
+QByteArray takenWhenMissing;
+int takenFd = -1;
 
 const QByteArray missing("<none>");
 const QByteArray before("[BaseDati]\r\nNumDoma=1\r\n");
@@ -42,7 +54,8 @@ QByteArray readAll(const QString &path)
 
 }
 
-// A disk that cannot sync: every fsync of the process fails while syncFailure is set.
+// A disk that cannot sync: every fsync of the process fails while syncFailure is set, every fsync of a
+// folder while folderSyncFailure is.
 extern "C" int fsync(int fd)
 {
     if (syncFailure != 0) {
@@ -50,19 +63,62 @@ extern "C" int fsync(int fd)
         return -1;
     }
     struct stat st;
-    if (!watched.isEmpty() && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (folder && folderSyncFailure != 0) {
+        errno = folderSyncFailure;
+        return -1;
+    }
+    if (!watched.isEmpty() && folder)
         atFolderSync << readAll(watched);
     return int(::syscall(SYS_fsync, fd));
 }
 
-// A process that may not give a file away, as any but root.
+// A process that may not give a file away, or not to a group it is not in, as any but root.
 extern "C" int fchown(int fd, uid_t owner, gid_t group)
 {
-    if (chownFailure != 0) {
-        errno = chownFailure;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return -1;
+    const bool ownerChanged = owner != uid_t(-1) && owner != st.st_uid;
+    const bool groupChanged = group != gid_t(-1) && group != st.st_gid;
+    if ((chownRule == Chown::Refused && (ownerChanged || groupChanged)) || (chownRule == Chown::OwnerRefused && ownerChanged)
+        || (chownRule == Chown::GroupRefused && groupChanged)) {
+        errno = EPERM;
         return -1;
     }
     return int(::syscall(SYS_fchown, fd, owner, group));
+}
+
+extern "C" int open(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, unsigned int));
+        va_end(args);
+    }
+    if (!refusedPath.isEmpty() && refusedPath == path && (refusedReads || (flags & O_ACCMODE) != O_RDONLY)) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    if (fd < 0 && errno == ENOENT && !takenWhenMissing.isEmpty() && takenWhenMissing == path) {
+        takenWhenMissing.clear();
+        takenFd = int(::syscall(SYS_openat, AT_FDCWD, path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        ::flock(takenFd, LOCK_EX);
+        errno = ENOENT;
+    }
+    return fd;
+}
+
+extern "C" int access(const char *path, int mode)
+{
+    if (!refusedPath.isEmpty() && refusedPath == path && (refusedReads || (mode & W_OK))) {
+        errno = EACCES;
+        return -1;
+    }
+    return int(::syscall(SYS_faccessat, AT_FDCWD, path, mode));
 }
 
 namespace {
@@ -110,6 +166,8 @@ private slots:
         QTest::newRow("scratch, no folder") << "scratch" << "folder" << 76 << missing;
         // The new content must be on the disk before it takes the old one's place.
         QTest::newRow("replace, sync fails") << "replace" << "sync" << 57 << before;
+        // Root may write any file: the refusal stands in for another user's read-only file.
+        QTest::newRow("replace, file may not be written") << "replace" << "unwritable" << 70 << before;
         // A link planted under the file's name is replaced by the file, and what it points to (a file,
         // nothing, a folder) stays untouched.
         for (const char *writer : {"replace", "append", "scratch"}) {
@@ -156,8 +214,11 @@ private slots:
             result = write();
         } else {
             syncFailure = cause == QLatin1String("sync") ? EIO : 0;
+            if (cause == QLatin1String("unwritable"))
+                refusedPath = QFile::encodeName(path);
             result = write();
             syncFailure = 0;
+            refusedPath.clear();
         }
 
         QCOMPARE(result.number(), number);
@@ -188,6 +249,8 @@ private slots:
         // Both fail even for root.
         QTest::newRow("source missing") << "nosource" << 76 << missing << before;
         QTest::newRow("over a folder holding a file") << "folder" << 75 << data << missing;
+        // A database shared through its group: the one that takes its place is shared the same way.
+        QTest::newRow("over a file shared through its group") << "shared" << 0 << missing << data;
     }
     void renamesOver()
     {
@@ -201,8 +264,23 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("KARVELOS.zip"));
         if (case_ != QLatin1String("nosource"))
             QVERIFY(FileWrite::replace(source, data).ok());
-        if (case_ == QLatin1String("file") || case_ == QLatin1String("nosource"))
+        if (case_ == QLatin1String("file") || case_ == QLatin1String("nosource") || case_ == QLatin1String("shared"))
             QVERIFY(FileWrite::replace(target, before).ok());
+        const QByteArray targetName = QFile::encodeName(target);
+        uid_t owner = ::geteuid();
+        gid_t group = ::getegid();
+        if (case_ == QLatin1String("shared")) {
+            if (::geteuid() == 0) {
+                owner = 65534;
+                group = 65534;
+            } else if (otherGroup() != 0) {
+                group = otherGroup();
+            } else {
+                QSKIP("the process has no second group");
+            }
+            QCOMPARE(::chown(targetName.constData(), owner, group), 0);
+            QCOMPARE(::chmod(targetName.constData(), 0664), 0);
+        }
         if (case_ == QLatin1String("folder")) {
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("KARVELOS.zip")));
             QVERIFY(FileWrite::replace(target + QStringLiteral("/dentro"), before).ok());
@@ -216,58 +294,86 @@ private slots:
         QCOMPARE(readAll(target), to);
         if (case_ == QLatin1String("folder"))
             QCOMPARE(readAll(target + QStringLiteral("/dentro")), before);
+        if (case_ == QLatin1String("shared")) {
+            struct stat st;
+            QCOMPARE(::stat(targetName.constData(), &st), 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0664));
+            QCOMPARE(st.st_uid, owner);
+            QCOMPARE(st.st_gid, group);
+        }
     }
 
-    // What a replace gives the new file: the old one's permissions, owner and group, or the usual ones for
-    // a new file; where the owner or group that others write it through cannot be kept, nothing changes.
+    // What a replace gives the new file: the old one's mode, owner and group, or the usual ones for a new
+    // file. Where the process may not give them, the new file is its own, unless whoever wrote the old file
+    // through its owner or its group could no longer write it: then nothing changes.
     void keepsAttributes_data()
     {
         QTest::addColumn<QString>("case_");
+        QTest::addColumn<int>("mode");    // of the old file; 0 for none
+        QTest::addColumn<QString>("who"); // its owner and group: "me", my owner and "other group", or "others"
+        QTest::addColumn<int>("rule");    // what fchown refuses
         QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("ownerKept");
+        QTest::addColumn<bool>("groupKept");
+        const int allowed = int(Chown::Allowed), refused = int(Chown::Refused);
+        const int ownerRefused = int(Chown::OwnerRefused), groupRefused = int(Chown::GroupRefused);
 
-        QTest::newRow("mode kept") << "0640" << 0;
-        QTest::newRow("new file under umask 022") << "new" << 0;
-        QTest::newRow("new file under umask 002") << "new 002" << 0;
-        QTest::newRow("owner and group kept") << "owner" << 0;
-        QTest::newRow("group written by others, not kept") << "refused" << 70;
-        QTest::newRow("written by all, owner not kept") << "open to all" << 0;
+        QTest::newRow("mode kept") << "mode" << 0640 << "me" << allowed << 0 << true << true;
+        QTest::newRow("new file under umask 022") << "new" << 0 << "me" << allowed << 0 << true << true;
+        QTest::newRow("new file under umask 002") << "new 002" << 0 << "me" << allowed << 0 << true << true;
+        QTest::newRow("owner and group kept") << "owner" << 0664 << "others" << allowed << 0 << true << true;
+        // Giving the owner clears them; the mode puts them back.
+        QTest::newRow("set-id bits kept with the owner") << "setid" << 06775 << "others" << allowed << 0 << true << true;
+        QTest::newRow("group written by others, not kept") << "refused" << 0664 << "others" << refused << 70 << true << true;
+        QTest::newRow("written by all, owner not kept") << "open to all" << 0666 << "others" << refused << 0 << false << false;
+        // Each refusal alone: the group its members write through, the owner who alone writes it.
+        QTest::newRow("my own file, group written by others not kept")
+            << "group" << 0664 << "other group" << groupRefused << 70 << true << true;
+        QTest::newRow("owner who writes it not kept") << "owner alone" << 0644 << "others" << ownerRefused << 70 << true << true;
+        QTest::newRow("owner not kept, writes through the group kept")
+            << "through group" << 0664 << "others" << ownerRefused << 0 << false << true;
     }
     void keepsAttributes()
     {
         QFETCH(QString, case_);
+        QFETCH(int, mode);
+        QFETCH(QString, who);
+        QFETCH(int, rule);
         QFETCH(int, number);
+        QFETCH(bool, ownerKept);
+        QFETCH(bool, groupKept);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("KARVELOS.INI"));
         const QByteArray name = QFile::encodeName(path);
         uid_t owner = ::geteuid();
         gid_t group = ::getegid();
-        const bool fresh = case_.startsWith(QLatin1String("new"));
         const mode_t newMask = case_ == QLatin1String("new 002") ? 002 : 022;
-        mode_t mode = 0666 & ~newMask;
-        if (!fresh) {
+        mode_t expected = 0666 & ~newMask;
+        if (mode != 0) {
             QVERIFY(FileWrite::replace(path, before).ok());
-            if (case_ == QLatin1String("0640")) {
-                mode = 0640;
-            } else {
-                // Run as root: another owner and group; otherwise another group of the process.
-                mode = case_ == QLatin1String("open to all") ? 0666 : 0664;
-                if (::geteuid() == 0) {
-                    owner = 65534;
-                    group = 65534;
-                } else if (otherGroup() != 0) {
-                    group = otherGroup();
-                } else {
+            // Run as root: another owner and group; otherwise, where the case allows, another group of the
+            // process.
+            const bool root = ::geteuid() == 0;
+            if (who == QLatin1String("others") && root) {
+                owner = 65534;
+                group = 65534;
+            } else if (who != QLatin1String("me")) {
+                if (who == QLatin1String("others") && (case_ == QLatin1String("setid") || case_ == QLatin1String("owner alone")
+                                                       || case_ == QLatin1String("through group")))
+                    QSKIP("another owner needs root");
+                group = root ? 65534 : otherGroup();
+                if (group == 0)
                     QSKIP("the process has no second group");
-                }
-                QCOMPARE(::chown(name.constData(), owner, group), 0);
             }
-            QCOMPARE(::chmod(name.constData(), mode), 0);
+            QCOMPARE(::chown(name.constData(), owner, group), 0);
+            QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+            expected = mode_t(mode);
         }
         const mode_t mask = ::umask(newMask);
-        chownFailure = case_ == QLatin1String("refused") || case_ == QLatin1String("open to all") ? EPERM : 0;
+        chownRule = Chown(rule);
         const FileWrite::Result result = FileWrite::replace(path, data);
-        chownFailure = 0;
+        chownRule = Chown::Allowed;
         ::umask(mask);
 
         QCOMPARE(result.number(), number);
@@ -275,14 +381,10 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
         struct stat st;
         QCOMPARE(::stat(name.constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, mode);
-        if (case_ == QLatin1String("open to all")) {
-            QCOMPARE(st.st_uid, ::geteuid());
-        } else {
-            QCOMPARE(st.st_uid, owner);
-            QCOMPARE(st.st_gid, group);
-        }
-        if (case_ == QLatin1String("refused"))
+        QCOMPARE(st.st_mode & 07777, expected);
+        QCOMPARE(st.st_uid, ownerKept ? owner : ::geteuid());
+        QCOMPARE(st.st_gid, groupKept ? group : ::getegid());
+        if (number != 0)
             QVERIFY(result.description().startsWith(QStringLiteral("Autorizzazione negata: ")));
     }
 
@@ -385,7 +487,8 @@ private slots:
                 live << workName + QLatin1String(suffix);
             }
             // A run cut short: its work file, no longer locked, with what is named after it; files named after
-            // a work file already gone, alone or not; what older versions left; a link under a work file's name.
+            // a work file already gone, alone or not; what older versions left. A link under a work file's
+            // name is no work file, has no lock to hold while it goes, and stays.
             for (const char *name : {".karvelos-Ab12Cd.part", ".karvelos-Ab12Cd.part.db", ".karvelos-Ab12Cd.part.zip.Qq11Ww",
                                      ".karvelos-Gone00.part.db-journal", ".karvelos-Zz99Yy.part-journal",
                                      ".karvelos-Zz99Yy.part.k3x9Qa", ".karvelos-Lone00.part-journal"})
@@ -393,16 +496,164 @@ private slots:
             QVERIFY(QFile::link(dir.filePath("fuori.txt"), dir.filePath(".karvelos-Link00.part")));
 
             FileWrite::removeLeftovers(dir.path());
-            QStringList expected = live + notOurs;
+            QStringList expected = live + notOurs + QStringList{QStringLiteral(".karvelos-Link00.part")};
             expected.sort();
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
             QCOMPARE(readAll(running.companion(".db")), QByteArray("in corso"));
         }
         // A finished run takes its own files with it.
-        QStringList expected = notOurs;
+        QStringList expected = notOurs + QStringList{QStringLiteral(".karvelos-Link00.part")};
         expected.sort();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
         QCOMPARE(readAll(dir.filePath("fuori.txt")), QByteArray("mio"));
+    }
+
+    // Another user's work file may be opened for reading only, and its lock is tested through that: left by
+    // a run cut short it goes, held by a run going on it stays, and one that cannot be opened at all may be
+    // in use and stays. Where a work file is gone, its name is taken before what is named after it goes:
+    // a run that makes a work file of that name at that moment keeps it.
+    void othersWorkFiles_data()
+    {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("another user's, cut short") << "cut short" << true;
+        QTest::newRow("another user's, in use") << "in use" << false;
+        QTest::newRow("another user's, not to be opened") << "closed" << false;
+        QTest::newRow("made by a run as it is found missing") << "taken" << false;
+    }
+    void othersWorkFiles()
+    {
+        QFETCH(QString, case_);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        std::unique_ptr<FileWrite::WorkFile> running;
+        QString work = dir.filePath(QStringLiteral(".karvelos-Ab12Cd.part"));
+        if (case_ == QLatin1String("in use")) {
+            running = std::make_unique<FileWrite::WorkFile>(dir.path());
+            QVERIFY(running->isValid());
+            work = running->path();
+        } else if (case_ != QLatin1String("taken")) {
+            QVERIFY(FileWrite::scratch(work, "rimasto").ok());
+        }
+        QVERIFY(FileWrite::scratch(work + QStringLiteral(".db"), "rimasto").ok());
+        const QByteArray name = QFile::encodeName(work);
+        if (case_ == QLatin1String("taken")) {
+            takenWhenMissing = name;
+        } else {
+            refusedPath = name;
+            refusedReads = case_ == QLatin1String("closed");
+        }
+        FileWrite::removeLeftovers(dir.path());
+        refusedPath.clear();
+        refusedReads = false;
+        takenWhenMissing.clear();
+
+        QCOMPARE(QFileInfo::exists(work), !removed);
+        QCOMPARE(QFileInfo::exists(work + QStringLiteral(".db")), !removed);
+        if (case_ == QLatin1String("taken")) {
+            QVERIFY(takenFd >= 0);
+            struct stat byName, byFd;
+            QCOMPARE(::stat(name.constData(), &byName), 0);
+            QCOMPARE(::fstat(takenFd, &byFd), 0);
+            ::close(takenFd);
+            takenFd = -1;
+            QCOMPARE(byName.st_ino, byFd.st_ino);
+        }
+    }
+
+    // A run forked from another makes names of its own: with the parent's generator it would make the
+    // names the parent is about to make.
+    void namesDifferAfterFork()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // The parent has made a name before the fork.
+        { const FileWrite::WorkFile first(dir.path()); }
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const QByteArray name = [&] {
+                const FileWrite::WorkFile work(dir.path());
+                return QFile::encodeName(work.path());
+            }();
+            const bool sent = ::write(pipeFds[1], name.constData(), size_t(name.size())) == name.size();
+            ::_exit(sent ? 0 : 1);
+        }
+        ::close(pipeFds[1]);
+        char buffer[4096];
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        ::close(pipeFds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(n > 0);
+        const FileWrite::WorkFile parents(dir.path());
+        QVERIFY(parents.isValid());
+        QVERIFY(QFile::encodeName(parents.path()) != QByteArray(buffer, int(n)));
+    }
+
+    // Readable by all whatever the umask, so that the clean-up of another user can open it to test its lock.
+    void workFileReadableByAll()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const mode_t mask = ::umask(077);
+        const FileWrite::WorkFile work(dir.path());
+        ::umask(mask);
+        QVERIFY(work.isValid());
+        struct stat st;
+        QCOMPARE(::fstat(work.handle(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0644));
+    }
+
+    // Once renamed, the new name is synced with its folder. A folder that may be written but not read
+    // cannot be opened to be synced, and is taken as a folder that cannot sync; a folder whose sync fails
+    // makes the write fail, though the file already holds the new data.
+    void folderSync_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("number");
+        for (const char *writer : {"replace", "renameOver", "sync"}) {
+            QTest::addRow("%s, folder that cannot be read", writer) << writer << "unreadable" << 0;
+            QTest::addRow("%s, folder sync fails", writer) << writer << "sync" << 57;
+        }
+    }
+    void folderSync()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, cause);
+        QFETCH(int, number);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("KARVELOS.INI"));
+        const QString source = dir.filePath(QStringLiteral("nuovo.tmp"));
+        QVERIFY(FileWrite::replace(path, before).ok());
+        if (writer == QLatin1String("renameOver"))
+            QVERIFY(FileWrite::scratch(source, data).ok());
+        // Root reads every folder: the refusal stands in for the mode 333.
+        if (cause == QLatin1String("unreadable")) {
+            refusedPath = QFile::encodeName(dir.path());
+            refusedReads = true;
+        } else {
+            folderSyncFailure = EIO;
+        }
+        FileWrite::Result result;
+        if (writer == QLatin1String("replace"))
+            result = FileWrite::replace(path, data);
+        else if (writer == QLatin1String("renameOver"))
+            result = FileWrite::renameOver(source, path);
+        else
+            result = FileWrite::sync(dir.path());
+        refusedPath.clear();
+        refusedReads = false;
+        folderSyncFailure = 0;
+
+        QCOMPARE(result.number(), number);
+        QCOMPARE(readAll(path), writer == QLatin1String("sync") ? before : data);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
     }
 
     // Where no lock can be had, a work file that must be locked is not made, none is left, and the reason
@@ -420,6 +671,9 @@ private slots:
             QVERIFY(!work.isValid());
             QCOMPARE(work.result().description(), QStringLiteral("La cartella non consente di bloccare i file di lavoro"));
             result = FileWrite::replace(path, data);
+            // Files named after a work file that is gone stay where the name cannot be held locked, and
+            // nothing is made in their stead.
+            QVERIFY(FileWrite::scratch(dir.filePath(QStringLiteral(".karvelos-Gone00.part.db")), "rimasto").ok());
             // Unlocked and unheld alike to a clean-up that cannot lock: it stays.
             const FileWrite::WorkFile running(dir.path(), FileWrite::WorkFile::Locking::WherePossible);
             QVERIFY(running.isValid());
@@ -428,7 +682,7 @@ private slots:
         }
         QVERIFY(result.ok());
         QCOMPARE(readAll(path), data);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
+        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral(".karvelos-Gone00.part.db"), QStringLiteral("KARVELOS.INI")}));
     }
 
     // The system's reason for a failure, as the run-time error the user is told.

@@ -35,6 +35,8 @@ private slots:
         QTest::newRow("beyond 16 bits") << QString::fromUtf8("faccina 😀");
         QTest::newRow("controls and a digit after them") << QStringLiteral("a\tb\r\nc") + QChar(0x01) + QStringLiteral("7f");
         QTest::newRow("slash") << QStringLiteral("http://127.0.0.1:8443/x");
+        QTest::newRow("byte order mark after an escaped character")
+            << QStringLiteral("a\t") + QChar(0xFEFF) + QStringLiteral("b \"") + QChar(0xFEFF) + QStringLiteral("c");
     }
     // Written by QSettings, read here; written here, read by QSettings.
     void sameFormatAsQSettings()

@@ -416,7 +416,9 @@ private slots:
     {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("messaggio");
-        QTest::newRow("store unwritable, type changed") << "store" << "Impostazioni non salvate: Autorizzazione negata";
+        // Said as for a folder under the settings file's name.
+        QTest::newRow("folder under the store's name, type changed")
+            << "store" << "Impostazioni non salvate: Una cartella ha il nome del file";
         QTest::newRow("path outside the code page")
             << "percorso" << QString::fromUtf8("Il percorso contiene caratteri non ammessi: ł");
     }
