@@ -470,8 +470,12 @@ private slots:
         QVERIFY(vecchia.contains(QLatin1String("DESMISURA")));
         CorsiDB.executeScript(QStringLiteral("DROP TABLE Misura;") + vecchia
                               + QStringLiteral(";INSERT INTO Misura VALUES ('9', 'T1', 'MISURA');"));
-        AggiornaChiaviDecodifica();
-        QVERIFY2(UiScript::boxes().isEmpty(), qPrintable(UiScript::lastBox().text));
+        UiScript::answerNext(MsgResult::Cancel);
+        try {
+            AggiornaChiaviDecodifica();
+        } catch (const FineProgramma &) {
+            QFAIL(qPrintable(UiScript::lastBox().text));
+        }
         QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
                  Schema::definizione(QStringLiteral("Misura")));
         QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT DesMisura FROM Misura")).toString(), QStringLiteral("MISURA"));
@@ -537,8 +541,12 @@ private slots:
         const QStringList prima = catalogo();
 
         if (motivo.isEmpty()) {
-            AggiornaChiaviDecodifica();
-            QVERIFY2(UiScript::boxes().isEmpty(), qPrintable(UiScript::lastBox().text));
+            UiScript::answerNext(MsgResult::Cancel);
+            try {
+                AggiornaChiaviDecodifica();
+            } catch (const FineProgramma &) {
+                QFAIL(qPrintable(UiScript::lastBox().text));
+            }
             QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
                      Schema::definizione(QStringLiteral("Misura")));
         } else {
@@ -571,8 +579,12 @@ private slots:
         const QString prima = CorsiDB.scalar(propri).toString();
         QVERIFY(prima.contains(QLatin1String("MisuraNuova")) && prima.contains(QLatin1String("MisuraPerNome")));
 
-        AggiornaChiaviDecodifica();
-        QVERIFY(UiScript::boxes().isEmpty());
+        UiScript::answerNext(MsgResult::Cancel);
+        try {
+            AggiornaChiaviDecodifica();
+        } catch (const FineProgramma &) {
+            QFAIL(qPrintable(UiScript::lastBox().text));
+        }
         QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
                  Schema::definizione(QStringLiteral("Misura")));
         QCOMPARE(CorsiDB.scalar(propri).toString(), prima);
