@@ -155,42 +155,34 @@ bool vuotoInArchivio(const QVariant &v)
     return !v.isValid() || v.toString().isEmpty();
 }
 
-// Every spelling of a text under COLLATE NOCASE: each letter A-Z in both cases, every other
-// character as it is. Empty when there would be more than a handful.
+// Every spelling of a text under COLLATE NOCASE: each letter A-Z in both cases, every other character
+// as it is.
 QStringList grafie(const QString &testo)
 {
     QStringList tutte{QString()};
     for (const QChar c : testo) {
         const char16_t u = c.unicode();
         const bool lettera = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-        if (lettera && tutte.size() >= 8)
-            return {};
         QStringList prossime;
         for (const QString &inizio : std::as_const(tutte)) {
-            if (lettera) {
+            if (lettera)
                 prossime << inizio + QChar(u & ~char16_t(0x20)) << inizio + QChar(u | char16_t(0x20));
-            } else {
+            else
                 prossime << inizio + c;
-            }
         }
         tutte = prossime;
     }
     return tutte;
 }
 
-// Codes and group letters compare as everywhere in the program (COLLATE NOCASE), whatever spelling
-// the file or an older table holds. A short code is looked up by its spellings, which keeps the
-// look-up on the key's index; a longer one by the collation.
+// Codes and group letters compare as everywhere in the program (COLLATE NOCASE), whatever spelling the
+// file or an older table holds. The text keys here are codes of one or two characters: looked up by
+// their few spellings, which keeps the look-up on the key's index.
 QString condizione(const QString &colonna, const QVariant &valore, QVariantList &parametri)
 {
     if (valore.typeId() == QMetaType::QString) {
-        const QStringList varianti = grafie(valore.toString());
-        if (varianti.isEmpty()) {
-            parametri << valore;
-            return colonna + QStringLiteral(" = ? COLLATE NOCASE");
-        }
         QStringList segnaposti;
-        for (const QString &v : varianti) {
+        for (const QString &v : grafie(valore.toString())) {
             parametri << v;
             segnaposti << QStringLiteral("?");
         }
