@@ -700,13 +700,13 @@ void Corsi::Seleziona(QComboBox *lista, int indice)
 }
 
 // Selects the item of a stored value; a value the list no longer offers is kept as a marked item.
-void Corsi::SelezionaTesto(QComboBox *lista, const QString &testo)
+void Corsi::SelezionaTesto(QComboBox *lista, const QString &testo, const std::function<int(const QStringList &)> &trova)
 {
     TogliMancanti(lista, true);
     QStringList voci;
     for (int i = 0; i < lista->count(); ++i)
         voci << lista->itemText(i);
-    int indice = IndiceVoceCodice(voci, testo, u"  ");
+    int indice = trova ? trova(voci) : IndiceVoceCodice(voci, testo, u"  ");
     if (indice < 0) {
         lista->addItem(testo);
         indice = lista->count() - 1;
@@ -851,7 +851,11 @@ void Corsi::AggControl()
                 Seleziona(cmbCompoResp, 0);
             else
                 SelezionaTesto(cmbCompoResp,
-                               VoceCompoResp(r.compoResp, r.compoDenominazione, r.compoTipo, r.compoIndirizzo));
+                               VoceCompoResp(r.compoResp, r.compoDenominazione, r.compoTipo, r.compoIndirizzo),
+                               [&r](const QStringList &voci) {
+                                   return IndiceVoceCompoResp(voci, r.compoResp, r.compoDenominazione, r.compoTipo,
+                                                              r.compoIndirizzo);
+                               });
             SelezionaTesto(cmbAsse, VoceCodice(r.codAsse, r.desAsse));
             SelezionaTesto(cmbMisura, VoceCodice(r.codMisura, r.desMisura));
             SelezionaTesto(cmbAzione, VoceCodice(r.codAzione, r.desAzione));

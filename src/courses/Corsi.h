@@ -68,7 +68,9 @@ private:
     void CmbTipologia_Click();
     void cmbTipoForm_Click();
     void Seleziona(QComboBox *lista, int indice);
-    void SelezionaTesto(QComboBox *lista, const QString &testo);
+    // trova, when given, finds the stored value's item among the list's texts (-1: not offered).
+    void SelezionaTesto(QComboBox *lista, const QString &testo,
+                        const std::function<int(const QStringList &)> &trova = {});
     void Scelta(QComboBox *lista); // after a user's choice
     void CalcolaSpesa();
     void MostraPreventivo(const Preventivo &p);

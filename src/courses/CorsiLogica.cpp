@@ -114,6 +114,25 @@ QString VoceCompoResp(const QVariant &codice, const QVariant &denominazione, con
            + testo(indirizzo);
 }
 
+int IndiceVoceCompoResp(const QStringList &voci, const QVariant &codice, const QVariant &denominazione,
+                        const QVariant &tipo, const QVariant &indirizzo)
+{
+    const QString voce = VoceCompoResp(codice, denominazione, tipo, indirizzo);
+    const int esatta = int(voci.indexOf(voce));
+    if (esatta >= 0)
+        return esatta;
+    const QString prima = VoceCompoResp(codice, denominazione, QString(), QString()).chopped(3);
+    const QString dopo = QStringLiteral(" - ") + testo(indirizzo);
+    const QString codiceTipo = testo(tipo);
+    for (int i = 0; i < voci.size(); ++i) {
+        const QString &v = voci.at(i);
+        if (v.size() == voce.size() && v.startsWith(prima) && v.endsWith(dopo)
+            && StessoCodice(QStringView(v).mid(prima.size(), codiceTipo.size()), codiceTipo))
+            return i;
+    }
+    return -1;
+}
+
 QVariant CompoRespDaVoce(const QString &voce)
 {
     if (voce.isEmpty())

@@ -25,6 +25,11 @@ QString CodicePrimaDueSpazi(const QString &voce, bool taglia);
 // the name, " - ", type, " - ", address.
 QString VoceCompoResp(const QVariant &codice, const QVariant &denominazione, const QVariant &tipo,
                       const QVariant &indirizzo);
+// The index in voci of the responsible component's item: the same text, or the same but for the case of
+// its type ("SO", "so"), which the registry and the application's sites may spell apart. -1 when the
+// list no longer offers it.
+int IndiceVoceCompoResp(const QStringList &voci, const QVariant &codice, const QVariant &denominazione,
+                        const QVariant &tipo, const QVariant &indirizzo);
 // The component of an item: Null for the empty item, else its first three characters as a number.
 QVariant CompoRespDaVoce(const QString &voce);
 

@@ -326,6 +326,15 @@ bool StessoCodice(QStringView a, QStringView b)
     return true;
 }
 
+QString ChiaveCodice(QStringView codice)
+{
+    QString chiave = codice.toString();
+    for (QChar &c : chiave)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            c = QChar(char16_t(c.unicode() - (u'a' - u'A')));
+    return chiave;
+}
+
 int IndiceVoceCodice(const QStringList &voci, const QString &voce, QStringView separatore)
 {
     const int esatta = int(voci.indexOf(voce));

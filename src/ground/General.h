@@ -65,6 +65,9 @@ QStringView TogliSpazi(QStringView testo);
 // compares them (COLLATE NOCASE): the letters A-Z alike in either case, every other character as it is.
 // A table update may write a code in another case than the rows that use it.
 bool StessoCodice(QStringView a, QStringView b);
+// The code with its letters a-z in upper case, every other character as it is: the codes StessoCodice
+// takes as one give one key.
+QString ChiaveCodice(QStringView codice);
 // The index in voci of the item that shows a stored item voce ("code<separatore>description"): the same
 // text, or the same but for the case of the code (StessoCodice). -1 when the list no longer offers it.
 int IndiceVoceCodice(const QStringList &voci, const QString &voce, QStringView separatore);

@@ -8,6 +8,7 @@
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -233,6 +234,110 @@ void AggiornaQueryMemorizzate()
     }
 }
 
+namespace {
+
+// A change the bring-forward refuses, said in Italian whole in the start-up's box.
+class ModificaRifiutata : public DbError
+{
+public:
+    explicit ModificaRifiutata(const QString &motivo) : DbError(DbErr::GeneralFailure, motivo) {}
+};
+
+// Foreign-key enforcement off while tables are made again, as SQLite's own way of changing a table
+// asks: dropping a table with it on deletes or changes the rows of the tables that refer to it. The
+// setting cannot change inside a transaction: there the change is refused.
+class ChiaviEsterneSospese
+{
+public:
+    explicit ChiaviEsterneSospese(Connection &db) : m_db(db)
+    {
+        m_attive = m_db.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt() != 0;
+        if (!m_attive)
+            return;
+        m_db.executeScript(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        if (m_db.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt() != 0) {
+            m_attive = false;
+            throw ModificaRifiutata(QStringLiteral("Le tabelle non possono essere rifatte all'interno di un'altra "
+                                                   "transazione."));
+        }
+    }
+    ~ChiaviEsterneSospese()
+    {
+        if (!m_attive)
+            return;
+        try {
+            m_db.executeScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+        } catch (const DbError &) {
+            // Only a closed connection refuses it, and the next open turns enforcement on again.
+        }
+    }
+    ChiaviEsterneSospese(const ChiaviEsterneSospese &) = delete;
+    ChiaviEsterneSospese &operator=(const ChiaviEsterneSospese &) = delete;
+
+private:
+    Connection &m_db;
+    bool m_attive = false;
+};
+
+struct Riferimento {
+    QString tabella; // the table that holds the reference
+    QString padre;   // the table it refers to
+    int chiave;      // the foreign key's number in the table
+    // Names as the database takes them: a table made again may change the case of its own.
+    bool operator==(const Riferimento &o) const
+    {
+        return tabella.compare(o.tabella, Qt::CaseInsensitive) == 0 && padre.compare(o.padre, Qt::CaseInsensitive) == 0
+               && chiave == o.chiave;
+    }
+};
+size_t qHash(const Riferimento &r, size_t seme = 0)
+{
+    return qHashMulti(seme, r.tabella.toLower(), r.padre.toLower(), r.chiave);
+}
+
+// How many rows of the database hold a foreign key into one of the tables named that finds no row,
+// for each such key.
+QHash<Riferimento, int> riferimentiSenzaRiga(Connection &db, const QStringList &padri)
+{
+    QStringList tabelle;
+    {
+        Recordset catalogo;
+        catalogo.open(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+        for (; !catalogo.eof(); catalogo.MoveNext())
+            tabelle << catalogo.Field(0).toString();
+    }
+    QHash<Riferimento, int> out;
+    for (const QString &tabella : std::as_const(tabelle)) {
+        bool figlia = false;
+        {
+            Recordset chiavi;
+            chiavi.open(db, QStringLiteral("PRAGMA foreign_key_list(%1)").arg(quoted(tabella)));
+            for (; !chiavi.eof() && !figlia; chiavi.MoveNext())
+                figlia = padri.contains(chiavi.Field(2).toString(), Qt::CaseInsensitive);
+        }
+        if (!figlia)
+            continue;
+        // table, rowid, parent, the foreign key's number
+        Recordset violazioni;
+        violazioni.open(db, QStringLiteral("PRAGMA foreign_key_check(%1)").arg(quoted(tabella)));
+        for (; !violazioni.eof(); violazioni.MoveNext()) {
+            const QString padre = violazioni.Field(2).toString();
+            if (padri.contains(padre, Qt::CaseInsensitive))
+                ++out[Riferimento{tabella, padre, violazioni.Field(3).toInt()}];
+        }
+    }
+    return out;
+}
+
+struct OggettoProprio {
+    QString tipo; // "index" or "trigger"
+    QString nome;
+    QString tabella;
+    QString sql;
+};
+
+} // namespace
+
 void AggiornaChiaviDecodifica(Connection &db)
 {
     const auto definizioneAttuale = [&db](const QString &nome) {
@@ -261,8 +366,29 @@ void AggiornaChiaviDecodifica(Connection &db)
     }
     if (daRifare.isEmpty())
         return;
+    QStringList nomi;
+    for (const DaRifare &r : daRifare)
+        nomi << r.oggetto->nome;
+
+    const ChiaviEsterneSospese sospese(db);
+    // References that were already without their row are not the change's doing.
+    const QHash<Riferimento, int> giaMancanti = riferimentiSenzaRiga(db, nomi);
     // All the tables or none: a table dropped and not made again would lose its rows.
     Transaction tr(db);
+    // The indexes and triggers that the database holds on these tables go with them: kept to be made
+    // again once the rows are back, so that no trigger fires on their return.
+    QList<OggettoProprio> propri;
+    {
+        Recordset catalogo;
+        catalogo.open(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
+                                         "WHERE type IN ('index', 'trigger') AND sql IS NOT NULL ORDER BY rowid"));
+        for (; !catalogo.eof(); catalogo.MoveNext()) {
+            const QString tabella = catalogo.Field(2).toString();
+            if (nomi.contains(tabella, Qt::CaseInsensitive))
+                propri.append({catalogo.Field(0).toString(), catalogo.Field(1).toString(), tabella,
+                               catalogo.Field(3).toString()});
+        }
+    }
     for (const DaRifare &r : daRifare) {
         const Schema::Oggetto &o = *r.oggetto;
         QStringList colonne;
@@ -286,6 +412,31 @@ void AggiornaChiaviDecodifica(Connection &db)
                          + QStringLiteral(" ORDER BY rowid"));
         db.executeScript(QStringLiteral("DROP TABLE ") + copia);
     }
+    for (const OggettoProprio &p : std::as_const(propri)) {
+        try {
+            db.executeScript(p.sql);
+        } catch (const DbError &e) {
+            throw ModificaRifiutata(
+                QStringLiteral("%1 \"%2\" della tabella \"%3\" non può essere creato di nuovo (errore %4).")
+                    .arg(p.tipo == QLatin1String("index") ? QStringLiteral("L'indice") : QStringLiteral("Il trigger"),
+                         p.nome, p.tabella)
+                    .arg(e.number()));
+        }
+    }
+    // A reference the merged codes leave without its row: the change is taken back whole.
+    const QHash<Riferimento, int> mancanti = riferimentiSenzaRiga(db, nomi);
+    QStringList dove;
+    for (auto it = mancanti.cbegin(); it != mancanti.cend(); ++it) {
+        const QString d = QStringLiteral("la tabella \"%1\" rimanda a righe della tabella \"%2\"")
+                              .arg(it.key().tabella, it.key().padre);
+        if (it.value() > giaMancanti.value(it.key()) && !dove.contains(d))
+            dove << d;
+    }
+    if (!dove.isEmpty()) {
+        dove.sort();
+        throw ModificaRifiutata(QStringLiteral("Chiave esterna non rispettata: ") + dove.join(QStringLiteral("; "))
+                                + QStringLiteral(" che dopo l'aggiornamento non esisterebbero più."));
+    }
     tr.commit();
 }
 
@@ -297,7 +448,8 @@ void AggiornaChiaviDecodifica()
             return;
         } catch (const DbError &e) {
             // The database's own texts are English: those of the program's own errors are said whole.
-            const QString motivo = e.number() == DbErr::FileInUse || e.number() == DbErr::DiskFull
+            const bool propria = dynamic_cast<const ModificaRifiutata *>(&e) != nullptr;
+            const QString motivo = propria || e.number() == DbErr::FileInUse || e.number() == DbErr::DiskFull
                                        ? e.description()
                                        : QStringLiteral("Errore ") + QString::number(e.number()) + QLatin1Char('.');
             const QString testo =

@@ -51,7 +51,10 @@ void AggiornaQueryMemorizzate();
 // told apart become one row, with the values of the later one. Run at every start; it changes nothing once
 // the definitions agree. A failure changes nothing: it is said, and the program ends unless a retry
 // succeeds, for the stored queries would join each code once for every row it has.
-// The tables it makes again hold no foreign keys.
+// The tables are made again with foreign-key enforcement off, so that no other table's rows are deleted
+// or changed by their actions; the indexes and triggers the database holds on them are made again after
+// the rows. A reference of any table that the merged codes would leave without its row refuses the
+// whole change, naming the table that holds it.
 void AggiornaChiaviDecodifica();
 
 // The same upgrade for a database open on a connection of its own (one being restored), without boxes.

@@ -345,7 +345,7 @@ void ImpostaCorrispondenza(const QString &contesto)
             const char *tipo = reinterpret_cast<const char *>(sqlite3_column_text(st, 3));
             if (!(tipo && std::strcmp(tipo, "SL") == 0) && !StessoCodice(testoColonna(st, 3), u"SL"))
                 continue;
-            const QPair<QString, qint64> chiave{testoColonna(st, 0).toUpper(), sqlite3_column_int64(st, 1)};
+            const QPair<QString, qint64> chiave{ChiaveCodice(testoColonna(st, 0)), sqlite3_column_int64(st, 1)};
             if (!sediLegali.contains(chiave))
                 sediLegali.insert(chiave, karvelosColumnValue(st, 2));
         }
@@ -371,7 +371,7 @@ void ImpostaCorrispondenza(const QString &contesto)
     for (const auto &operatore : std::as_const(operatori)) {
         const QString &grupOpe = operatore.second.first;
         const qint32 codice = operatore.second.second;
-        const auto trovata = sediLegali.constFind({grupOpe.toUpper(), codice});
+        const auto trovata = sediLegali.constFind({ChiaveCodice(grupOpe), codice});
         QVariant sede;
         if (trovata != sediLegali.constEnd())
             sede = trovata.value();

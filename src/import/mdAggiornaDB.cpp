@@ -155,14 +155,38 @@ bool vuotoInArchivio(const QVariant &v)
     return !v.isValid() || v.toString().isEmpty();
 }
 
-// The registry's group letters are matched ignoring case, as the program has always found them;
-// the two spellings of one letter keep the look-up on the key's index.
+// Every spelling of a text under COLLATE NOCASE: each letter A-Z in both cases, every other character
+// as it is.
+QStringList grafie(const QString &testo)
+{
+    QStringList tutte{QString()};
+    for (const QChar c : testo) {
+        const char16_t u = c.unicode();
+        const bool lettera = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+        QStringList prossime;
+        for (const QString &inizio : std::as_const(tutte)) {
+            if (lettera)
+                prossime << inizio + QChar(u & ~char16_t(0x20)) << inizio + QChar(u | char16_t(0x20));
+            else
+                prossime << inizio + c;
+        }
+        tutte = prossime;
+    }
+    return tutte;
+}
+
+// Codes and group letters compare as everywhere in the program (COLLATE NOCASE), whatever spelling the
+// file or an older table holds. The text keys here are codes of one or two characters: looked up by
+// their few spellings, which keeps the look-up on the key's index.
 QString condizione(const QString &colonna, const QVariant &valore, QVariantList &parametri)
 {
     if (valore.typeId() == QMetaType::QString) {
-        const QString testo = valore.toString();
-        parametri << testo.toUpper() << testo.toLower();
-        return colonna + QStringLiteral(" IN (?, ?)");
+        QStringList segnaposti;
+        for (const QString &v : grafie(valore.toString())) {
+            parametri << v;
+            segnaposti << QStringLiteral("?");
+        }
+        return colonna + QStringLiteral(" IN (") + segnaposti.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     parametri << valore;
     return colonna + QStringLiteral(" = ?");

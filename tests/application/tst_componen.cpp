@@ -264,6 +264,8 @@ void TestComponen::datiMostrati()
     r.tipoCompo = QStringLiteral("UO");
     QCOMPARE(DatiDaMostrare(r, stampata).voceTipo, QString());
     QVERIFY(DatiDaMostrare(r, stampata).sedeOccasionale);
+    r.tipoCompo = QStringLiteral("uo");
+    QVERIFY(DatiDaMostrare(r, stampata).sedeOccasionale);
 }
 
 void TestComponen::nessunaModifica_data()
@@ -492,9 +494,14 @@ void TestComponen::registroPerTipoDiSede_data()
     QTest::addColumn<int>("sede");
     QTest::addColumn<bool>("occasionale");
 
-    QTest::newRow("sede legale") << "" << 1 << false;
-    QTest::newRow("sede operativa") << "Successivo" << 2 << false;
-    QTest::newRow("sede occasionale") << "Ultimo" << 1001 << true;
+    QTest::addColumn<QString>("tipo"); // the type as the application stores it; "" as loaded
+
+    QTest::newRow("sede legale") << "" << 1 << false << "";
+    QTest::newRow("sede operativa") << "Successivo" << 2 << false << "";
+    QTest::newRow("sede occasionale") << "Ultimo" << 1001 << true << "";
+    // Types are codes: the list's item, and the occasional site's registry rows, whatever the case.
+    QTest::newRow("sede operativa scritta so") << "Successivo" << 2 << false << "so";
+    QTest::newRow("sede occasionale scritta uo") << "Ultimo" << 1001 << true << "uo";
 }
 
 void TestComponen::registroPerTipoDiSede()
@@ -502,14 +509,23 @@ void TestComponen::registroPerTipoDiSede()
     QFETCH(QString, direzione);
     QFETCH(int, sede);
     QFETCH(bool, occasionale);
+    QFETCH(QString, tipo);
     Ambiente a;
     QVERIFY(a.pronto);
+    if (!tipo.isEmpty())
+        CorsiDB.execute(QStringLiteral("UPDATE CorsiSediInteressate SET TipoCompo = ? WHERE NumDoma = 100 "
+                                       "AND SedeInteressata = ?"),
+                        {tipo, sede});
     const QString tipoPrima = sito("TipoCompo", sede);
+    const QString compo = QStringLiteral("SELECT %1 FROM CorsiCompo WHERE GrupOpe = 'A' AND Operatore = 12 AND Componente = ?");
+    const QString tipoRegistro = occasionale ? QString() : valore(compo.arg("TipoCompo"), {sede}).toString();
     Componen f;
     f.show();
     if (!direzione.isEmpty())
         f.Naviga(direzione);
     QCOMPARE(sedeMostrata(f), QString::number(sede));
+    if (!tipo.isEmpty())
+        QCOMPARE(figlio<QComboBox>(f, "cmbTipoCompo")->currentText().left(4), tipo.toUpper() + QStringLiteral("  "));
     scrivi(f, "txtCap", QStringLiteral("00199"));
     scrivi(f, "txtTel", QStringLiteral("0699"));
     scrivi(f, "txtFax", QStringLiteral("0698"));
@@ -525,7 +541,6 @@ void TestComponen::registroPerTipoDiSede()
     QCOMPARE(sito("TipoCompo", sede), tipoPrima);
     QCOMPARE(valore("SELECT Cap FROM Comuni WHERE CodComune = '058091'").toString(), QStringLiteral("00100"));
 
-    const QString compo = QStringLiteral("SELECT %1 FROM CorsiCompo WHERE GrupOpe = 'A' AND Operatore = 12 AND Componente = ?");
     if (occasionale) {
         QCOMPARE(valore("SELECT Tel || '/' || Fax || '/' || Cap FROM CorsiSediOcc WHERE SedeOcc = 1001").toString(),
                  QStringLiteral("0699/0698/00161"));
@@ -539,7 +554,7 @@ void TestComponen::registroPerTipoDiSede()
         QCOMPARE(valore(compo.arg("Cap || '/' || Tel || '/' || Fax || '/' || Email || '/' || Riferimento"), {sede})
                      .toString(),
                  QStringLiteral("00199/0699/0698/n@y.it/NUOVO"));
-        QCOMPARE(valore(compo.arg("TipoCompo"), {sede}).toString(), tipoPrima);
+        QCOMPARE(valore(compo.arg("TipoCompo"), {sede}).toString(), tipoRegistro);
         QCOMPARE(valore("SELECT Tel FROM CorsiSediOcc WHERE SedeOcc = 1001").toString(), QStringLiteral("06555"));
     }
     // The legal seat's type has no description: the empty item, and still "SL" after the save.

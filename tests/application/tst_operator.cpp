@@ -152,6 +152,17 @@ private slots:
         QCOMPARE(valore("SELECT AttEcono FROM CorsiOper WHERE GrupOpe='A' AND Operatore=12").toInt(), 99);
     }
 
+    // A type code stored in another case than the list's is its item, shown once and not a change.
+    void tipoInAltroCaso()
+    {
+        CorsiDB.executeScript("INSERT INTO TipoOper (GrupOpe, TipoOper, Descrizione) VALUES ('A', 'EF', 'ENTE FORMATIVO');"
+                              "UPDATE Domande SET TipoOper = 'ef' WHERE NumDoma = 100;");
+        Operator w;
+        QCOMPARE(figlio<QComboBox>(w, "cmbTOper")->currentText(), QString("EF - ENTE FORMATIVO"));
+        QCOMPARE(figlio<QComboBox>(w, "cmbTOper")->count(), 4);
+        QVERIFY(w.NessunaModifica());
+    }
+
     void rigaMancante()
     {
         TestDatabase::setApplication(999);

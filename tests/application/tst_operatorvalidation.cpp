@@ -303,6 +303,8 @@ private slots:
         QTest::newRow("domprov empty text") << "domprovvuoto" << true;
         QTest::newRow("domprov chosen") << "domprovscelto" << false;
         QTest::newRow("day completed") << "giorno" << false;
+        QTest::newRow("operator type stored in another case") << "tipominuscolo" << true;
+        QTest::newRow("operator type changed") << "tipoaltro" << false;
     }
     void nessunaModifica()
     {
@@ -329,6 +331,9 @@ private slots:
             r.insert("DomProv", QString(""));
         } else if (caso == "domprovscelto") {
             d.domProv = VoceRegioneDomProv;
+        } else if (caso == "tipominuscolo" || caso == "tipoaltro") {
+            r.insert("TipoOper", QString("ef"));
+            d.tipoOper = VoceTipoOper(caso == "tipominuscolo" ? "EF" : "EG", "ENTE");
         } else if (caso == "giorno") {
             r.insert("LegGGNasc", "5");
             d.ggLeg = "05";

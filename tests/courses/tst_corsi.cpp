@@ -179,6 +179,9 @@ private slots:
         TestDatabase::setApplication(100);
         sede(1);
         CorsiDB.execute(QStringLiteral("DELETE FROM CorsiProp"));
+        // The sample's types are written in capitals; a case may have spelled one otherwise.
+        CorsiDB.executeScript(QStringLiteral("UPDATE CorsiCompo SET TipoCompo = upper(TipoCompo);"
+                                             "UPDATE CorsiSediInteressate SET TipoCompo = upper(TipoCompo);"));
     }
     void cleanup()
     {
@@ -724,17 +727,25 @@ private slots:
     {
         QTest::addColumn<int>("codiceSede");
         QTest::addColumn<QString>("compo");
-        QTest::addColumn<bool>("minuscoli"); // the stored codes turned to lower case before the course is shown
-        QTest::newRow("CompoResp Null") << 1 << QString() << false;
-        QTest::newRow("CompoResp 2") << 1001 << QStringLiteral("2   - SEDE OPERATIVA CON UN NOME MOLTO PI - SO - VIA APPIA 5")
-                                     << false;
-        QTest::newRow("lower-case codes") << 1 << QString() << true;
+        QTest::addColumn<QString>("modifica"); // run on the stored data before the course is shown again
+        const QString secondo = QStringLiteral("2   - SEDE OPERATIVA CON UN NOME MOLTO PI - %1 - VIA APPIA 5");
+        QTest::newRow("CompoResp Null") << 1 << QString() << QString();
+        QTest::newRow("CompoResp 2") << 1001 << secondo.arg(QLatin1String("SO")) << QString();
+        QTest::newRow("lower-case codes") << 1 << QString()
+                                          << "UPDATE CorsiProp SET CodAsse = lower(CodAsse), CodMisura = lower(CodMisura), "
+                                             "CodAzione = lower(CodAzione)";
+        // The item the list offers, once: the type is a code, whatever case each table spells it in.
+        QTest::newRow("component type in lower case in the registry")
+            << 1001 << secondo.arg(QLatin1String("SO")) << "UPDATE CorsiCompo SET TipoCompo = 'so' WHERE Componente = 2";
+        QTest::newRow("component type in lower case in the application")
+            << 1001 << secondo.arg(QLatin1String("so"))
+            << "UPDATE CorsiSediInteressate SET TipoCompo = 'so' WHERE SedeInteressata = 2";
     }
     void andataERitorno()
     {
         QFETCH(int, codiceSede);
         QFETCH(QString, compo);
-        QFETCH(bool, minuscoli);
+        QFETCH(QString, modifica);
         sede(codiceSede);
         {
             UiScript::answerNext(MsgResult::No);
@@ -756,15 +767,21 @@ private slots:
         QCOMPARE(colonna("Parametro", "0001", codiceSede).toDouble(), 80.0);
         QCOMPARE(colonna("TotaleSpesa", "0001", codiceSede).toDouble(), 1600.0);
         QCOMPARE(colonna("CodGruppo", "0001", codiceSede).toString(), QStringLiteral("1"));
-        if (minuscoli)
-            CorsiDB.execute(QStringLiteral("UPDATE CorsiProp SET CodAsse = lower(CodAsse), CodMisura = lower(CodMisura), "
-                                           "CodAzione = lower(CodAzione)"));
+        if (!modifica.isEmpty())
+            CorsiDB.execute(modifica);
         UiScript::clear();
         Corsi f;
         QCOMPARE(testo(f, "txtOreGiorno"), QStringLiteral("2,5"));
         QCOMPARE(testo(f, "txtGGDataAvvio") + "/" + testo(f, "txtMMDataAvvio") + "/" + testo(f, "txtAAAADataAvvio"),
                  QStringLiteral("01/02/2018"));
         QCOMPARE(testo(f, "cmbCompoResp"), compo);
+        if (!compo.isEmpty()) {
+            const QComboBox *lista = f.findChild<QComboBox *>(QStringLiteral("cmbCompoResp"));
+            int volte = 0;
+            for (int i = 0; i < lista->count(); ++i)
+                volte += lista->itemText(i).startsWith(compo.left(3)) ? 1 : 0;
+            QCOMPARE(volte, 1);
+        }
         QCOMPARE(testo(f, "cmbTipoForm"), QStringLiteral("FF - Formazione Frontale"));
         QCOMPARE(testo(f, "CmbTipologia"), QStringLiteral("Corso di qualificazione"));
         QCOMPARE(testo(f, "lblTotale"), QStringLiteral("1.600,00"));

@@ -218,6 +218,8 @@ private slots:
         QVERIFY(AzioneSpeciale(QStringLiteral("1.8II.2.04.07")));
         QVERIFY(AzioneSpeciale(QStringLiteral("2.9I.7.01.01")));
         QVERIFY(!AzioneSpeciale(QStringLiteral("1.8II.2.04.04")));
+        // The key joins stored codes, which an update may write in another case.
+        QVERIFY(AzioneSpeciale(QStringLiteral("1.8ii.2.04.07")));
     }
 
     void vociEcodici()
@@ -498,6 +500,7 @@ private slots:
         QTest::newRow("participants 12,4 reads 12") << "numAll" << "12,4" << true;
         QTest::newRow("training type") << "formazione" << "EL" << false;
         QTest::newRow("timetable") << "ora" << "2  Serale" << false;
+        QTest::newRow("timetable code in another case") << "ora in lettere" << "S  Serale" << true;
     }
     void invariato()
     {
@@ -529,7 +532,13 @@ private slots:
             c.codiceTipoFormazione = valore;
         else if (campo == QLatin1String("ora"))
             c.ora = valore;
-        QCOMPARE(CorsoInvariato(rigaLetta(100, 1, codice), base.tipologia, c), invariato);
+        RigaCorso r = rigaLetta(100, 1, codice);
+        if (campo == QLatin1String("ora in lettere")) {
+            // A timetable code with letters, stored in lower case.
+            c.ora = valore;
+            r.codOra = valore.left(1).toLower();
+        }
+        QCOMPARE(CorsoInvariato(r, base.tipologia, c), invariato);
     }
 
     void scrittureSuRigaCancellata()

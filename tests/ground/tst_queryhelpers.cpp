@@ -23,6 +23,22 @@ class TestQueryHelpers : public QObject
 
     TestProgramFolder *m_folder = nullptr;
 
+    // Axes, measures and component types as an earlier version keyed them, with a measure code that only
+    // the letter case tells apart.
+    static void vecchieDecodifiche()
+    {
+        for (const QString &nome : {QStringLiteral("Asse"), QStringLiteral("Misura"), QStringLiteral("TipoCompo")}) {
+            const QString vecchia =
+                CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {nome}).toString().remove(
+                    QStringLiteral(" COLLATE NOCASE"));
+            CorsiDB.executeScript(QStringLiteral("DROP TABLE ") + nome + QLatin1Char(';') + vecchia);
+        }
+        CorsiDB.executeScript(QStringLiteral("INSERT INTO Asse VALUES ('9', 'ASSE');"
+                                             "INSERT INTO Misura VALUES ('9', 'T1', 'MISURA');"
+                                             "INSERT INTO Misura VALUES ('9', 'T2', 'ALTRA');"
+                                             "INSERT INTO Misura VALUES ('9', 't1', 'MISURA AGGIORNATA');"));
+    }
+
 private slots:
     void init()
     {
@@ -441,6 +457,160 @@ private slots:
             QCOMPARE(dopo.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
                      vecchia);
         }
+    }
+
+    // A column of the program's that an older database spells in another case is the program's own, not one
+    // the database added: the table takes the program's definition and keeps its data.
+    void programColumnInAnotherCaseIsNotAnAddedOne()
+    {
+        const QString vecchia = CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'"))
+                                    .toString()
+                                    .remove(QStringLiteral(" COLLATE NOCASE"))
+                                    .replace(QStringLiteral("DesMisura"), QStringLiteral("DESMISURA"));
+        QVERIFY(vecchia.contains(QLatin1String("DESMISURA")));
+        CorsiDB.executeScript(QStringLiteral("DROP TABLE Misura;") + vecchia
+                              + QStringLiteral(";INSERT INTO Misura VALUES ('9', 'T1', 'MISURA');"));
+        UiScript::answerNext(MsgResult::Cancel);
+        try {
+            AggiornaChiaviDecodifica();
+        } catch (const FineProgramma &) {
+            QFAIL(qPrintable(UiScript::lastBox().text));
+        }
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
+                 Schema::definizione(QStringLiteral("Misura")));
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT DesMisura FROM Misura")).toString(), QStringLiteral("MISURA"));
+    }
+
+    // The user's own tables beside the decoding tables: the bring-forward changes none of their rows
+    // whatever their references do on a delete; a reference that the merged codes would leave without its
+    // row refuses the whole change, and the box names the table that holds it.
+    void userTablesBesideTheBringForward_data()
+    {
+        QTest::addColumn<QString>("utente");  // run on the older database
+        QTest::addColumn<QString>("lettura"); // the user's data, read before and after
+        QTest::addColumn<QString>("atteso");
+        QTest::addColumn<QString>("motivo"); // the refusal's reason; "" when the change is taken
+
+        const QString scelte = QStringLiteral(
+            "CREATE TABLE Scelte (CodAsse TEXT, CodMisura TEXT, Nota TEXT, "
+            "FOREIGN KEY (CodAsse, CodMisura) REFERENCES Misura (CodAsse, CodMisura)%1);"
+            "INSERT INTO Scelte VALUES ('9', 'T1', 'uno'); INSERT INTO Scelte VALUES ('9', 't1', 'due');"
+            "INSERT INTO Scelte VALUES ('9', 'T2', 'tre');");
+        const QString righe = QStringLiteral("SELECT group_concat(IFNULL(CodAsse, '-') || IFNULL(CodMisura, '-') || Nota) "
+                                             "FROM Scelte");
+        const QString tutte = QStringLiteral("9T1uno,9t1due,9T2tre");
+        QTest::newRow("ON DELETE CASCADE") << scelte.arg(QLatin1String(" ON DELETE CASCADE")) << righe << tutte << "";
+        QTest::newRow("ON DELETE SET NULL") << scelte.arg(QLatin1String(" ON DELETE SET NULL")) << righe << tutte << "";
+        QTest::newRow("plain foreign key") << scelte.arg(QString()) << righe << tutte << "";
+        QTest::newRow("extra column of a decoding table, ON DELETE CASCADE")
+            << "ALTER TABLE TipoCompo ADD COLUMN Asse TEXT REFERENCES Asse (CodAsse) ON DELETE CASCADE;"
+               "INSERT INTO TipoCompo (TipoCompo, Descrizione, Asse) VALUES ('ZZ', 'PROVA', '9');"
+            << "SELECT count(*) || '|' || group_concat(Asse) FROM TipoCompo" << "1|9" << "";
+        QTest::newRow("reference already without its row")
+            << "PRAGMA foreign_keys = OFF; CREATE TABLE Preferite (CodAsse TEXT, CodMisura TEXT, "
+               "FOREIGN KEY (CodAsse, CodMisura) REFERENCES Misura (CodAsse, CodMisura));"
+               "INSERT INTO Preferite VALUES ('7', 'X'); PRAGMA foreign_keys = ON;"
+            << "SELECT group_concat(CodAsse || CodMisura) FROM Preferite" << "7X" << "";
+        // The user's own unique index lets a table refer to the measures by name: the merge drops "MISURA".
+        QTest::newRow("reference into a name the merge drops")
+            << "CREATE UNIQUE INDEX MisuraPerNome ON Misura (DesMisura);"
+               "CREATE TABLE Preferite (Nome TEXT REFERENCES Misura (DesMisura));"
+               "INSERT INTO Preferite VALUES ('MISURA'); INSERT INTO Preferite VALUES ('ALTRA');"
+            << "SELECT group_concat(Nome) FROM Preferite" << "MISURA,ALTRA"
+            << "Chiave esterna non rispettata: la tabella \"Preferite\" rimanda a righe della tabella \"Misura\" che "
+               "dopo l'aggiornamento non esisterebbero più.";
+    }
+    void userTablesBesideTheBringForward()
+    {
+        QFETCH(QString, utente);
+        QFETCH(QString, lettura);
+        QFETCH(QString, atteso);
+        QFETCH(QString, motivo);
+        const auto catalogo = [] {
+            QStringList out;
+            Recordset rs;
+            rs.open(CorsiDB, QStringLiteral("SELECT type || ' ' || name || ': ' || IFNULL(sql, '') FROM sqlite_master "
+                                            "ORDER BY name"));
+            for (; !rs.eof(); rs.MoveNext())
+                out << rs.Field(0).toString();
+            return out;
+        };
+        vecchieDecodifiche();
+        CorsiDB.executeScript(utente);
+        QCOMPARE(CorsiDB.scalar(lettura).toString(), atteso);
+        const QStringList prima = catalogo();
+
+        if (motivo.isEmpty()) {
+            UiScript::answerNext(MsgResult::Cancel);
+            try {
+                AggiornaChiaviDecodifica();
+            } catch (const FineProgramma &) {
+                QFAIL(qPrintable(UiScript::lastBox().text));
+            }
+            QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
+                     Schema::definizione(QStringLiteral("Misura")));
+        } else {
+            UiScript::answerNext(MsgResult::Cancel);
+            QVERIFY_THROWS_EXCEPTION(FineProgramma, AggiornaChiaviDecodifica());
+            QCOMPARE(UiScript::boxes().size(), 1);
+            QVERIFY2(UiScript::lastBox().text.contains(QStringLiteral("\r\n") + motivo + QStringLiteral("\r\n")),
+                     qPrintable(UiScript::lastBox().text));
+            // The end of the program has closed the connection: what it left is read anew.
+            QVERIFY(!CorsiDB.isOpen());
+            CorsiDB.open(gPathDB, Password);
+            QCOMPARE(catalogo(), prima);
+        }
+        QCOMPARE(CorsiDB.scalar(lettura).toString(), atteso);
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    }
+
+    // The user's index and trigger on a table made again are there after it, as they were; the trigger
+    // does not fire on the rows brought back, and acts on the next change.
+    void userIndexAndTriggerSurviveTheBringForward()
+    {
+        vecchieDecodifiche();
+        CorsiDB.executeScript(QStringLiteral(
+            "CREATE TABLE Registro (Voce TEXT);"
+            "CREATE INDEX MisuraPerNome ON Misura (DesMisura);"
+            "CREATE TRIGGER MisuraNuova AFTER INSERT ON Misura BEGIN INSERT INTO Registro VALUES (new.CodMisura); END;"));
+        const QString propri = QStringLiteral("SELECT group_concat(type || ' ' || name || ': ' || sql, '; ') FROM "
+                                              "(SELECT * FROM sqlite_master WHERE tbl_name = 'Misura' "
+                                              "AND type IN ('index', 'trigger') ORDER BY name)");
+        const QString prima = CorsiDB.scalar(propri).toString();
+        QVERIFY(prima.contains(QLatin1String("MisuraNuova")) && prima.contains(QLatin1String("MisuraPerNome")));
+
+        UiScript::answerNext(MsgResult::Cancel);
+        try {
+            AggiornaChiaviDecodifica();
+        } catch (const FineProgramma &) {
+            QFAIL(qPrintable(UiScript::lastBox().text));
+        }
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
+                 Schema::definizione(QStringLiteral("Misura")));
+        QCOMPARE(CorsiDB.scalar(propri).toString(), prima);
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM Registro")).toInt(), 0);
+        CorsiDB.execute(QStringLiteral("INSERT INTO Misura VALUES ('9', 'T3', 'TERZA')"));
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT group_concat(Voce) FROM Registro")).toString(),
+                 QStringLiteral("T3"));
+    }
+
+    // Inside a transaction the enforcement cannot be turned off: the change is refused, nothing lost.
+    void bringForwardRefusedInsideATransaction()
+    {
+        vecchieDecodifiche();
+        CorsiDB.executeScript(QStringLiteral(
+            "CREATE TABLE Scelte (CodAsse TEXT, CodMisura TEXT, "
+            "FOREIGN KEY (CodAsse, CodMisura) REFERENCES Misura (CodAsse, CodMisura) ON DELETE CASCADE);"
+            "INSERT INTO Scelte VALUES ('9', 'T1');"));
+        {
+            Transaction esterna(CorsiDB);
+            QVERIFY_THROWS_EXCEPTION(DbError, AggiornaChiaviDecodifica(CorsiDB));
+            QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM Scelte")).toInt(), 1);
+            esterna.commit();
+        }
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT count(*) FROM Scelte")).toInt(), 1);
+        QVERIFY(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString()
+                != Schema::definizione(QStringLiteral("Misura")));
     }
 
     void occasionalSitesOfAnOldDatabaseGetTheirType()

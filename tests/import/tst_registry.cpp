@@ -336,17 +336,22 @@ private slots:
     void legalSeatIsTheFirstSl()
     {
         scrivi(QStringLiteral("oper.tx1"), {operatore(QStringLiteral("A"), QStringLiteral("1")),
-                                           operatore(QStringLiteral("B"), QStringLiteral("1"))});
+                                           operatore(QStringLiteral("B"), QStringLiteral("1")),
+                                           operatore(QStringLiteral("À"), QStringLiteral("1"))});
         scrivi(QStringLiteral("compo.tx1"),
                {componente(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("SO")),
                 componente(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("SL")),
                 componente(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("SL")),
                 // Group and type are matched ignoring case.
                 componente(QStringLiteral("b"), QStringLiteral("1"), QStringLiteral("6"), QStringLiteral("sl")),
-                componente(QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("SL"))});
+                componente(QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("SL")),
+                // Only the letters A-Z: "à" is another group than "À", as the database compares them.
+                componente(QStringLiteral("à"), QStringLiteral("1"), QStringLiteral("8"), QStringLiteral("SL")),
+                componente(QStringLiteral("À"), QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("Sl"))});
         QVERIFY(!termina([] { CaricaAnagrafiche(); }));
         QCOMPARE(valore(QStringLiteral("SELECT Corrispondenza FROM CorsiOper WHERE GrupOpe = 'A'")), QStringLiteral("3"));
         QCOMPARE(valore(QStringLiteral("SELECT Corrispondenza FROM CorsiOper WHERE GrupOpe = 'B'")), QStringLiteral("6"));
+        QCOMPARE(valore(QStringLiteral("SELECT Corrispondenza FROM CorsiOper WHERE GrupOpe = 'À'")), QStringLiteral("9"));
     }
 
     void leftoverRowsDoNotBlockTheInstallation()

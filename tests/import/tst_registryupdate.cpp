@@ -245,6 +245,13 @@ private slots:
         riga("correspondence kept when set", "oper.tx1", 2, "ALTRO", nulla, oper.arg("Corrispondenza"), "1");
         riga("correspondence 0 gets the legal seat", "oper.tx1", 2, "ALTRO",
              QStringLiteral("UPDATE CorsiOper SET Corrispondenza = 0"), oper.arg("Corrispondenza"), "1");
+        // The first installation finds a legal seat in any spelling of its type: so does the update.
+        riga("legal seat typed Sl", "compo.tx1", 3, "Sl", QStringLiteral("UPDATE CorsiOper SET Corrispondenza = 0"),
+             oper.arg("Corrispondenza"), "1");
+        riga("legal seat typed sL", "compo.tx1", 3, "sL", QStringLiteral("UPDATE CorsiOper SET Corrispondenza = NULL"),
+             oper.arg("Corrispondenza"), "1");
+        riga("component of group a", "compo.tx1", 0, "a", QStringLiteral("UPDATE CorsiOper SET Corrispondenza = 0"),
+             QStringLiteral("SELECT COUNT(*) || '|' || Corrispondenza FROM CorsiOper, CorsiCompo"), "1|1");
         riga("Null correspondence without legal seat gets 0", "compo.tx1", 3, "SO",
              QStringLiteral("UPDATE CorsiOper SET Corrispondenza = NULL"), oper.arg("Corrispondenza"), "0");
 

@@ -302,6 +302,16 @@ private slots:
         QTest::newRow("foreign key, in a script")
             << "script" << "INSERT INTO CorsiSediInteressate (NumDoma, SedeInteressata) VALUES (99, 1)" << int(C::ForeignKey)
             << "Valore senza corrispondenza: la riga a cui rimanda non esiste.";
+        // The child's own column is named, whatever the parent calls its key, and the table without quotes.
+        const QString rimando = QStringLiteral("Valore senza corrispondenza nella tabella Rimando, colonna Numero: nessuna "
+                                               "riga corrispondente nella tabella Domande.");
+        QTest::newRow("foreign key of another name")
+            << "execute" << "INSERT INTO Rimando (Numero) VALUES (99)" << int(C::ForeignKey) << rimando;
+        QTest::newRow("foreign key, table in quotes")
+            << "execute" << "INSERT INTO \"Rimando\" (Numero) VALUES (99)" << int(C::ForeignKey) << rimando;
+        QTest::newRow("delete of a row still used")
+            << "execute" << "DELETE FROM Domande WHERE NumDoma = 7" << int(C::ForeignKey)
+            << "La riga nella tabella Domande è ancora usata da un'altra tabella.";
         QTest::newRow("a trigger's own words")
             << "execute" << "UPDATE Asse SET DesAsse = 'x'" << int(C::Other) << "bloccato";
         QTest::newRow("check")
@@ -320,6 +330,8 @@ private slots:
         c.executeScript(QStringLiteral("INSERT INTO Asse VALUES ('T1', 'Asse T1'); INSERT INTO Misura (CodAsse, CodMisura) "
                                        "VALUES ('t1', '1'); INSERT INTO Domande (NumDoma) VALUES (7); "
                                        "CREATE TABLE Prova (Valore INTEGER CONSTRAINT positivo CHECK (Valore > 0)); "
+                                       "CREATE TABLE Rimando (Numero INTEGER REFERENCES Domande (NumDoma)); "
+                                       "INSERT INTO Rimando VALUES (7); "
                                        "CREATE TRIGGER Blocco BEFORE UPDATE OF DesAsse ON Asse BEGIN SELECT RAISE(ABORT, 'bloccato'); END;"));
         try {
             if (how == QLatin1String("execute")) {

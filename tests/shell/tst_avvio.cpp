@@ -262,9 +262,10 @@ private slots:
         QCOMPARE(tabella(), Schema::definizione(QStringLiteral("TipoCompo")));
     }
 
-    // The decoding tables cannot be brought forward (a table of the user's own names rows of Comuni): the
-    // start-up says so and ends, rather than going on with every code that only the letter case told apart
-    // joined twice. Retry tries again.
+    // The decoding tables cannot be brought forward (a table of the user's own names, through the user's
+    // own unique index, a row of Comuni that the merge of "A001" and "a001" drops): the start-up says so,
+    // naming that table, and ends, rather than going on with every code that only the letter case told
+    // apart joined twice. Retry tries again.
     void chiaviDecodificaNonAggiornate()
     {
         Installazione inst;
@@ -274,10 +275,11 @@ private slots:
                                       .toString()
                                       .remove(QStringLiteral(" COLLATE NOCASE"));
             CorsiDB.executeScript(QStringLiteral("DROP TABLE Comuni;") + testo
-                                  + QStringLiteral(";INSERT INTO Comuni (CodComune) VALUES ('A001');"
-                                                   "INSERT INTO Comuni (CodComune) VALUES ('a001');"
-                                                   "CREATE TABLE Mie (CodComune TEXT REFERENCES Comuni (CodComune));"
-                                                   "INSERT INTO Mie VALUES ('A001');"));
+                                  + QStringLiteral(";INSERT INTO Comuni (CodComune, Denominazione) VALUES ('A001', 'PRIMO');"
+                                                   "INSERT INTO Comuni (CodComune, Denominazione) VALUES ('a001', 'SECONDO');"
+                                                   "CREATE UNIQUE INDEX ComuniPerNome ON Comuni (Denominazione);"
+                                                   "CREATE TABLE Mie (Nome TEXT REFERENCES Comuni (Denominazione));"
+                                                   "INSERT INTO Mie VALUES ('PRIMO');"));
             CorsiDB.close();
             RilasciaFileIni();
             return testo;
@@ -289,6 +291,8 @@ private slots:
             QCOMPARE(box.title, QStringLiteral("Errore durante l'aggiornamento della struttura della base dati."));
             QCOMPARE(box.icon, MsgIcon::Critical);
             QCOMPARE(box.buttons, MsgButtons::RetryCancel);
+            QVERIFY2(box.text.contains(QStringLiteral("la tabella \"Mie\" rimanda a righe della tabella \"Comuni\"")),
+                     qPrintable(box.text));
         }
         QVERIFY(!MDI_Main::istanza());
         QVERIFY(!Avvio::istanza());
