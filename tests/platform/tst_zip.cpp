@@ -12,6 +12,8 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -45,6 +47,32 @@ extern "C" int fsync(int fd)
         syncedFiles.insert({st.st_dev, st.st_ino});
     }
     return int(::syscall(SYS_fsync, fd));
+}
+
+namespace {
+
+// The rename that is refused: the failAt-th onto a name under renameFolder, once.
+std::mutex renameLock;
+QByteArray renameFolder;
+int renameFailAt = 0;
+int renameCount = 0;
+
+}
+
+extern "C" int rename(const char *from, const char *to)
+{
+    {
+        const std::lock_guard<std::mutex> hold(renameLock);
+        if (!renameFolder.isEmpty() && QByteArray(to).startsWith(renameFolder) && ++renameCount == renameFailAt) {
+            errno = EACCES;
+            return -1;
+        }
+    }
+#ifdef SYS_renameat
+    return int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+#else
+    return int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+#endif
 }
 
 namespace {
@@ -99,6 +127,8 @@ private slots:
     void corruptArchive();
     void failedZipKeepsOldArchive();
     void unzipOnFullDisk();
+    void refusedRenamePutsBack_data();
+    void refusedRenamePutsBack();
     void maxSize();
     void lockedWorkFiles_data();
     void lockedWorkFiles();
@@ -245,6 +275,48 @@ void tst_Zip::unzipOnFullDisk()
     QCOMPARE(error, QStringLiteral("KARVELOS.mdb: Disco pieno"));
     QCOMPARE(readAll(dir.filePath("out/KARVELOS.mdb")), QByteArray("vecchio"));
     QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"KARVELOS.mdb"});
+}
+
+// A rename refused once the files take their names: those already replaced get their old content back, a
+// new name goes again, and the reason names the file.
+void tst_Zip::refusedRenamePutsBack_data()
+{
+    QTest::addColumn<int>("failAt");
+    QTest::newRow("first") << 1;
+    QTest::newRow("second") << 2;
+    QTest::newRow("last") << 3;
+}
+
+void tst_Zip::refusedRenamePutsBack()
+{
+    QFETCH(int, failAt);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("a.zip");
+    rawArchive(archive, {{"a.txt", "nuovo a"}, {"b.txt", "nuovo b"}, {"c.txt", "nuovo c"}});
+    QDir(dir.path()).mkdir("out");
+    writeFile(dir.filePath("out/a.txt"), "vecchio a");
+    writeFile(dir.filePath("out/c.txt"), "vecchio c");
+
+    QString error;
+    QStringList extracted;
+    bool unzipped;
+    {
+        const std::lock_guard<std::mutex> hold(renameLock);
+        renameFolder = QFile::encodeName(dir.filePath("out/"));
+        renameFailAt = failAt;
+        renameCount = 0;
+    }
+    unzipped = Zip::unzip(archive, dir.filePath("out"), {"a.txt", "b.txt", "c.txt"}, &extracted, &error);
+    {
+        const std::lock_guard<std::mutex> hold(renameLock);
+        renameFolder.clear();
+    }
+    QVERIFY(!unzipped);
+    QVERIFY(extracted.isEmpty());
+    QCOMPARE(error, QStringLiteral("%1: Autorizzazione negata").arg(QStringList{"a.txt", "b.txt", "c.txt"}.at(failAt - 1)));
+    QCOMPARE(readAll(dir.filePath("out/a.txt")), QByteArray("vecchio a"));
+    QCOMPARE(readAll(dir.filePath("out/c.txt")), QByteArray("vecchio c"));
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"a.txt", "c.txt"}));
 }
 
 void tst_Zip::maxSize()
