@@ -134,6 +134,12 @@ QString motivoVoce(const QString &voce, int code)
     }
 }
 
+// An entry that the folder does not take (a full disk above all: an archive that unpacks to more than it holds).
+QString nonEstratta(const QString &voce, const FileWrite::Result &esito)
+{
+    return QStringLiteral("La voce '%1' dell'archivio non può essere estratta: %2.").arg(voce, esito.description());
+}
+
 // A name that, taken as a path, leaves the folder it is unpacked into: absolute, on a drive, or through "..".
 bool esceDallaCartella(const QString &name)
 {
@@ -326,7 +332,7 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
         const QString target = folder + QLatin1Char('/') + nome;
         auto out = std::make_unique<FileWrite::Replacement>(target);
         if (const FileWrite::Result opened = out->open(); !opened) {
-            setError(error, QStringLiteral("%1: %2").arg(nome, opened.description()));
+            setError(error, nonEstratta(nome, opened));
             return false;
         }
         zip_stat_t st;
@@ -352,7 +358,7 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
                 break;
             if (const FileWrite::Result scritto = out->write(QByteArrayView(buffer, n)); !scritto) {
                 ok = false;
-                setError(error, QStringLiteral("%1: %2").arg(nome, scritto.description()));
+                setError(error, nonEstratta(nome, scritto));
             }
             total += n;
         }
@@ -364,7 +370,7 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
         if (ok) {
             if (const FileWrite::Result synced = out->prepare(); !synced) {
                 ok = false;
-                setError(error, QStringLiteral("%1: %2").arg(nome, synced.description()));
+                setError(error, nonEstratta(nome, synced));
             }
         }
         if (!ok)
@@ -390,14 +396,14 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
         if (rifiuto && ::link(QFile::encodeName(target).constData(), QFile::encodeName(vecchio).constData()) != 0)
             rifiuto = FileWrite::Result::fromErrno(errno);
         if (!rifiuto) {
-            setError(error, QStringLiteral("%1: %2").arg(nomeFile(target), rifiuto.description()));
+            setError(error, nonEstratta(nomeFile(target), rifiuto));
             return false;
         }
         vecchi << vecchio;
     }
     for (int i = 0; i < targets.size(); ++i) {
         if (const FileWrite::Result fatto = written[size_t(i)]->commit(); !fatto) {
-            setError(error, QStringLiteral("%1: %2").arg(nomeFile(targets.at(i)), fatto.description()));
+            setError(error, nonEstratta(nomeFile(targets.at(i)), fatto));
             // This one too: its rename may have been done before the folder's sync failed.
             for (int j = i; j >= 0; --j) {
                 const QByteArray target = QFile::encodeName(targets.at(j));

@@ -272,7 +272,7 @@ void tst_Zip::unzipOnFullDisk()
     }
     QVERIFY(!unzipped);
     QVERIFY(extracted.isEmpty());
-    QCOMPARE(error, QStringLiteral("KARVELOS.mdb: Disco pieno"));
+    QCOMPARE(error, QStringLiteral("La voce 'KARVELOS.mdb' dell'archivio non può essere estratta: Disco pieno."));
     QCOMPARE(readAll(dir.filePath("out/KARVELOS.mdb")), QByteArray("vecchio"));
     QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"KARVELOS.mdb"});
 }
@@ -313,7 +313,7 @@ void tst_Zip::refusedRenamePutsBack()
     }
     QVERIFY(!unzipped);
     QVERIFY(extracted.isEmpty());
-    QCOMPARE(error, QStringLiteral("%1: Autorizzazione negata").arg(QStringList{"a.txt", "b.txt", "c.txt"}.at(failAt - 1)));
+    QCOMPARE(error, QStringLiteral("La voce '%1' dell'archivio non può essere estratta: Autorizzazione negata.").arg(QStringList{"a.txt", "b.txt", "c.txt"}.at(failAt - 1)));
     QCOMPARE(readAll(dir.filePath("out/a.txt")), QByteArray("vecchio a"));
     QCOMPARE(readAll(dir.filePath("out/c.txt")), QByteArray("vecchio c"));
     QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"a.txt", "c.txt"}));

@@ -601,6 +601,9 @@ void tst_Backup::recuperoFallito_data()
     QTest::newRow("collegamento simbolico") << QByteArray("KARVELOS.mdb") << "link"
                                             << "La voce 'KARVELOS.mdb' dell'archivio è un collegamento simbolico, "
                                                "non un file.";
+    QTest::newRow("si espande oltre lo spazio libero")
+        << QByteArray("KARVELOS.mdb") << "zeri"
+        << "La voce 'KARVELOS.mdb' dell'archivio non può essere estratta: Disco pieno.";
     // Entries of the database's own name that are no sound database of ours.
     QTest::newRow("testo col nome della base dati") << QByteArray("KARVELOS.mdb") << "estraneo" << nonNostra;
     QTest::newRow("nome in altre maiuscole") << QByteArray("karvelos.MDB") << "estraneo" << nonNostra;
@@ -641,13 +644,21 @@ void tst_Backup::recuperoFallito()
         QVERIFY(dove > 0);
         archiviato[dove + 10] = char(archiviato.at(dove + 10) ^ 0x01);
         inst.pf.writeBytes(QStringLiteral("arrivato.zip"), archiviato);
+    } else if (contenuto == QLatin1String("zeri")) {
+        archivioGrezzo(archivio, voce, QByteArray(4 * 1024 * 1024, 0));
     } else {
         archivioGrezzo(archivio, voce, "contenuto estraneo");
     }
     frmBackup *f = apri();
     QVERIFY(f);
     const QByteArray prima = bytesOf(inst.db);
-    restoreFrom(f, archivio, true);
+    {
+        // Room for the database, not for what the archive unpacks to.
+        std::unique_ptr<FileSizeLimit> spazio;
+        if (contenuto == QLatin1String("zeri"))
+            spazio = std::make_unique<FileSizeLimit>(qMax(qint64(prima.size()), qint64(1024 * 1024)));
+        restoreFrom(f, archivio, true);
+    }
     const QStringList righe = UiScript::lastBox().text.split(QStringLiteral("\r\n"));
     QCOMPARE(righe.size(), 3);
     QCOMPARE(righe.at(0), QStringLiteral("Recupero fallito"));
