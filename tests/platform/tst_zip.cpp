@@ -75,6 +75,18 @@ extern "C" int rename(const char *from, const char *to)
 #endif
 }
 
+// A folder that takes no hard links, while linksRefused.
+bool linksRefused = false;
+
+extern "C" int link(const char *from, const char *to)
+{
+    if (linksRefused) {
+        errno = EPERM;
+        return -1;
+    }
+    return int(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -281,15 +293,17 @@ void tst_Zip::unzipOnFullDisk()
 // new name goes again, and the reason names the file.
 void tst_Zip::refusedRenamePutsBack_data()
 {
-    QTest::addColumn<int>("failAt");
+    QTest::addColumn<int>("failAt"); // 0: the old file cannot keep a second name, and nothing is renamed
     QTest::newRow("first") << 1;
     QTest::newRow("second") << 2;
     QTest::newRow("last") << 3;
+    QTest::newRow("no hard links") << 0;
 }
 
 void tst_Zip::refusedRenamePutsBack()
 {
     QFETCH(int, failAt);
+    linksRefused = failAt == 0;
     QTemporaryDir dir;
     const QString archive = dir.filePath("a.zip");
     rawArchive(archive, {{"a.txt", "nuovo a"}, {"b.txt", "nuovo b"}, {"c.txt", "nuovo c"}});
@@ -311,9 +325,11 @@ void tst_Zip::refusedRenamePutsBack()
         const std::lock_guard<std::mutex> hold(renameLock);
         renameFolder.clear();
     }
+    linksRefused = false;
     QVERIFY(!unzipped);
     QVERIFY(extracted.isEmpty());
-    QCOMPARE(error, QStringLiteral("La voce '%1' dell'archivio non può essere estratta: Autorizzazione negata.").arg(QStringList{"a.txt", "b.txt", "c.txt"}.at(failAt - 1)));
+    QCOMPARE(error, QStringLiteral("La voce '%1' dell'archivio non può essere estratta: Autorizzazione negata.")
+                        .arg(QStringList{"a.txt", "a.txt", "b.txt", "c.txt"}.at(failAt)));
     QCOMPARE(readAll(dir.filePath("out/a.txt")), QByteArray("vecchio a"));
     QCOMPARE(readAll(dir.filePath("out/c.txt")), QByteArray("vecchio c"));
     QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"a.txt", "c.txt"}));
