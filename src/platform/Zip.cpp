@@ -82,56 +82,24 @@ QString motivoApertura(const QString &archive, int code)
     const bool letto = file.open(QIODevice::ReadOnly);
     if (letto && file.size() == 0)
         return QStringLiteral("Il file '%1' è vuoto: non è un archivio zip.").arg(nome);
-    switch (code) {
-    case ZIP_ER_NOZIP:
+    if (code == ZIP_ER_NOZIP) {
         // Its first entry's header is there, the index that closes an archive is not.
         if (letto && file.read(4) == QByteArrayLiteral("PK\x03\x04"))
             return QStringLiteral("L'archivio '%1' è troncato: ne manca la parte finale.").arg(nome);
         return QStringLiteral("Il file '%1' non è un archivio zip.").arg(nome);
-    case ZIP_ER_INCONS:
-        return QStringLiteral("L'archivio '%1' è danneggiato o troncato: il suo indice non corrisponde al "
-                              "contenuto.")
-            .arg(nome);
-    case ZIP_ER_MULTIDISK:
-        return QStringLiteral("L'archivio '%1' è diviso su più dischi, che non sono ammessi.").arg(nome);
-    case ZIP_ER_NOENT:
-        return QStringLiteral("Impossibile trovare il file '%1'.").arg(archive);
-    case ZIP_ER_OPEN:
-    case ZIP_ER_READ:
-    case ZIP_ER_SEEK:
-        return QStringLiteral("Impossibile leggere il file '%1'.").arg(archive);
-    case ZIP_ER_MEMORY:
-        return QStringLiteral("Memoria insufficiente per leggere l'archivio '%1'.").arg(nome);
-    default:
-        return QStringLiteral("L'archivio '%1' non può essere letto (errore zip %2).").arg(nome).arg(code);
     }
+    if (code == ZIP_ER_NOENT)
+        return QStringLiteral("Impossibile trovare il file '%1'.").arg(archive);
+    return QStringLiteral("L'archivio '%1' è danneggiato o non può essere letto (errore zip %2).").arg(nome).arg(code);
 }
 
 // Why an entry cannot be read whole.
 QString motivoVoce(const QString &voce, int code)
 {
-    switch (code) {
-    case ZIP_ER_CRC:
+    if (code == ZIP_ER_CRC)
         return QStringLiteral("La voce '%1' dell'archivio è danneggiata: il suo controllo (CRC) non corrisponde.")
             .arg(voce);
-    case ZIP_ER_EOF:
-    case ZIP_ER_INCONS:
-        return QStringLiteral("La voce '%1' dell'archivio è troncata.").arg(voce);
-    case ZIP_ER_ZLIB:
-    case ZIP_ER_COMPRESSED_DATA:
-        return QStringLiteral("La voce '%1' dell'archivio è danneggiata: i suoi dati compressi non sono validi.")
-            .arg(voce);
-    case ZIP_ER_COMPNOTSUPP:
-        return QStringLiteral("La voce '%1' dell'archivio è compressa con un metodo non supportato.").arg(voce);
-    case ZIP_ER_ENCRNOTSUPP:
-    case ZIP_ER_NOPASSWD:
-    case ZIP_ER_WRONGPASSWD:
-        return QStringLiteral("La voce '%1' dell'archivio è cifrata.").arg(voce);
-    case ZIP_ER_MEMORY:
-        return QStringLiteral("Memoria insufficiente per estrarre la voce '%1'.").arg(voce);
-    default:
-        return QStringLiteral("La voce '%1' dell'archivio non può essere letta (errore zip %2).").arg(voce).arg(code);
-    }
+    return QStringLiteral("La voce '%1' dell'archivio è danneggiata o troncata (errore zip %2).").arg(voce).arg(code);
 }
 
 // An entry that the folder does not take (a full disk above all: an archive that unpacks to more than it holds).
@@ -282,11 +250,6 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
         error->clear();
     if (!QFileInfo(folder).isDir()) {
         setError(error, QStringLiteral("Impossibile trovare il percorso '%1'.").arg(folder));
-        return false;
-    }
-    // libzip takes an empty file for an archive without entries.
-    if (const QFileInfo info(archive); info.isFile() && info.size() == 0) {
-        setError(error, motivoApertura(archive, ZIP_ER_NOZIP));
         return false;
     }
     int code = 0;

@@ -238,7 +238,7 @@ void tst_Zip::corruptArchive()
     writeFile(archive, damaged);
     QString error;
     QVERIFY(!Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}, nullptr, &error));
-    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.startsWith(QStringLiteral("La voce 'KARVELOS.mdb' dell'archivio è danneggiata")), qPrintable(error));
     QVERIFY(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
     // Cut short, and not an archive at all.
@@ -246,7 +246,8 @@ void tst_Zip::corruptArchive()
     QVERIFY(!Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}));
     writeFile(archive, "questo non è uno zip");
     QVERIFY(!Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}));
-    QVERIFY(!Zip::unzip(dir.filePath("manca.zip"), dir.filePath("out"), {"KARVELOS.mdb"}));
+    QVERIFY(!Zip::unzip(dir.filePath("manca.zip"), dir.filePath("out"), {"KARVELOS.mdb"}, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Impossibile trovare il file '%1'.").arg(dir.filePath("manca.zip")));
     QVERIFY(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

@@ -594,6 +594,10 @@ void tst_Backup::recuperoFallito_data()
                                     "estrae.";
     QTest::newRow("voce assoluta") << QByteArray("/tmp/KARVELOS.mdb") << "estraneo"
                                    << "La voce '/tmp/KARVELOS.mdb' dell'archivio porta fuori dalla cartella";
+    QTest::newRow("voce su un'unità") << QByteArray("C:KARVELOS.mdb") << "estraneo"
+                                      << "La voce 'C:KARVELOS.mdb' dell'archivio porta fuori dalla cartella";
+    QTest::newRow("voce di una cartella") << QByteArray("KARVELOS.mdb/") << "estraneo"
+                                          << "La voce 'KARVELOS.mdb/' dell'archivio è una cartella.";
     QTest::newRow("voce con cartella") << QByteArray("sub/KARVELOS.mdb") << "estraneo"
                                        << "La voce 'sub/KARVELOS.mdb' dell'archivio non è un semplice nome di file.";
     QTest::newRow("altro nome") << QByteArray("Altro.mdb") << "estraneo"
@@ -604,6 +608,12 @@ void tst_Backup::recuperoFallito_data()
     QTest::newRow("si espande oltre lo spazio libero")
         << QByteArray("KARVELOS.mdb") << "zeri"
         << "La voce 'KARVELOS.mdb' dell'archivio non può essere estratta: Disco pieno.";
+    QTest::newRow("cartella col nome della base dati") << QByteArray("KARVELOS.mdb") << "cartella"
+                                                       << "La voce 'KARVELOS.mdb' dell'archivio è una cartella, non "
+                                                          "un file.";
+    QTest::newRow("file speciale col nome della base dati") << QByteArray("KARVELOS.mdb") << "fifo"
+                                                            << "La voce 'KARVELOS.mdb' dell'archivio è un file "
+                                                               "speciale, non un file.";
     // Entries of the database's own name that are no sound database of ours.
     QTest::newRow("testo col nome della base dati") << QByteArray("KARVELOS.mdb") << "estraneo" << nonNostra;
     QTest::newRow("nome in altre maiuscole") << QByteArray("karvelos.MDB") << "estraneo" << nonNostra;
@@ -623,6 +633,10 @@ void tst_Backup::recuperoFallito()
         inst.pf.writeBytes(QStringLiteral("arrivato.zip"), contenuto.toUtf8());
     } else if (contenuto == QLatin1String("link")) {
         archivioGrezzo(archivio, voce, inst.db.toUtf8(), 0120777);
+    } else if (contenuto == QLatin1String("cartella")) {
+        archivioGrezzo(archivio, voce, QByteArray(), 040755);
+    } else if (contenuto == QLatin1String("fifo")) {
+        archivioGrezzo(archivio, voce, QByteArray(), 010644);
     } else if (contenuto == QLatin1String("altrachiave")) {
         archivioGrezzo(archivio, voce, baseDatiCon(QStringLiteral("un'altra")));
     } else if (contenuto == QLatin1String("danneggiata")) {
