@@ -1209,17 +1209,22 @@ void tst_Backup::backupSuCondivisione()
 void tst_Backup::baseDatiSuCartellaSenzaBlocchi_data()
 {
     QTest::addColumn<bool>("recupero");
-    QTest::addColumn<QString>("messaggio"); // %1: the database
+    QTest::addColumn<bool>("cartellaDiBlocco"); // a folder under the lock file's name instead
+    QTest::addColumn<QString>("messaggio");     // %1: the database
     const QString motivo = QStringLiteral("Impossibile bloccare '%1': la cartella non consente di bloccare i file.");
-    QTest::newRow("backup") << false << QStringLiteral("Backup fallito") + crlf + motivo;
-    QTest::newRow("recupero") << true
+    QTest::newRow("backup") << false << false << QStringLiteral("Backup fallito") + crlf + motivo;
+    QTest::newRow("recupero") << true << false
                               << QStringLiteral("Recupero fallito") + crlf + motivo + crlf
                                      + QStringLiteral("La base dati corrente non è stata modificata.");
+    QTest::newRow("backup senza file di blocco")
+        << false << true
+        << QStringLiteral("Backup fallito") + crlf + QStringLiteral("Impossibile creare il file di blocco accanto a '%1'.");
 }
 
 void tst_Backup::baseDatiSuCartellaSenzaBlocchi()
 {
     QFETCH(bool, recupero);
+    QFETCH(bool, cartellaDiBlocco);
     QFETCH(QString, messaggio);
     Installazione inst;
     QDir(inst.pf.path()).mkdir(QStringLiteral("Salva"));
@@ -1231,7 +1236,13 @@ void tst_Backup::baseDatiSuCartellaSenzaBlocchi()
         QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup eseguito con successo."));
     }
     const QByteArray prima = bytesOf(inst.db);
-    {
+    const QString blocco = lockFileOf(inst.db);
+    if (cartellaDiBlocco) {
+        QVERIFY(QFile::remove(blocco));
+        QVERIFY(QDir().mkdir(blocco));
+        backupIn(f, inst.pf.file(QStringLiteral("Salva/Nuovo.zip")));
+        QVERIFY(QDir().rmdir(blocco));
+    } else {
         const LockRefusal rifiuto(LockRefusal::NoLocks, inst.pf.path());
         if (recupero)
             restoreFrom(f, archivio, false);
