@@ -27,18 +27,23 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-QString libzipError(int code)
+// Why an archive could not be written, in Italian: the system's reason where libzip passes one on (a full
+// disk above all), else libzip's number.
+QString motivoScrittura(const QString &archive, zip_error_t *e)
+{
+    const int sistema = zip_error_system_type(e) == ZIP_ET_SYS ? zip_error_code_system(e) : 0;
+    const QString perche = sistema != 0 ? FileWrite::Result::fromErrno(sistema).description()
+                                        : QStringLiteral("errore zip %1").arg(zip_error_code_zip(e));
+    return QStringLiteral("Impossibile scrivere l'archivio '%1': %2.").arg(archive, perche);
+}
+
+QString motivoScrittura(const QString &archive, int code)
 {
     zip_error_t e;
     zip_error_init_with_code(&e, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&e));
+    const QString text = motivoScrittura(archive, &e);
     zip_error_fini(&e);
     return text;
-}
-
-QString libzipError(zip_t *za)
-{
-    return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
 }
 
 // What the entry is, by the file type the archive records: "" for a plain file (all that is taken), else
@@ -186,13 +191,13 @@ bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const Q
     int code = 0;
     zip_t *za = zip_open(QFile::encodeName(temporary).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) {
-        setError(error, libzipError(code));
+        setError(error, motivoScrittura(archive, code));
         return false;
     }
     for (int i = 0; i < files.size(); ++i) {
         zip_source_t *source = zip_source_file(za, QFile::encodeName(files.at(i)).constData(), 0, -1);
         if (!source || zip_file_add(za, names.at(i).toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            setError(error, QStringLiteral("%1: %2").arg(files.at(i), libzipError(za)));
+            setError(error, QStringLiteral("Impossibile leggere il file '%1'.").arg(files.at(i)));
             if (source)
                 zip_source_free(source);
             zip_discard(za);
@@ -200,7 +205,7 @@ bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const Q
         }
     }
     if (zip_close(za) != 0) {
-        setError(error, libzipError(za));
+        setError(error, motivoScrittura(archive, zip_get_error(za)));
         zip_discard(za);
         return false;
     }
@@ -225,7 +230,7 @@ bool entryNames(const QString &archive, QStringList *names, QString *error)
     int code = 0;
     std::unique_ptr<zip_t, ZipCloser> za(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
     if (!za) {
-        setError(error, libzipError(code));
+        setError(error, motivoApertura(archive, code));
         return false;
     }
     names->clear();
@@ -233,7 +238,7 @@ bool entryNames(const QString &archive, QStringList *names, QString *error)
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *name = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (!name) {
-            setError(error, libzipError(za.get()));
+            setError(error, motivoApertura(archive, zip_error_code_zip(zip_get_error(za.get()))));
             return false;
         }
         names->append(QString::fromUtf8(name));

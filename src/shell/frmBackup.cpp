@@ -253,8 +253,11 @@ EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, 
     const QString nome = NomeArchivioBackup(fileBak);
     const QString cartella = CartellaDelPercorso(fileBak);
     const QString archivio = cartella + QLatin1Char('/') + nome;
-    if (!QFileInfo(percorsoDB).isFile())
+    if (!QFileInfo(percorsoDB).isFile()) {
+        if (motivo)
+            *motivo = QStringLiteral("Impossibile trovare la base dati '%1'.").arg(percorsoDB);
         return EsitoArchivio::Fallito;
+    }
     const ExclusiveHold esclusiva(percorsoDB);
     if (!esclusiva.held())
         return NonTenuta(esclusiva, motivo);

@@ -261,6 +261,16 @@ void tst_Zip::failedZipKeepsOldArchive()
     QString error;
     QVERIFY(!Zip::zipFiles({dir.filePath("manca.mdb")}, archive, 0, &error));
     QVERIFY(!error.isEmpty());
+    // No room for the new archive: the reason is the system's, in Italian.
+    writeFile(dir.filePath("grande.mdb"), randomBytes(64 * 1024));
+    bool zipped;
+    {
+        const FileSizeLimit limit(8192);
+        zipped = Zip::zipFiles({dir.filePath("grande.mdb")}, archive, 0, &error);
+    }
+    QVERIFY(!zipped);
+    QCOMPARE(error, QStringLiteral("Impossibile scrivere l'archivio '%1': Disco pieno.").arg(archive));
+    QVERIFY(QFile::remove(dir.filePath("grande.mdb")));
     QVERIFY(!Zip::zipFiles({}, archive));
     QCOMPARE(readAll(archive), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);

@@ -400,7 +400,9 @@ void tst_Backup::backupFallito()
     frmBackup *f = apri();
     QVERIFY(f);
     controllo<QToolButton>(f, "cmdConfermaBak")->click();
-    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup fallito"));
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup fallito") + crlf
+                                           + QStringLiteral("Impossibile trovare la base dati '%1'.")
+                                                 .arg(inst.pf.file(QStringLiteral("manca.mdb"))));
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
     QCOMPARE(inst.fileBackup(), QString());
     // The last good archive is still there.
