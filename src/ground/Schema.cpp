@@ -215,6 +215,12 @@ QStringList parole(const QString &sql)
                 out << QLatin1Char('\'') + t + QLatin1Char('\'');
             else
                 out << (nomeSemplice(t.toLower()) ? t.toLower() : QLatin1Char('"') + t.toLower() + QLatin1Char('"'));
+        } else if ((c == QLatin1Char('x') || c == QLatin1Char('X')) && i + 1 < n && sql.at(i + 1) == QLatin1Char('\'')) {
+            // A blob constant, X'00FF': one word, not a name followed by a text.
+            const qsizetype fine = sql.indexOf(QLatin1Char('\''), i + 2);
+            const qsizetype dopo = fine < 0 ? n : fine + 1;
+            out << sql.mid(i, dopo - i).toLower();
+            i = dopo;
         } else if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
             const bool numero = c.isDigit();
             qsizetype j = i;
@@ -276,8 +282,8 @@ Definizione scomponi(const QString &sql)
     return d;
 }
 
-// Whether the words after DEFAULT are a constant: a number (with its sign), a text, NULL, or a bare name
-// (which the database takes as a text), in parentheses or not. Anything else is an expression the database
+// Whether the words after DEFAULT are a constant: a number (with its sign), a text, a blob, NULL, or a bare
+// name (which the database takes as a text), in parentheses or not. Anything else is an expression the database
 // computes at every insert, and one that fails makes every insert fail.
 bool predefinitoCostante(QStringList parole)
 {

@@ -143,6 +143,19 @@ int lockDatabase(const QString &path, ShareMode mode, int *fd, int *refusal = nu
     return 0;
 }
 
+// Why lockDatabase gave 2 or 3: not another workstation, but a lock that cannot be had here, which "in
+// use" would hide.
+QString lockRefusalText(const QString &path, int locked, int refusal)
+{
+    if (locked == 2)
+        return QStringLiteral("Impossibile creare il file di blocco accanto a '%1'.").arg(path);
+    if (refusal == EBADF)
+        return QStringLiteral("Impossibile bloccare '%1': il file di blocco accanto ad essa non può essere scritto "
+                              "da questo utente.")
+            .arg(path);
+    return QStringLiteral("Impossibile bloccare '%1': la cartella non consente di bloccare i file.").arg(path);
+}
+
 void unlockDatabase(int *fd)
 {
     if (*fd >= 0) {
@@ -171,7 +184,10 @@ QString lockFileOf(const QString &databasePath)
 
 ExclusiveHold::ExclusiveHold(const QString &databasePath)
 {
-    lockDatabase(databasePath, ShareMode::Exclusive, &m_fd);
+    int refusal = 0;
+    const int locked = lockDatabase(databasePath, ShareMode::Exclusive, &m_fd, &refusal);
+    if (locked >= 2)
+        m_refusal = lockRefusalText(databasePath, locked, refusal);
 }
 
 ExclusiveHold::~ExclusiveHold()
@@ -220,20 +236,10 @@ void Connection::openFile(const QString &path, const QString &password, ShareMod
 
     int refusal = 0;
     const int locked = lock(mode, &refusal);
-    if (locked == 2)
-        throw DbError(DbErr::GeneralFailure,
-                      QStringLiteral("Impossibile creare il file di blocco accanto a '%1'.").arg(path));
     if (locked == 1)
         throw lockedError(path);
-    // Not another workstation: the lock itself cannot be had here, which "in use" would hide.
-    if (locked == 3)
-        throw DbError(DbErr::GeneralFailure,
-                      refusal == EBADF
-                          ? QStringLiteral("Impossibile bloccare '%1': il file di blocco accanto ad essa non può "
-                                           "essere scritto da questo utente.")
-                                .arg(path)
-                          : QStringLiteral("Impossibile bloccare '%1': la cartella non consente di bloccare i file.")
-                                .arg(path));
+    if (locked != 0)
+        throw DbError(DbErr::GeneralFailure, lockRefusalText(path, locked, refusal));
 
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3 *db = nullptr;

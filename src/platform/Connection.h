@@ -208,9 +208,13 @@ public:
     ExclusiveHold(const ExclusiveHold &) = delete;
     ExclusiveHold &operator=(const ExclusiveHold &) = delete;
     bool held() const { return m_fd >= 0; }
+    // Not held although no connection holds the database: why, in Italian (a folder that takes no locks,
+    // a lock file that cannot be made or written); "" otherwise.
+    QString refusal() const { return m_refusal; }
 
 private:
     int m_fd = -1;
+    QString m_refusal;
 };
 
 // The program's "file in use" (FileInUse, in Italian) for a database that another connection holds.

@@ -22,11 +22,14 @@ bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const Q
                 QString *error = nullptr);
 // Unpacks into the existing `folder` the entries whose names are in `expected` (ignoring case);
 // each lands under the spelling given in `expected`. An expected entry that the archive marks as a
-// symbolic link, a folder or anything but a plain file refuses the archive. Every file is written completely into a
-// work file and the files are renamed into place only when all of them were read without
-// error, so a failure (not a readable archive, an unsafe entry name, two entries for one name, a
-// damaged entry) writes nothing. *extracted gets the paths written (empty when no expected entry
-// was there, which is not a failure).
+// symbolic link, a folder or anything but a plain file refuses the archive, and so does an empty file.
+// Every file is written completely into a work file and synced, and the files take their names only when
+// all of them were read without error; a file they replace keeps a second name (a hard link) until all
+// are in place (a folder that takes none refuses the replace), and a rename refused midway puts back
+// those already done. So a failure (not a readable archive, an unsafe entry name, two entries for one
+// name, a damaged entry, a refused rename) replaces nothing, and *error says why in Italian, naming the
+// entry at fault. *extracted gets the paths written (empty when no expected entry was there, which is
+// not a failure).
 bool unzip(const QString &archive, const QString &folder, const QStringList &expected,
            QStringList *extracted = nullptr, QString *error = nullptr);
 

@@ -145,6 +145,26 @@ bool StrutturaDelProgramma(const QString &percorso, const QByteArray &chiave, QS
     return ok;
 }
 
+// A database not held: in use, or a lock that its folder refuses to anyone, which is no one's use of it.
+EsitoArchivio NonTenuta(const ExclusiveHold &esclusiva, QString *motivo)
+{
+    if (esclusiva.refusal().isEmpty())
+        return EsitoArchivio::InUso;
+    if (motivo)
+        *motivo = esclusiva.refusal();
+    return EsitoArchivio::Fallito;
+}
+
+// Removes a folder of the program's own: a link found under its name goes itself, so that no file is ever
+// deleted through it (removeRecursively does not follow the links inside, only one given as the folder).
+bool RimuoviCartellaPropria(const QString &cartella)
+{
+    const QFileInfo info(cartella);
+    if (info.isSymLink())
+        return QFile::remove(cartella);
+    return QDir(cartella).removeRecursively();
+}
+
 void CreaCartella(const QString &cartella)
 {
     if (!QFileInfo(cartella).isDir() && !QDir().mkpath(cartella))
@@ -233,11 +253,14 @@ EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, 
     const QString nome = NomeArchivioBackup(fileBak);
     const QString cartella = CartellaDelPercorso(fileBak);
     const QString archivio = cartella + QLatin1Char('/') + nome;
-    if (!QFileInfo(percorsoDB).isFile())
+    if (!QFileInfo(percorsoDB).isFile()) {
+        if (motivo)
+            *motivo = QStringLiteral("Impossibile trovare la base dati '%1'.").arg(percorsoDB);
         return EsitoArchivio::Fallito;
+    }
     const ExclusiveHold esclusiva(percorsoDB);
     if (!esclusiva.held())
-        return EsitoArchivio::InUso;
+        return NonTenuta(esclusiva, motivo);
     // The archive replaces an older one only once complete, so a failed backup keeps the last good one.
     if (!ArchiviaBaseDati(percorsoDB, chiave, archivio, GrandezzaZip(cartella), motivo)) {
         // Held by a connection that does not take the program's lock (another program, a share that does
@@ -256,7 +279,7 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
     // Nobody may have the database open while its content is replaced.
     const ExclusiveHold esclusiva(percorsoDB);
     if (!esclusiva.held())
-        return EsitoArchivio::InUso;
+        return NonTenuta(esclusiva, motivo);
     // Nor may a connection that does not take the program's lock (another program, a share that does not
     // carry it) be working on it.
     if (EngineFiles::ExclusiveLock(percorsoDB).busy())
@@ -264,7 +287,7 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
 
     const QString dbUnzip = cartellaProgramma + QStringLiteral("/DBUnzip");
     // Leftovers of an earlier run must never be taken for this archive's content.
-    if (QFileInfo(dbUnzip).isDir() && !QDir(dbUnzip).removeRecursively())
+    if (!RimuoviCartellaPropria(dbUnzip))
         throw RuntimeError(RuntimeError::PermissionDenied,
                            RuntimeError::descriptionOf(RuntimeError::PermissionDenied) + QStringLiteral(" '%1'").arg(dbUnzip));
     CreaCartella(dbUnzip);
@@ -272,8 +295,14 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
     // Only the database's own file is taken from the archive, and only a sound database of ours.
     const QString nome = QFileInfo(percorsoDB).fileName();
     QStringList estratti;
-    if (nome.isEmpty() || !Zip::unzip(archivio, dbUnzip, {nome}, &estratti) || estratti.isEmpty())
+    QString errore;
+    if (nome.isEmpty() || !Zip::unzip(archivio, dbUnzip, {nome}, &estratti, &errore) || estratti.isEmpty()) {
+        if (motivo)
+            *motivo = !errore.isEmpty() ? errore
+                                        : QStringLiteral("L'archivio '%1' non contiene il file '%2'.")
+                                              .arg(QFileInfo(archivio).fileName(), nome);
         return EsitoArchivio::Fallito;
+    }
     const QString estratto = estratti.first();
     QString rifiuto;
     if (!GiornaleDiRollback(estratto, chiave, &rifiuto) || !VerificaBaseDati(estratto, chiave, &rifiuto)
@@ -294,7 +323,7 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
     QString descrizione;
     const int numero = RipristinaConsistenteDB(estratto, percorsoDB, chiave, &descrizione, copia);
     if (numero == DbErr::FileInUse) {
-        QDir(dbUnzip).removeRecursively();
+        RimuoviCartellaPropria(dbUnzip);
         return EsitoArchivio::InUso;
     }
     if (numero != 0)

@@ -44,15 +44,17 @@ bool ArchiviaBaseDati(const QString &percorsoDB, const QByteArray &chiave, const
                       QString *errore = nullptr);
 
 // The backup for the chosen file fileBak. The database is held exclusively meanwhile: InUso while any
-// other connection has it open. Fallito when the archive could not be written (an archive already
+// other connection has it open; Fallito, with the reason, when its folder refuses the lock itself. Fallito when the archive could not be written (an archive already
 // there is then left as it was), with the reason in *motivo. Throws RuntimeError for the window's error
 // path (a name without '.', a file that cannot be replaced).
 EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, const QString &fileBak,
                            QString *motivo = nullptr);
 
 // Puts the database back from archivio through the sub-folder DBUnzip of cartellaProgramma;
-// conservaCopia keeps a copy of the replaced database in BackupDB. The database is held exclusively
-// meanwhile (InUso while another connection has it open). Only an entry of the database's name that
+// conservaCopia keeps a copy of the replaced database in BackupDB. A link found under DBUnzip's name is
+// removed, never followed; BackupDB may be a link the user made, since the restore only writes into it. The
+// database is held exclusively meanwhile (InUso while another connection has it open; Fallito, with the
+// reason, when its folder refuses the lock itself). Only an entry of the database's name that
 // is a plain file, opens with the key, passes the integrity check, holds every table and column of the
 // program's schema and nothing of its own that acts or refuses the program's writes (Schema::estranei)
 // is taken (the older structure that the structure maintenance brings forward is brought forward first,

@@ -12,6 +12,8 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -45,6 +47,44 @@ extern "C" int fsync(int fd)
         syncedFiles.insert({st.st_dev, st.st_ino});
     }
     return int(::syscall(SYS_fsync, fd));
+}
+
+namespace {
+
+// The rename that is refused: the failAt-th onto a name under renameFolder, once.
+std::mutex renameLock;
+QByteArray renameFolder;
+int renameFailAt = 0;
+int renameCount = 0;
+
+}
+
+extern "C" int rename(const char *from, const char *to)
+{
+    {
+        const std::lock_guard<std::mutex> hold(renameLock);
+        if (!renameFolder.isEmpty() && QByteArray(to).startsWith(renameFolder) && ++renameCount == renameFailAt) {
+            errno = EACCES;
+            return -1;
+        }
+    }
+#ifdef SYS_renameat
+    return int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+#else
+    return int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+#endif
+}
+
+// A folder that takes no hard links, while linksRefused.
+bool linksRefused = false;
+
+extern "C" int link(const char *from, const char *to)
+{
+    if (linksRefused) {
+        errno = EPERM;
+        return -1;
+    }
+    return int(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
 
 namespace {
@@ -99,6 +139,8 @@ private slots:
     void corruptArchive();
     void failedZipKeepsOldArchive();
     void unzipOnFullDisk();
+    void refusedRenamePutsBack_data();
+    void refusedRenamePutsBack();
     void maxSize();
     void lockedWorkFiles_data();
     void lockedWorkFiles();
@@ -196,7 +238,7 @@ void tst_Zip::corruptArchive()
     writeFile(archive, damaged);
     QString error;
     QVERIFY(!Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}, nullptr, &error));
-    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.startsWith(QStringLiteral("La voce 'KARVELOS.mdb' dell'archivio è danneggiata")), qPrintable(error));
     QVERIFY(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
     // Cut short, and not an archive at all.
@@ -204,7 +246,8 @@ void tst_Zip::corruptArchive()
     QVERIFY(!Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}));
     writeFile(archive, "questo non è uno zip");
     QVERIFY(!Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}));
-    QVERIFY(!Zip::unzip(dir.filePath("manca.zip"), dir.filePath("out"), {"KARVELOS.mdb"}));
+    QVERIFY(!Zip::unzip(dir.filePath("manca.zip"), dir.filePath("out"), {"KARVELOS.mdb"}, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Impossibile trovare il file '%1'.").arg(dir.filePath("manca.zip")));
     QVERIFY(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -218,6 +261,16 @@ void tst_Zip::failedZipKeepsOldArchive()
     QString error;
     QVERIFY(!Zip::zipFiles({dir.filePath("manca.mdb")}, archive, 0, &error));
     QVERIFY(!error.isEmpty());
+    // No room for the new archive: the reason is the system's, in Italian.
+    writeFile(dir.filePath("grande.mdb"), randomBytes(64 * 1024));
+    bool zipped;
+    {
+        const FileSizeLimit limit(8192);
+        zipped = Zip::zipFiles({dir.filePath("grande.mdb")}, archive, 0, &error);
+    }
+    QVERIFY(!zipped);
+    QCOMPARE(error, QStringLiteral("Impossibile scrivere l'archivio '%1': Disco pieno.").arg(archive));
+    QVERIFY(QFile::remove(dir.filePath("grande.mdb")));
     QVERIFY(!Zip::zipFiles({}, archive));
     QCOMPARE(readAll(archive), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -242,9 +295,55 @@ void tst_Zip::unzipOnFullDisk()
     }
     QVERIFY(!unzipped);
     QVERIFY(extracted.isEmpty());
-    QCOMPARE(error, QStringLiteral("KARVELOS.mdb: Disco pieno"));
+    QCOMPARE(error, QStringLiteral("La voce 'KARVELOS.mdb' dell'archivio non può essere estratta: Disco pieno."));
     QCOMPARE(readAll(dir.filePath("out/KARVELOS.mdb")), QByteArray("vecchio"));
     QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"KARVELOS.mdb"});
+}
+
+// A rename refused once the files take their names: those already replaced get their old content back, a
+// new name goes again, and the reason names the file.
+void tst_Zip::refusedRenamePutsBack_data()
+{
+    QTest::addColumn<int>("failAt"); // 0: the old file cannot keep a second name, and nothing is renamed
+    QTest::newRow("first") << 1;
+    QTest::newRow("second") << 2;
+    QTest::newRow("last") << 3;
+    QTest::newRow("no hard links") << 0;
+}
+
+void tst_Zip::refusedRenamePutsBack()
+{
+    QFETCH(int, failAt);
+    linksRefused = failAt == 0;
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("a.zip");
+    rawArchive(archive, {{"a.txt", "nuovo a"}, {"b.txt", "nuovo b"}, {"c.txt", "nuovo c"}});
+    QDir(dir.path()).mkdir("out");
+    writeFile(dir.filePath("out/a.txt"), "vecchio a");
+    writeFile(dir.filePath("out/c.txt"), "vecchio c");
+
+    QString error;
+    QStringList extracted;
+    bool unzipped;
+    {
+        const std::lock_guard<std::mutex> hold(renameLock);
+        renameFolder = QFile::encodeName(dir.filePath("out/"));
+        renameFailAt = failAt;
+        renameCount = 0;
+    }
+    unzipped = Zip::unzip(archive, dir.filePath("out"), {"a.txt", "b.txt", "c.txt"}, &extracted, &error);
+    {
+        const std::lock_guard<std::mutex> hold(renameLock);
+        renameFolder.clear();
+    }
+    linksRefused = false;
+    QVERIFY(!unzipped);
+    QVERIFY(extracted.isEmpty());
+    QCOMPARE(error, QStringLiteral("La voce '%1' dell'archivio non può essere estratta: Autorizzazione negata.")
+                        .arg(QStringList{"a.txt", "a.txt", "b.txt", "c.txt"}.at(failAt)));
+    QCOMPARE(readAll(dir.filePath("out/a.txt")), QByteArray("vecchio a"));
+    QCOMPARE(readAll(dir.filePath("out/c.txt")), QByteArray("vecchio c"));
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"a.txt", "c.txt"}));
 }
 
 void tst_Zip::maxSize()

@@ -131,8 +131,9 @@ void chiudi(frmBackup *f)
 }
 
 // An archive holding one entry, written directly so that its name and its file type can be anything
-// (unixMode 0: what libzip gives a plain file).
-void archivioGrezzo(const QString &percorso, const QByteArray &voce, const QByteArray &contenuto, quint32 unixMode = 0)
+// (unixMode 0: what libzip gives a plain file); stored as it is when not compressed.
+void archivioGrezzo(const QString &percorso, const QByteArray &voce, const QByteArray &contenuto, quint32 unixMode = 0,
+                    bool compresso = true)
 {
     int code = 0;
     zip_t *za = zip_open(QFile::encodeName(percorso).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -144,6 +145,8 @@ void archivioGrezzo(const QString &percorso, const QByteArray &voce, const QByte
     QVERIFY(indice >= 0);
     if (unixMode != 0)
         QCOMPARE(zip_file_set_external_attributes(za, zip_uint64_t(indice), 0, ZIP_OPSYS_UNIX, unixMode << 16), 0);
+    if (!compresso)
+        QCOMPARE(zip_set_file_compression(za, zip_uint64_t(indice), ZIP_CM_STORE, 0), 0);
     QCOMPARE(zip_close(za), 0);
 }
 
@@ -234,6 +237,8 @@ private slots:
     void rimasugliDiUnBackupInterrotto();
     void backupSuCondivisione_data();
     void backupSuCondivisione();
+    void baseDatiSuCartellaSenzaBlocchi_data();
+    void baseDatiSuCartellaSenzaBlocchi();
     void dueInstallazioniNellaStessaCartella();
     void finestra();
 };
@@ -395,7 +400,9 @@ void tst_Backup::backupFallito()
     frmBackup *f = apri();
     QVERIFY(f);
     controllo<QToolButton>(f, "cmdConfermaBak")->click();
-    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup fallito"));
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup fallito") + crlf
+                                           + QStringLiteral("Impossibile trovare la base dati '%1'.")
+                                                 .arg(inst.pf.file(QStringLiteral("manca.mdb"))));
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
     QCOMPARE(inst.fileBackup(), QString());
     // The last good archive is still there.
@@ -502,13 +509,18 @@ void tst_Backup::senzaFile()
 void tst_Backup::recupero_data()
 {
     QTest::addColumn<bool>("conservaCopia");
-    QTest::newRow("optSost") << false;
-    QTest::newRow("optAll") << true;
+    QTest::addColumn<QString>("dbUnzip"); // what stands under DBUnzip before the restore
+    QTest::newRow("optSost") << false << "rimasuglio";
+    QTest::newRow("optAll") << true << "rimasuglio";
+    // The program's own folder: the link goes, never a file of the folder it points to.
+    QTest::newRow("DBUnzip collegamento a un'altra cartella") << false << "collegamento";
+    QTest::newRow("DBUnzip collegamento alla cartella della base dati") << true << "collegamento alla base dati";
 }
 
 void tst_Backup::recupero()
 {
     QFETCH(bool, conservaCopia);
+    QFETCH(QString, dbUnzip);
     Installazione inst;
     const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
     frmBackup *f = apri();
@@ -520,9 +532,21 @@ void tst_Backup::recupero()
     // Work done after the backup...
     CorsiDB.execute(QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 7, 'ALTRO')"));
     QCOMPARE(inst.operatori(), 2);
-    // ...and a leftover of an earlier run in DBUnzip.
-    QDir(inst.pf.path()).mkdir(QStringLiteral("DBUnzip"));
-    inst.pf.write(QStringLiteral("DBUnzip/KARVELOS.mdb"), QStringLiteral("rimasuglio"));
+    // ...and a leftover of an earlier run in DBUnzip, or a link under its name.
+    QTemporaryDir altrove;
+    const QString bersaglio = dbUnzip == QLatin1String("collegamento alla base dati") ? QFileInfo(inst.db).path()
+                                                                                      : altrove.path();
+    const QString daNonToccare = bersaglio + QStringLiteral("/Appunti.txt");
+    if (dbUnzip == QLatin1String("rimasuglio")) {
+        QDir(inst.pf.path()).mkdir(QStringLiteral("DBUnzip"));
+        inst.pf.write(QStringLiteral("DBUnzip/KARVELOS.mdb"), QStringLiteral("rimasuglio"));
+    } else {
+        QFile appunti(daNonToccare);
+        QVERIFY(appunti.open(QIODevice::WriteOnly) && appunti.write("non toccare") == 11);
+        appunti.close();
+        QVERIFY(QFile::link(bersaglio, inst.pf.file(QStringLiteral("DBUnzip"))));
+    }
+    const QStringList nelBersaglio = QDir(altrove.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     UiScript::clear();
     f = apri();
@@ -533,6 +557,13 @@ void tst_Backup::recupero()
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Information);
     QCOMPARE(contenuto(inst.db), salvato);
     QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
+    QVERIFY(!QFileInfo(inst.pf.file(QStringLiteral("DBUnzip"))).isSymLink());
+    if (dbUnzip != QLatin1String("rimasuglio")) {
+        QCOMPARE(bytesOf(daNonToccare), QByteArray("non toccare"));
+        // Nothing unpacked there either.
+        if (bersaglio == altrove.path())
+            QCOMPARE(QDir(altrove.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), nelBersaglio);
+    }
     QCOMPARE(QFile::exists(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"))), conservaCopia);
     if (conservaCopia)
         QCOMPARE(contenuto(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"))), sostituito);
@@ -548,17 +579,46 @@ void tst_Backup::recuperoFallito_data()
 {
     QTest::addColumn<QByteArray>("voce"); // "" = not an archive
     QTest::addColumn<QString>("contenuto");
-    QTest::addColumn<QString>("motivo"); // how the reason the box gives begins; "" = no reason
+    QTest::addColumn<QString>("motivo"); // how the reason the box gives begins
     const QString nonNostra =
         QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password.");
-    QTest::newRow("non è uno zip") << QByteArray() << "" << "";
-    QTest::newRow("voce con ..") << QByteArray("../KARVELOS.mdb") << "estraneo" << "";
-    QTest::newRow("voce con cartella") << QByteArray("sub/KARVELOS.mdb") << "estraneo" << "";
-    QTest::newRow("altro nome") << QByteArray("Altro.mdb") << "estraneo" << "";
+    // The archive itself, or one of its entries, refused: the reason names it.
+    QTest::newRow("non è uno zip") << QByteArray() << "PK non proprio"
+                                   << "Il file 'arrivato.zip' non è un archivio zip.";
+    QTest::newRow("file vuoto") << QByteArray() << "" << "Il file 'arrivato.zip' è vuoto: non è un archivio zip.";
+    QTest::newRow("archivio troncato") << QByteArray("KARVELOS.mdb") << "troncato"
+                                       << "L'archivio 'arrivato.zip' è troncato: ne manca la parte finale.";
+    QTest::newRow("errore di CRC") << QByteArray("KARVELOS.mdb") << "crc"
+                                   << "La voce 'KARVELOS.mdb' dell'archivio è danneggiata: il suo controllo (CRC) "
+                                      "non corrisponde.";
+    QTest::newRow("voce con ..") << QByteArray("../KARVELOS.mdb") << "estraneo"
+                                 << "La voce '../KARVELOS.mdb' dell'archivio porta fuori dalla cartella in cui si "
+                                    "estrae.";
+    QTest::newRow("voce assoluta") << QByteArray("/tmp/KARVELOS.mdb") << "estraneo"
+                                   << "La voce '/tmp/KARVELOS.mdb' dell'archivio porta fuori dalla cartella";
+    QTest::newRow("voce su un'unità") << QByteArray("C:KARVELOS.mdb") << "estraneo"
+                                      << "La voce 'C:KARVELOS.mdb' dell'archivio porta fuori dalla cartella";
+    QTest::newRow("voce di una cartella") << QByteArray("KARVELOS.mdb/") << "estraneo"
+                                          << "La voce 'KARVELOS.mdb/' dell'archivio è una cartella.";
+    QTest::newRow("voce con cartella") << QByteArray("sub/KARVELOS.mdb") << "estraneo"
+                                       << "La voce 'sub/KARVELOS.mdb' dell'archivio non è un semplice nome di file.";
+    QTest::newRow("altro nome") << QByteArray("Altro.mdb") << "estraneo"
+                                << "L'archivio 'arrivato.zip' non contiene il file 'KARVELOS.mdb'.";
+    QTest::newRow("collegamento simbolico") << QByteArray("KARVELOS.mdb") << "link"
+                                            << "La voce 'KARVELOS.mdb' dell'archivio è un collegamento simbolico, "
+                                               "non un file.";
+    QTest::newRow("si espande oltre lo spazio libero")
+        << QByteArray("KARVELOS.mdb") << "zeri"
+        << "La voce 'KARVELOS.mdb' dell'archivio non può essere estratta: Disco pieno.";
+    QTest::newRow("cartella col nome della base dati") << QByteArray("KARVELOS.mdb") << "cartella"
+                                                       << "La voce 'KARVELOS.mdb' dell'archivio è una cartella, non "
+                                                          "un file.";
+    QTest::newRow("file speciale col nome della base dati") << QByteArray("KARVELOS.mdb") << "fifo"
+                                                            << "La voce 'KARVELOS.mdb' dell'archivio è un file "
+                                                               "speciale, non un file.";
     // Entries of the database's own name that are no sound database of ours.
     QTest::newRow("testo col nome della base dati") << QByteArray("KARVELOS.mdb") << "estraneo" << nonNostra;
     QTest::newRow("nome in altre maiuscole") << QByteArray("karvelos.MDB") << "estraneo" << nonNostra;
-    QTest::newRow("collegamento simbolico") << QByteArray("KARVELOS.mdb") << "link" << "";
     QTest::newRow("base dati con un'altra password") << QByteArray("KARVELOS.mdb") << "altrachiave" << nonNostra;
     // Damaged pages fail the key's check before the integrity check can run.
     QTest::newRow("base dati danneggiata") << QByteArray("KARVELOS.mdb") << "danneggiata" << nonNostra;
@@ -572,9 +632,13 @@ void tst_Backup::recuperoFallito()
     Installazione inst;
     const QString archivio = inst.pf.file(QStringLiteral("arrivato.zip"));
     if (voce.isEmpty()) {
-        inst.pf.write(QStringLiteral("arrivato.zip"), QStringLiteral("PK non proprio"));
+        inst.pf.writeBytes(QStringLiteral("arrivato.zip"), contenuto.toUtf8());
     } else if (contenuto == QLatin1String("link")) {
         archivioGrezzo(archivio, voce, inst.db.toUtf8(), 0120777);
+    } else if (contenuto == QLatin1String("cartella")) {
+        archivioGrezzo(archivio, voce, QByteArray(), 040755);
+    } else if (contenuto == QLatin1String("fifo")) {
+        archivioGrezzo(archivio, voce, QByteArray(), 010644);
     } else if (contenuto == QLatin1String("altrachiave")) {
         archivioGrezzo(archivio, voce, baseDatiCon(QStringLiteral("un'altra")));
     } else if (contenuto == QLatin1String("danneggiata")) {
@@ -583,22 +647,39 @@ void tst_Backup::recuperoFallito()
         for (int i = 2 * 4096 + 200; i < 2 * 4096 + 400; ++i)
             db[i] = char(db.at(i) ^ 0x5a);
         archivioGrezzo(archivio, voce, db);
+    } else if (contenuto == QLatin1String("troncato")) {
+        archivioGrezzo(archivio, voce, bytesOf(inst.db));
+        const QByteArray intero = bytesOf(archivio);
+        inst.pf.writeBytes(QStringLiteral("arrivato.zip"), intero.left(intero.size() / 2));
+    } else if (contenuto == QLatin1String("crc")) {
+        // One byte of the stored database changed: only its check can tell.
+        const QByteArray db = bytesOf(inst.db);
+        archivioGrezzo(archivio, voce, db, 0, false);
+        QByteArray archiviato = bytesOf(archivio);
+        const qsizetype dove = archiviato.indexOf(db.mid(4096, 64));
+        QVERIFY(dove > 0);
+        archiviato[dove + 10] = char(archiviato.at(dove + 10) ^ 0x01);
+        inst.pf.writeBytes(QStringLiteral("arrivato.zip"), archiviato);
+    } else if (contenuto == QLatin1String("zeri")) {
+        archivioGrezzo(archivio, voce, QByteArray(4 * 1024 * 1024, 0));
     } else {
         archivioGrezzo(archivio, voce, "contenuto estraneo");
     }
     frmBackup *f = apri();
     QVERIFY(f);
     const QByteArray prima = bytesOf(inst.db);
-    restoreFrom(f, archivio, true);
-    const QStringList righe = UiScript::lastBox().text.split(QStringLiteral("\r\n"));
-    if (motivo.isEmpty()) {
-        QCOMPARE(righe, QStringList{QStringLiteral("Recupero fallito")});
-    } else {
-        QCOMPARE(righe.size(), 3);
-        QCOMPARE(righe.at(0), QStringLiteral("Recupero fallito"));
-        QVERIFY2(righe.at(1).startsWith(motivo), qPrintable(righe.at(1)));
-        QCOMPARE(righe.at(2), QStringLiteral("La base dati corrente non è stata modificata."));
+    {
+        // Room for the database, not for what the archive unpacks to.
+        std::unique_ptr<FileSizeLimit> spazio;
+        if (contenuto == QLatin1String("zeri"))
+            spazio = std::make_unique<FileSizeLimit>(qMax(qint64(prima.size()), qint64(1024 * 1024)));
+        restoreFrom(f, archivio, true);
     }
+    const QStringList righe = UiScript::lastBox().text.split(QStringLiteral("\r\n"));
+    QCOMPARE(righe.size(), 3);
+    QCOMPARE(righe.at(0), QStringLiteral("Recupero fallito"));
+    QVERIFY2(righe.at(1).startsWith(motivo), qPrintable(righe.at(1)));
+    QCOMPARE(righe.at(2), QStringLiteral("La base dati corrente non è stata modificata."));
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
     QCOMPARE(UiScript::lastBox().title, MessageBox::programTitle());
     QCOMPARE(bytesOf(inst.db), prima);
@@ -649,7 +730,10 @@ void tst_Backup::recuperoStruttura_data()
         << "predefinito su Guid" << "" << "contiene oggetti estranei (vincoli in CorsiProp).";
     QTest::newRow("CodIsti con un predefinito troppo grande")
         << "predefinito su CodIsti" << "" << "contiene oggetti estranei (vincoli in CorsiProp).";
+    QTest::newRow("colonna in più con un predefinito negativo calcolato")
+        << "predefinito meno abs" << "" << "contiene oggetti estranei (vincoli in CorsiProp).";
     QTest::newRow("colonna in più con DEFAULT 0") << "predefinito costante" << "" << "";
+    QTest::newRow("colonna in più con DEFAULT X'00FF'") << "blob predefinito" << "" << "";
     QTest::newRow("altro valore predefinito di una colonna del programma") << "altro predefinito" << "" << "";
     QTest::newRow("tabella e colonne in più") << "aggiunte" << "" << "";
     QTest::newRow("struttura precedente") << "struttura precedente" << "" << "";
@@ -695,6 +779,8 @@ void tst_Backup::recuperoStruttura()
         righe += QStringLiteral("ALTER TABLE CorsiProp ADD COLUMN Voto INTEGER CHECK (Voto > 0);");
     else if (caso == QLatin1String("predefinito costante"))
         righe += QStringLiteral("ALTER TABLE CorsiProp ADD COLUMN Revisione INTEGER DEFAULT 0;");
+    else if (caso == QLatin1String("blob predefinito"))
+        righe += QStringLiteral("ALTER TABLE CorsiProp ADD COLUMN Impronta BLOB DEFAULT X'00FF';");
     else if (caso == QLatin1String("struttura precedente senza QryCorsi"))
         righe += QStringLiteral("DROP VIEW QryCorsi;");
     else if (caso == QLatin1String("manca QryOper"))
@@ -743,6 +829,9 @@ void tst_Backup::recuperoStruttura()
                             QStringLiteral("  a1_ParamA3 DOUBLE,\n  Controllo INTEGER") + trabocca};
         else if (caso == QLatin1String("predefinito su Guid"))
             sostituzione = {QStringLiteral("  Guid TEXT(38),\n"), QStringLiteral("  Guid TEXT(38)") + trabocca};
+        else if (caso == QLatin1String("predefinito meno abs"))
+            sostituzione = {QStringLiteral("  a1_ParamA3 DOUBLE,\n"),
+                            QStringLiteral("  a1_ParamA3 DOUBLE,\n  Controllo INTEGER DEFAULT (- abs(-9223372036854775807 - 1)),\n")};
         db = baseDatiDaSchema({sostituzione},
                               righe.remove(QStringLiteral("INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso) "
                                                           "VALUES (7, 1, '0001');")));
@@ -1114,6 +1203,58 @@ void tst_Backup::backupSuCondivisione()
         QVERIFY(Zip::unzip(rete + QStringLiteral("/KARVELOS.zip"), fuori.path(), {QStringLiteral("KARVELOS.mdb")}));
         QCOMPARE(contenuto(fuori.filePath(QStringLiteral("KARVELOS.mdb"))).last(), QStringLiteral("integrity_check=ok"));
     }
+    chiudi(f);
+}
+
+// The database in a folder that refuses every lock: nobody uses it, and the box names the lock refused, as
+// the open of the same database does, rather than another workstation.
+void tst_Backup::baseDatiSuCartellaSenzaBlocchi_data()
+{
+    QTest::addColumn<bool>("recupero");
+    QTest::addColumn<bool>("cartellaDiBlocco"); // a folder under the lock file's name instead
+    QTest::addColumn<QString>("messaggio");     // %1: the database
+    const QString motivo = QStringLiteral("Impossibile bloccare '%1': la cartella non consente di bloccare i file.");
+    QTest::newRow("backup") << false << false << QStringLiteral("Backup fallito") + crlf + motivo;
+    QTest::newRow("recupero") << true << false
+                              << QStringLiteral("Recupero fallito") + crlf + motivo + crlf
+                                     + QStringLiteral("La base dati corrente non è stata modificata.");
+    QTest::newRow("backup senza file di blocco")
+        << false << true
+        << QStringLiteral("Backup fallito") + crlf + QStringLiteral("Impossibile creare il file di blocco accanto a '%1'.");
+}
+
+void tst_Backup::baseDatiSuCartellaSenzaBlocchi()
+{
+    QFETCH(bool, recupero);
+    QFETCH(bool, cartellaDiBlocco);
+    QFETCH(QString, messaggio);
+    Installazione inst;
+    QDir(inst.pf.path()).mkdir(QStringLiteral("Salva"));
+    const QString archivio = inst.pf.file(QStringLiteral("Salva/KARVELOS.zip"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    if (recupero) {
+        backupIn(f, archivio);
+        QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup eseguito con successo."));
+    }
+    const QByteArray prima = bytesOf(inst.db);
+    const QString blocco = lockFileOf(inst.db);
+    if (cartellaDiBlocco) {
+        QVERIFY(QFile::remove(blocco));
+        QVERIFY(QDir().mkdir(blocco));
+        backupIn(f, inst.pf.file(QStringLiteral("Salva/Nuovo.zip")));
+        QVERIFY(QDir().rmdir(blocco));
+    } else {
+        const LockRefusal rifiuto(LockRefusal::NoLocks, inst.pf.path());
+        if (recupero)
+            restoreFrom(f, archivio, false);
+        else
+            backupIn(f, inst.pf.file(QStringLiteral("Salva/Nuovo.zip")));
+    }
+    QCOMPARE(UiScript::lastBox().text, messaggio.arg(inst.db));
+    QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
+    QCOMPARE(bytesOf(inst.db), prima);
+    QVERIFY(f->isVisible());
     chiudi(f);
 }
 
