@@ -90,9 +90,9 @@ QMessageBox::StandardButton toStandard(MsgResult r)
 // grows to show each on one line while the words around it wrap at the box's width as usual. One wider than
 // the box may ever grow breaks only after a slash, never at a blank inside a folder's name.
 //
-// An address runs to the next blank. A path starts a word with a slash (or a drive) and runs to the end of
-// the last word holding a slash before the next path or the end of the line: it may hold blanks, and it
-// takes the punctuation that ends its sentence. A path alone on its line is the whole line.
+// A path starts a word with a slash, a drive or an address's scheme ("https://"), and runs to the end of the
+// last word holding a slash before the next path or the end of the line: it may hold blanks, and it takes
+// the punctuation that ends its sentence. A path alone on its line is the whole line.
 QString bindPath(const QString &path, bool breakAtSlashes)
 {
     QString bound;
@@ -113,7 +113,7 @@ QString bindPath(const QString &path, bool breakAtSlashes)
 QString keepPathsWhole(const QString &lines, const QFont &font)
 {
     static const QRegularExpression start(
-        QStringLiteral("(?<![^\\s\"'(\\[\u00AB])(?:(?<address>[A-Za-z][A-Za-z0-9+.-]*://)|[A-Za-z]:[\\\\/]|[\\\\/](?=\\S))"));
+        QStringLiteral("(?<![^\\s\"'(\\[\u00AB])(?:[A-Za-z][A-Za-z0-9+.-]*://|[A-Za-z]:[\\\\/]|[\\\\/](?=\\S))"));
     static const QRegularExpression separator(QStringLiteral("[\\\\/]"));
     static const QRegularExpression blank(QStringLiteral("\\s"));
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -131,10 +131,7 @@ QString keepPathsWhole(const QString &lines, const QFont &font)
             const qsizetype from = found[i].capturedStart();
             const qsizetype next = i + 1 < found.size() ? found[i + 1].capturedStart() : line.size();
             qsizetype to = next;
-            if (found[i].hasCaptured(QStringLiteral("address"))) {
-                const qsizetype end = line.indexOf(blank, from);
-                to = end < 0 ? line.size() : qMin(end, next);
-            } else if (!(line.left(from).trimmed().isEmpty() && next == line.size())) {
+            if (!(line.left(from).trimmed().isEmpty() && next == line.size())) {
                 const qsizetype last = line.lastIndexOf(separator, next - 1);
                 const qsizetype end = line.indexOf(blank, last);
                 to = end < 0 ? next : qMin(end, next);

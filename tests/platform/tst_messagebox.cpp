@@ -295,12 +295,25 @@ private slots:
         QTest::newRow("server address")
             << "Ritiro del numero di registrazione nuova domanda dal server " << "https://127.0.0.1:8443"
             << " non riuscito.\r\nE' pertanto impossibile inserire la domanda." << true;
+        QTest::newRow("long server address")
+            << "Si è verificato un errore in fase di connessione con il server "
+            << "https://servizi-formazione.regione.brisaldo.it:8443/domande/numerazione"
+            << " (servizio: numerazione).\r\nRiprovare?" << true;
+        // Two paths in one sentence are two: the first does not run on into the second.
+        QTest::newRow("two paths") << "Copiato file " << cartella + "KARVELOS_888_1001.A.123"
+                                   << " nella cartella /mnt/server/Formazione professionale/Bandi regionali 2026/"
+                                      "Domande presentate/Trasmissioni."
+                                   << true;
         QTest::newRow("log file") << "E' stato creato un file di log con nome: " << cartella + "AggiornaDB.LOG"
                                   << ", contenente alcune note all'aggiornamento. E' possibile leggerlo usando il Blocco "
                                      "Note di Windows.\r\n\r\nVisualizzare subito il file di log?"
                                   << true;
         QTest::newRow("copy on a line of its own") << "Copia dei dati effettuata.\r\nCopiato file \r\n"
                                                    << cartella + "Trasmissioni/KARVELOS_888_1001.A.123" << "" << true;
+        // Alone on its line, the path may end in a name with blanks.
+        QTest::newRow("name with a blank, on its line") << "Esiste già una copia:\r\n"
+                                                        << cartella + "Base dati del centro KARVELOS.mdb_BAK"
+                                                        << "\r\nSostituirla?" << true;
         QString lungo = QStringLiteral("/mnt/server/Formazione professionale/Bandi regionali 2026");
         while (lungo.size() < 150)
             lungo += QStringLiteral("/Domande presentate 2026");
