@@ -164,7 +164,8 @@ protected:
         auto *pulsante = qobject_cast<QAbstractButton *>(oggetto);
         if (!pulsante || !(qobject_cast<QPushButton *>(pulsante) || qobject_cast<QToolButton *>(pulsante)))
             return false;
-        if (!pulsante->hasFocus() || !pulsante->isEnabled() || !(pulsante->focusPolicy() & Qt::TabFocus))
+        if (pulsante->window()->focusWidget() != pulsante || !pulsante->isEnabled()
+            || !(pulsante->focusPolicy() & Qt::TabFocus))
             return false;
         if (!tasto->isAutoRepeat())
             pulsante->click();
