@@ -7,6 +7,7 @@
 #include "import/frmInstOper.h"
 #include "platform/MessageBox.h"
 #include "shell/Main.h"
+#include "shell/frmBackup.h"
 #include "shell/frmOpzioni.h"
 
 #include <QCheckBox>
@@ -60,7 +61,12 @@ QStringList TestiTagliati(const QWidget *finestra)
                        || (l->wordWrap() ? l->heightForWidth(l->width()) > l->height() : l->height() < minimo.height());
         } else if (const auto *b = qobject_cast<const QAbstractButton *>(w)) {
             testo = b->text();
-            tagliato = b->width() < b->minimumSizeHint().width();
+            // A check box or an option button asks exactly for its box and caption; a push button asks for more
+            // air than a narrow one ("...") is given, but its caption must fit.
+            if (qobject_cast<const QCheckBox *>(b) || qobject_cast<const QRadioButton *>(b))
+                tagliato = b->width() < b->minimumSizeHint().width();
+            else
+                tagliato = b->width() < b->fontMetrics().horizontalAdvance(testo) + 4;
         } else if (const auto *g = qobject_cast<const QGroupBox *>(w)) {
             testo = g->title();
             tagliato = g->width() < g->minimumSizeHint().width();
@@ -503,6 +509,7 @@ void TestWindowKit::testiInteriAlCarattereGrande_data()
     QTest::newRow("Selezione Operatori from the update") << "frmInstOper aggiornamento";
     QTest::newRow("Opzioni") << "frmOpzioni";
     QTest::newRow("Opzioni, own server and last update") << "frmOpzioni compilata";
+    QTest::newRow("backup and restore") << "frmBackup";
     QTest::newRow("main window") << "Main";
 }
 
@@ -527,6 +534,9 @@ void TestWindowKit::testiInteriAlCarattereGrande()
             ImpostaPerProva(QStringLiteral("LastUpdate"), QStringLiteral("13/12/2023"));
         }
         aperta.reset(new frmOpzioni);
+    } else if (finestra == QLatin1String("frmBackup")) {
+        TestDatabase::useSettingsFile(cartella);
+        aperta.reset(new frmBackup);
     } else {
         principale = std::make_unique<FinestraPrincipale>(QStringLiteral("ISTITUTO MEDITERRANEO DI FORMAZIONE MANAGERIALE"));
     }
