@@ -41,7 +41,7 @@ FrmEleSedi::FrmEleSedi(QWidget *parent)
     lstSedi->setFont(carattere);
     layout->addWidget(lstSedi, 1);
     layout->addLayout(Kit::RigaConferma(this, cmdSele2, "cmdSele2", cmdEsci2, "cmdEsci2"));
-    resize(640, 320);
+    Kit::Adatta(this, QSize(640, 320), Kit::Bordo::Ridimensionabile);
 
     connect(cmdSele2, &QToolButton::clicked, this, &FrmEleSedi::cmdSele2_Click);
     connect(cmdEsci2, &QToolButton::clicked, this, &FrmEleSedi::cmdEsci2_Click);

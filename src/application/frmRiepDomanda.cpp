@@ -115,7 +115,7 @@ frmRiepDomanda::frmRiepDomanda(QWidget *parent)
     comandi->addWidget(cmdConferma);
     comandi->addWidget(cmdEsci);
     layout->addLayout(comandi);
-    setFixedSize(sizeHint().expandedTo(QSize(600, 260)));
+    Kit::Adatta(this, QSize(600, 260));
 
     connect(cmdEsci, &QToolButton::clicked, this, &frmRiepDomanda::cmdEsci_Click);
     connect(cmdAiuto, &QToolButton::clicked, this, &frmRiepDomanda::cmdAiuto_Click);

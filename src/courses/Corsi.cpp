@@ -74,8 +74,7 @@ public:
     void setNome(const QString &nome)
     {
         m_nome = nome;
-        // A tip that looks like markup is read as markup: such a name goes in escaped.
-        setToolTip(Qt::mightBeRichText(nome) ? Qt::convertFromPlainText(nome, Qt::WhiteSpaceNoWrap) : nome);
+        Kit::SuggerimentoComeScritto(this, nome);
         Adatta();
     }
 

@@ -16,12 +16,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -96,7 +101,86 @@ public:
     }
 };
 
+
+QRect &schermoSostituito()
+{
+    static QRect area;
+    return area;
 }
+
+// The window manager's frame around a window: known once the window is shown in a frame, else a title bar
+// and thin borders as most desktops draw them.
+QMargins CorniceFinestra(const QWidget *finestra)
+{
+    const QRect esterno = finestra->frameGeometry();
+    const QRect interno = finestra->geometry();
+    if (finestra->isVisible() && esterno != interno)
+        return QMargins(interno.left() - esterno.left(), interno.top() - esterno.top(), esterno.right() - interno.right(),
+                        esterno.bottom() - interno.bottom());
+    const int bordo = 4;
+    const int titolo = qMax(finestra->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, finestra),
+                            2 * finestra->fontMetrics().height());
+    return QMargins(bordo, titolo + bordo, bordo, bordo);
+}
+
+// Moves the window's layout, with the controls it holds, into a scroll area that fills the window. The
+// window's own background shows through.
+void MettiInScorrimento(QWidget *finestra)
+{
+    auto *contenuto = new QWidget;
+    contenuto->setObjectName(QStringLiteral("contenuto"));
+    contenuto->setLayout(finestra->layout());
+    auto *scorrimento = new QScrollArea(finestra);
+    scorrimento->setObjectName(QStringLiteral("scorrimento"));
+    scorrimento->setFrameShape(QFrame::NoFrame);
+    scorrimento->setWidgetResizable(true);
+    scorrimento->setWidget(contenuto);
+    scorrimento->viewport()->setAutoFillBackground(false);
+    contenuto->setAutoFillBackground(false);
+    // The window's surface under the content still hears the pointer.
+    contenuto->setMouseTracking(finestra->hasMouseTracking());
+    scorrimento->viewport()->setMouseTracking(finestra->hasMouseTracking());
+    auto *fuori = new QVBoxLayout(finestra);
+    fuori->setContentsMargins(0, 0, 0, 0);
+    fuori->addWidget(scorrimento);
+}
+
+// Return and Enter on a push or tool button that holds the focus press it; check boxes and option buttons
+// keep Qt's own keys.
+class InvioSuiPulsanti : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *oggetto, QEvent *evento) override
+    {
+        if (evento->type() != QEvent::KeyPress)
+            return false;
+        const auto *tasto = static_cast<QKeyEvent *>(evento);
+        if ((tasto->key() != Qt::Key_Return && tasto->key() != Qt::Key_Enter)
+            || (tasto->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *pulsante = qobject_cast<QAbstractButton *>(oggetto);
+        if (!pulsante || !(qobject_cast<QPushButton *>(pulsante) || qobject_cast<QToolButton *>(pulsante)))
+            return false;
+        if (pulsante->window()->focusWidget() != pulsante || !pulsante->isEnabled()
+            || !(pulsante->focusPolicy() & Qt::TabFocus))
+            return false;
+        if (!tasto->isAutoRepeat())
+            pulsante->click();
+        return true;
+    }
+};
+
+void InstallaAllAvvio()
+{
+    Kit::InstallaInvioSuiPulsanti();
+}
+
+}
+
+Q_COREAPP_STARTUP_FUNCTION(InstallaAllAvvio)
 
 namespace Kit {
 
@@ -132,7 +216,21 @@ QLabel *Didascalia(QWidget *padre, const char *nome, const QString &testo)
 
 void SuggerimentoComeScritto(QWidget *w, const QString &testo)
 {
-    w->setToolTip(Qt::mightBeRichText(testo) ? Qt::convertFromPlainText(testo, Qt::WhiteSpaceNoWrap) : testo);
+    if (!Qt::mightBeRichText(testo)) {
+        w->setToolTip(testo);
+        return;
+    }
+    // Qt takes a tip for markup by a tag (or "&lt;") on its first line. A word joiner, which shows nothing,
+    // after each '<' and '&' keeps the tip plain text, laid out as every plain tip: one line, wrapped only
+    // where the screen is narrower.
+    QString semplice;
+    semplice.reserve(testo.size() + 8);
+    for (const QChar c : testo) {
+        semplice += c;
+        if (c == QLatin1Char('<') || c == QLatin1Char('&'))
+            semplice += QChar(0x2060);
+    }
+    w->setToolTip(semplice);
 }
 
 QLineEdit *Casella(QWidget *padre, const char *nome, int massimo, Qt::Alignment allineamento)
@@ -321,6 +419,78 @@ void RigaDoppia(QGridLayout *griglia, int &riga, const QString &didascalia1, QWi
     griglia->addWidget(campo1, riga, 1);
     griglia->addWidget(new QLabel(didascalia2, padre), riga, 2);
     griglia->addWidget(campo2, riga++, 3);
+}
+
+QRect AreaSchermo(const QWidget *finestra)
+{
+    if (!schermoSostituito().isEmpty())
+        return schermoSostituito();
+    const QScreen *schermo = finestra && finestra->screen() ? finestra->screen() : QGuiApplication::primaryScreen();
+    return schermo ? schermo->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void SostituisciSchermo(const QRect &area)
+{
+    schermoSostituito() = area;
+}
+
+void Adatta(QWidget *finestra, QSize minima, Bordo bordo, bool centra)
+{
+    // Fitted again (a longer text filled in later): the content already in its scroll area is measured.
+    auto *giaInScorrimento = finestra->findChild<QScrollArea *>(QStringLiteral("scorrimento"), Qt::FindDirectChildrenOnly);
+    QLayout *layout = giaInScorrimento && giaInScorrimento->widget() ? giaInScorrimento->widget()->layout()
+                                                                       : finestra->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    const QRect area = AreaSchermo(finestra);
+    const QMargins cornice = CorniceFinestra(finestra);
+    const QSize massima = area.size().shrunkBy(cornice).expandedTo(QSize(1, 1));
+    const QSize voluta = layout->totalSizeHint().expandedTo(minima);
+    // Wrapped text is taller in a narrower window.
+    const auto altezzaPer = [&](int larghezza) {
+        return layout->hasHeightForWidth() ? qMax(layout->totalHeightForWidth(larghezza), minima.height())
+                                           : voluta.height();
+    };
+    QSize dimensione(qMin(voluta.width(), massima.width()), 0);
+    dimensione.setHeight(qMin(altezzaPer(dimensione.width()), massima.height()));
+    const QSize minimo = layout->totalMinimumSize();
+    const bool scorre = minimo.width() > dimensione.width() || minimo.height() > dimensione.height()
+                        || (layout->hasHeightForWidth() && layout->totalHeightForWidth(dimensione.width()) > dimensione.height());
+    if (scorre) {
+        if (!giaInScorrimento)
+            MettiInScorrimento(finestra);
+        // The content keeps the size it asks for; a scroll bar takes its room beside it.
+        const int barra = finestra->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, finestra);
+        QSize conBarre = voluta;
+        if (altezzaPer(qMin(voluta.width(), massima.width())) > massima.height())
+            conBarre.rwidth() += barra;
+        if (conBarre.width() > massima.width())
+            conBarre.rheight() += barra;
+        dimensione = conBarre.boundedTo(massima);
+    }
+    if (bordo == Bordo::Fisso) {
+        finestra->setFixedSize(dimensione);
+    } else {
+        finestra->setMaximumSize(massima);
+        finestra->resize(dimensione);
+    }
+    if (centra) {
+        QRect esterno(QPoint(), dimensione.grownBy(cornice));
+        esterno.moveCenter(area.center());
+        // Never above or left of the area: the title bar stays on the screen.
+        esterno.moveTopLeft(QPoint(qMax(esterno.left(), area.left()), qMax(esterno.top(), area.top())));
+        finestra->move(esterno.topLeft());
+    }
+}
+
+void InstallaInvioSuiPulsanti()
+{
+    static QPointer<QObject> filtro;
+    if (filtro || !QCoreApplication::instance())
+        return;
+    filtro = new InvioSuiPulsanti(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filtro);
 }
 
 bool TastoAiuto(QKeyEvent *evento, int contestoAiuto)

@@ -8,6 +8,8 @@
 //   cmdSalva = Kit::Pulsante(this, "cmdSalva", QStringLiteral("Salva"), QStringLiteral("imgSalva"));
 //   m_testata = Kit::FrameDomanda(this);   // then m_testata.Riempi() when the window loads
 #include <QDialog>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <Qt>
 
@@ -35,8 +37,8 @@ QLabel *Etichetta(QWidget *padre, const char *nome, Cornice cornice);
 // A named label with a caption or a starting value of its own, plain (no box).
 QLabel *Didascalia(QWidget *padre, const char *nome, const QString &testo);
 
-// A stored text (a name) as the tool tip of w, shown as typed: a tip that looks like markup would be read as
-// markup.
+// A stored text (a name) as the tool tip of w, shown as typed and on one line where the screen holds it, as a
+// plain tip is: a tip that looks like markup would be read as markup.
 void SuggerimentoComeScritto(QWidget *w, const QString &testo);
 
 // A one-line text box for a field of a record: the most characters it takes (the column's width; 0 leaves
@@ -118,6 +120,25 @@ QLabel *Riga(QGridLayout *griglia, int &riga, const QString &didascalia, QLayout
 // Two captioned fields side by side on one row (columns 0-1 and 2-3), as Telefono and Fax.
 void RigaDoppia(QGridLayout *griglia, int &riga, const QString &didascalia1, QWidget *campo1,
                 const QString &didascalia2, QWidget *campo2);
+
+// The part of the screen a window may take: the available area of its screen, or the stand-in that
+// SostituisciSchermo set (tests: a smaller screen than the machine's). An empty rectangle goes back to the
+// screen.
+QRect AreaSchermo(const QWidget *finestra = nullptr);
+void SostituisciSchermo(const QRect &area);
+
+// How a window's border takes Adatta's size: fixed, or the user may resize the window from there.
+enum class Bordo { Fisso, Ridimensionabile };
+
+// Gives a window the size its text needs at the user's font, at least minima, and no more than the screen's
+// area leaves beside the window's frame. Where the content cannot shrink that far (its free space taken
+// first), the window shows it in a scroll area rather than leave the screen. Call it once the window's
+// texts are in place; with centra the window stands in the middle of the area, its frame on the screen.
+void Adatta(QWidget *finestra, QSize minima = QSize(), Bordo bordo = Bordo::Fisso, bool centra = false);
+
+// Return and Enter press the push button or tool button that holds the focus (reached with Tab), in every
+// window, as Space does. Installed once for the whole program when the application object is made.
+void InstallaInvioSuiPulsanti();
 
 // F1 shows the window's help topic. Returns true when the key was F1, so keyPressEvent passes the others on.
 bool TastoAiuto(QKeyEvent *evento, int contestoAiuto);

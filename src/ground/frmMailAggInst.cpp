@@ -104,12 +104,9 @@ bool frmMailAggInst::eventFilter(QObject *oggetto, QEvent *evento)
 
 void frmMailAggInst::keyPressEvent(QKeyEvent *evento)
 {
-    // Esc is Annulla: nothing stored. Return on a button reached with Tab presses that button, as Space does.
-    const bool invio = evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter;
+    // Esc is Annulla: nothing stored. (Return on a button reached with Tab is the window kit's.)
     if (evento->key() == Qt::Key_Escape)
         annulla();
-    else if (invio && (focusWidget() == imgConferma || focusWidget() == imgAnnulla))
-        static_cast<QToolButton *>(focusWidget())->click();
     else
         Kit::FinestraSenzaChiusura::keyPressEvent(evento);
 }

@@ -33,6 +33,8 @@ QString gEsitoInstOper;
 
 namespace {
 const QString fileTemporaneo = QStringLiteral("$tmpDenOp.tx1");
+// The window's size at the usual font; a larger font makes it larger.
+const QSize DimensioneProgetto(560, 420);
 
 void avvisoOperatoreNonValido()
 {
@@ -158,8 +160,7 @@ frmInstOper::frmInstOper(QWidget *parent)
     comandi->addWidget(CmdConferma);
     comandi->addWidget(cmdAnnulla);
     layout->addLayout(comandi);
-    resize(560, 420);
-    setFixedSize(size());
+    Kit::Adatta(this, DimensioneProgetto);
     Immagini::ImpostaSfondo(this);
 
     connect(CmdIns, &QPushButton::clicked, this, &frmInstOper::CmdIns_Click);
@@ -325,6 +326,8 @@ QString MostraSelezioneOperatori(const QStringList &elenco, const QString &intes
         if (!finestra.TrovaDoppi(voce))
             finestra.LstElenco->addItem(voce);
     finestra.Label1->setText(intestazione);
+    // The heading may take more lines than the design's.
+    Kit::Adatta(&finestra, DimensioneProgetto);
     EseguiModale(finestra);
     return gEsitoInstOper;
 }

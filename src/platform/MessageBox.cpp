@@ -85,36 +85,63 @@ QMessageBox::StandardButton toStandard(MsgResult r)
     return QMessageBox::Ok;
 }
 
-// A path on a line of its own is read whole: its characters are bound together (blanks that do not break,
-// a word joiner after each sign a line may break at), so the box grows to show it on one line while its
-// other lines wrap at the box's width as usual. A path wider than the box may ever grow is left to wrap
-// at its slashes: bound, it would be cut anywhere.
+// Paths and web addresses are read whole, on a line of their own or inside a sentence: their characters are
+// bound together (blanks that do not break, a word joiner after each sign a line may break at), so the box
+// grows to show each on one line while the words around it wrap at the box's width as usual. One wider than
+// the box may ever grow breaks only after a slash, never at a blank inside a folder's name.
+//
+// A path starts a word with a slash, a drive or an address's scheme ("https://"), and runs to the end of the
+// last word holding a slash before the next path or the end of the line: it may hold blanks, and it takes
+// the punctuation that ends its sentence. A path alone on its line is the whole line.
+QString bindPath(const QString &path, bool breakAtSlashes)
+{
+    QString bound;
+    for (const QChar c : path) {
+        if (c == QLatin1Char(' ')) {
+            bound += QChar(0x00A0);
+            continue;
+        }
+        bound += c;
+        if (breakAtSlashes && (c == QLatin1Char('/') || c == QLatin1Char('\\')))
+            bound += QChar(0x200B);
+        else if (!c.isLetterOrNumber())
+            bound += QChar(0x2060);
+    }
+    return bound;
+}
+
 QString keepPathsWhole(const QString &lines, const QFont &font)
 {
-    static const QRegularExpression path(QStringLiteral("^([A-Za-z]:[\\\\/]|[\\\\/])\\S"));
+    static const QRegularExpression start(
+        QStringLiteral("(?<![^\\s\"'(\\[\u00AB])(?:[A-Za-z][A-Za-z0-9+.-]*://|[A-Za-z]:[\\\\/]|[\\\\/](?=\\S))"));
+    static const QRegularExpression separator(QStringLiteral("[\\\\/]"));
+    static const QRegularExpression blank(QStringLiteral("\\s"));
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
     // QMessageBox's own limit on its width, less its icon and margins.
     const int widest = (screenWidth <= 1024 ? screenWidth : qMin(screenWidth - 480, 1000)) - 120;
     const QFontMetrics fm(font);
     QStringList out;
-    for (const QString &line : lines.split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (!path.match(trimmed).hasMatch() || fm.horizontalAdvance(trimmed) > widest) {
-            out.append(line);
-            continue;
-        }
-        QString bound;
-        for (const QChar c : line) {
-            if (c == QLatin1Char(' ')) {
-                bound += QChar(0x00A0);
-                continue;
+    for (QString line : lines.split(QLatin1Char('\n'))) {
+        QList<QRegularExpressionMatch> found;
+        for (auto it = start.globalMatch(line); it.hasNext();)
+            found.append(it.next());
+        // From the last to the first, so that the positions before each stay true.
+        for (qsizetype i = found.size() - 1; i >= 0; --i) {
+            const qsizetype from = found[i].capturedStart();
+            const qsizetype next = i + 1 < found.size() ? found[i + 1].capturedStart() : line.size();
+            qsizetype to = next;
+            if (!(line.left(from).trimmed().isEmpty() && next == line.size())) {
+                const qsizetype last = line.lastIndexOf(separator, next - 1);
+                const qsizetype end = line.indexOf(blank, last);
+                to = end < 0 ? next : qMin(end, next);
             }
-            bound += c;
-            if (!c.isLetterOrNumber())
-                bound += QChar(0x2060);
+            while (to > from && line.at(to - 1).isSpace())
+                --to;
+            const QString path = line.mid(from, to - from);
+            line.replace(from, to - from, bindPath(path, fm.horizontalAdvance(path) > widest));
         }
-        out.append(bound);
+        out.append(line);
     }
     return out.join(QLatin1Char('\n'));
 }

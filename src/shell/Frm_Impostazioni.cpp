@@ -93,8 +93,7 @@ Frm_Impostazioni::Frm_Impostazioni(QWidget *parent)
     layout->addWidget(Label2);
     layout->addLayout(percorso);
     layout->addLayout(comandi);
-    resize(520, 260);
-    setFixedSize(size());
+    Kit::Adatta(this, QSize(520, 260));
 
     connect(cmdSfoglia, &QPushButton::clicked, this, &Frm_Impostazioni::cmdSfoglia_Click);
     connect(Cmd_Ok, &QToolButton::clicked, this, &Frm_Impostazioni::Cmd_Ok_Click);

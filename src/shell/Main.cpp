@@ -295,15 +295,12 @@ void Main::costruisci()
     colonna->setContentsMargins(0, 0, 0, 0);
     colonna->setSpacing(6);
 
-    // Banner with the four links and the calendar toggle.
-    const QSize dimBanner(780, 72);
-    QList<QRect> loghi;
-    for (int i = 0; i < 4; ++i)
-        loghi.append(QRect(330 + i * 100, 12, 86, 48));
+    // Banner with the four links and the calendar toggle, as wide as the window: drawn again at each width.
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("imgBanner"));
-    m_banner->setFixedSize(dimBanner);
-    m_banner->setPixmap(disegnaBanner(dimBanner, loghi));
+    m_banner->setMinimumWidth(780);
+    m_banner->setFixedHeight(72);
+    m_banner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_banner->setMouseTracking(true);
     m_banner->installEventFilter(this);
     colonna->addWidget(m_banner);
@@ -311,7 +308,6 @@ void Main::costruisci()
         const Collegamento &c = Collegamenti().at(i);
         auto *l = new QLabel(m_banner);
         l->setObjectName(c.etichetta);
-        l->setGeometry(loghi[i]);
         l->setToolTip(c.tooltip);
         l->setCursor(Qt::PointingHandCursor);
         l->setMouseTracking(true);
@@ -322,7 +318,6 @@ void Main::costruisci()
     m_lblCalendario->setObjectName(QStringLiteral("lblCalendario"));
     m_lblCalendario->setFrameShape(QFrame::Box);
     m_lblCalendario->setAlignment(Qt::AlignCenter);
-    m_lblCalendario->setGeometry(dimBanner.width() - 22, 4, 16, 16);
     m_lblCalendario->setAutoFillBackground(true);
     m_lblCalendario->setToolTip(QStringLiteral("Mostra calendario"));
     m_lblCalendario->installEventFilter(this);
@@ -379,6 +374,17 @@ void Main::costruisci()
         {QStringLiteral("cmdMailHelp"), QStringLiteral("imgSend")},
         {QStringLiteral("cmdOpzioni"), QStringLiteral("imgAttrez")},
     };
+    // One width for every caption, fixed so that a highlighted caption does not move its neighbours: 180
+    // pixels at the usual font, more at a larger one, and never less than its longest word in bold.
+    int larghezzaDidascalie = 180;
+    {
+        const QFontMetrics evidenziata(tahoma(9, true), this);
+        larghezzaDidascalie = qMax(larghezzaDidascalie, qRound(180 * logicalDpiY() / 96.0));
+        static const QRegularExpression spazi(QStringLiteral("\\s+"));
+        for (const VoceMenu &v : VociMenu())
+            for (const QString &parola : v.didascalia.split(spazi, Qt::SkipEmptyParts))
+                larghezzaDidascalie = qMax(larghezzaDidascalie, evidenziata.horizontalAdvance(parola) + 4);
+    }
     for (const VoceMenu &v : VociMenu()) {
         auto *b = new QToolButton(this);
         b->setObjectName(v.pulsante);
@@ -391,7 +397,7 @@ void Main::costruisci()
         connect(b, &QToolButton::clicked, this, [this, nome = v.pulsante] { gestore([&] { EseguiComando(nome); }); });
         auto *l = etichetta(this, v.etichetta, DidascaliaSuRighe(v.didascalia), tahoma(9, false), coloreNormale);
         l->setWordWrap(true);
-        l->setFixedWidth(180);
+        l->setFixedWidth(larghezzaDidascalie);
         l->setMouseTracking(true);
         l->installEventFilter(this);
         griglia->addWidget(b, v.riga, v.colonna * 2, Qt::AlignLeft);
@@ -421,6 +427,10 @@ void Main::costruisci()
     h1->addWidget(m_lblGrOpe);
     h1->addWidget(m_lblCodOpe);
     h1->addWidget(m_lblDenOpe, 1);
+    // Room for the longest name the header shows: 24 characters and "...".
+    m_lblDenOpe->setMinimumWidth(QFontMetrics(m_lblDenOpe->font(), m_lblDenOpe)
+                                     .horizontalAdvance(QStringLiteral("-  ") + QString(24, QLatin1Char('M'))
+                                                        + QStringLiteral("...")));
     auto *SSPanel2 = pannello(this, QStringLiteral("SSPanel2"));
     auto *h2 = new QHBoxLayout(SSPanel2);
     m_lblProv = etichetta(SSPanel2, QStringLiteral("lblProv"), QStringLiteral("Prov."), tahoma(9.75, true));
@@ -536,10 +546,21 @@ void Main::costruisci()
     m_Timer->setInterval(1000);
     connect(m_Timer, &QTimer::timeout, this, [this] { aggiornaOrologio(); });
 
-    adjustSize();
-    setFixedSize(sizeHint());
-    if (QScreen *schermo = QGuiApplication::primaryScreen())
-        move(schermo->availableGeometry().center() - rect().center());
+    Kit::Adatta(this, QSize(), Kit::Bordo::Fisso, true);
+}
+
+void Main::disponiBanner()
+{
+    // The four logos keep their place from the right edge, the calendar toggle sits in the corner.
+    const QSize dimensione = m_banner->size();
+    QList<QRect> loghi;
+    for (int i = 0; i < 4; ++i)
+        loghi.append(QRect(dimensione.width() - 450 + i * 100, 12, 86, 48));
+    m_banner->setPixmap(disegnaBanner(dimensione, loghi));
+    for (int i = 0; i < m_evidenziabiliLink.size() && i < loghi.size(); ++i)
+        m_evidenziabiliLink[i]->setGeometry(loghi[i]);
+    const int lato = qMax(16, m_lblCalendario->sizeHint().height());
+    m_lblCalendario->setGeometry(dimensione.width() - lato - 6, 4, lato, lato);
 }
 
 void Main::caricamento()
@@ -770,6 +791,8 @@ bool Main::eventFilter(QObject *watched, QEvent *e)
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w)
         return QWidget::eventFilter(watched, e);
+    if (w == m_banner && e->type() == QEvent::Resize)
+        disponiBanner();
     const QString nome = w->objectName();
     if (e->type() == QEvent::MouseMove) {
         const auto *me = static_cast<QMouseEvent *>(e);
@@ -836,7 +859,7 @@ void Main::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     m_panelAttesa->move((width() - m_panelAttesa->width()) / 2, (height() - m_panelAttesa->height()) / 2);
     m_pnlAttesa->move((width() - m_pnlAttesa->width()) / 2, (height() - m_pnlAttesa->height()) / 2);
-    m_calendario->move(width() - m_calendario->width() - 8, m_banner->height() + 2);
+    m_calendario->move(width() - m_calendario->width() - 8, m_banner->geometry().bottom() + 3);
 }
 
 void Main::cliccaCalendario()

@@ -107,6 +107,7 @@ private:
     Main();
     void gestore(const std::function<void()> &azione);
     void costruisci();
+    void disponiBanner();
     void caricamento();
     void aggiornaIntestazione();
     void aggiornaComandoAggiorna();

@@ -421,7 +421,7 @@ frmBackup::frmBackup(QWidget *parent)
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(SSTab1);
     // 5190 x 3630 twips; wider, so that the restore options read in full.
-    setFixedSize(qMax(480, sizeHint().width()), 260);
+    Kit::Adatta(this, QSize(480, 260));
 
     connect(SSTab1, &QTabWidget::currentChanged, this, &frmBackup::SSTab1_Click);
     connect(cmdSfogliaBak, &QPushButton::clicked, this, &frmBackup::cmdSfogliaBak_Click);

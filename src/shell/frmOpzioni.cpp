@@ -161,8 +161,6 @@ frmOpzioni::frmOpzioni(QWidget *parent)
     layout->addWidget(fRete);
     layout->addWidget(Frame1);
     layout->addLayout(comandi);
-    resize(480, sizeHint().height());
-    setFixedSize(size());
 
     // Changed flag: any click on a check box or an option button, any change of the three texts.
     // Installation flag: the two type buttons and the database path.
@@ -189,6 +187,8 @@ frmOpzioni::frmOpzioni(QWidget *parent)
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmOpzioni::cmdAnnulla_Click);
 
     Caricamento();
+    // The size is taken once the load has written the date of the last update.
+    Kit::Adatta(this, QSize(480, 0));
 }
 
 void frmOpzioni::Caricamento()

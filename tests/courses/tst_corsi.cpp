@@ -406,7 +406,9 @@ private slots:
         const QString suggerimento = l->toolTip();
         QTextDocument documento;
         documento.setHtml(suggerimento);
-        QCOMPARE(Qt::mightBeRichText(suggerimento) ? documento.toPlainText() : suggerimento, nome);
+        // As the tip shows it: read as markup when it looks like markup; a word joiner shows nothing.
+        QString mostrato = Qt::mightBeRichText(suggerimento) ? documento.toPlainText() : suggerimento;
+        QCOMPARE(mostrato.remove(QChar(0x2060)), nome);
         f.cmdEsci_Click();
     }
 

@@ -1,11 +1,17 @@
 #include "TestDatabase.h"
 
 #include "ground/ContestoDomanda.h"
+#include "ground/CorsiDB.h"
 #include "ground/General.h"
 #include "ground/KeystrokeFilters.h"
 #include "ground/WindowKit.h"
+#include "import/frmInstOper.h"
 #include "platform/MessageBox.h"
+#include "shell/Main.h"
+#include "shell/frmBackup.h"
+#include "shell/frmOpzioni.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,7 +19,95 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// This test runs on a screen of 1366x768 with fonts at 1.5 times (as QT_FONT_DPI=144 gives), or with
+// KARVELOS_PROVA_SCHERMO=scala on the same screen at 150 % (as QT_SCALE_FACTOR=1.5 gives): the offscreen
+// screen's own settings.
+bool SchermoInScala()
+{
+    return qgetenv("KARVELOS_PROVA_SCHERMO") == "scala";
+}
+
+// The texts of a window cut by the room they are given, by name: a label narrower than its longest line
+// (or, wrapped, than its longest word, or shorter than its lines), a button or a frame narrower than its
+// caption.
+QStringList TestiTagliati(const QWidget *finestra)
+{
+    QStringList tagliati;
+    for (const QWidget *w : finestra->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(finestra))
+            continue;
+        QString testo;
+        bool tagliato = false;
+        if (const auto *l = qobject_cast<const QLabel *>(w)) {
+            testo = l->text();
+            const QSize minimo = l->minimumSizeHint();
+            tagliato = l->width() < minimo.width()
+                       || (l->wordWrap() ? l->heightForWidth(l->width()) > l->height() : l->height() < minimo.height());
+        } else if (const auto *b = qobject_cast<const QAbstractButton *>(w)) {
+            testo = b->text();
+            // A check box or an option button asks exactly for its box and caption; a push button asks for more
+            // air than a narrow one ("...") is given, but its caption must fit.
+            if (qobject_cast<const QCheckBox *>(b) || qobject_cast<const QRadioButton *>(b))
+                tagliato = b->width() < b->minimumSizeHint().width();
+            else
+                tagliato = b->width() < b->fontMetrics().horizontalAdvance(testo) + 4;
+        } else if (const auto *g = qobject_cast<const QGroupBox *>(w)) {
+            testo = g->title();
+            tagliato = g->width() < g->minimumSizeHint().width();
+        }
+        if (!testo.isEmpty() && tagliato)
+            tagliati.append(QStringLiteral("%1 \"%2\" %3x%4").arg(w->objectName(), testo).arg(w->width()).arg(w->height()));
+    }
+    return tagliati;
+}
+
+// The main window of an installation with one current application, its header filled by the activation.
+struct FinestraPrincipale
+{
+    TestProgramFolder cartella;
+    Main *finestra = nullptr;
+
+    explicit FinestraPrincipale(const QString &nomeOperatore)
+    {
+        TestDatabase::createAndOpen(cartella, TestDatabase::sampleOperator()
+                                                  + QStringLiteral("INSERT INTO Domande (NumDoma, GrupOpe, Operatore, "
+                                                                   "PROV, Domanda) VALUES (100, 'A', 12, '888', 1);\n"));
+        TestDatabase::useSettingsFile(cartella);
+        gFileIni().setSezione(QStringLiteral("Installazione"));
+        gFileIni().Scrivi(QStringLiteral("Versione"), QStringLiteral("SERVER"));
+        TestDatabase::setApplication(100);
+        gDenominazioneOP = nomeOperatore;
+        finestra = Main::Carica();
+        finestra->show();
+        if (QTest::qWaitForWindowExposed(finestra))
+            finestra->Attivazione();
+    }
+    ~FinestraPrincipale()
+    {
+        Main::Distruggi();
+        CorsiDB.close();
+        RilasciaFileIni();
+    }
+};
+
+}
 
 class TestWindowKit : public QObject
 {
@@ -35,6 +129,14 @@ private slots:
     void valoreDellaFinestraNonGiudicato();
     void controllaCodicePagina_data();
     void controllaCodicePagina();
+    void invioSuiPulsanti_data();
+    void invioSuiPulsanti();
+    void suggerimentoSuUnaRiga_data();
+    void suggerimentoSuUnaRiga();
+    void testiInteriAlCarattereGrande_data();
+    void testiInteriAlCarattereGrande();
+    void principaleNelloSchermoAl150();
+    void finestraPiuAltaDelloSchermoScorre();
 };
 
 void TestWindowKit::testataMostraLaDomandaCorrente()
@@ -353,5 +455,244 @@ void TestWindowKit::controllaCodicePagina()
     QCOMPARE(c->text(), valore);
 }
 
-QTEST_MAIN(TestWindowKit)
+// Return and Enter press the button that Tab reached, a tool button as a push button, in a dialog and in a
+// plain window; a check box keeps its own keys.
+void TestWindowKit::invioSuiPulsanti_data()
+{
+    QTest::addColumn<QString>("pulsante");
+    QTest::addColumn<bool>("dialogo");
+    QTest::addColumn<int>("tasto");
+    QTest::addColumn<int>("premuto");
+    for (const bool dialogo : {true, false}) {
+        const QString dove = dialogo ? QStringLiteral(" in a dialog") : QStringLiteral(" in a window");
+        QTest::newRow(qPrintable(QStringLiteral("Return on a tool button") + dove)) << "strumento" << dialogo << int(Qt::Key_Return) << 1;
+        QTest::newRow(qPrintable(QStringLiteral("keypad Enter on a tool button") + dove)) << "strumento" << dialogo << int(Qt::Key_Enter) << 1;
+        QTest::newRow(qPrintable(QStringLiteral("Return on a push button") + dove)) << "pulsante" << dialogo << int(Qt::Key_Return) << 1;
+        QTest::newRow(qPrintable(QStringLiteral("Return on a check box") + dove)) << "casella" << dialogo << int(Qt::Key_Return) << 0;
+    }
+}
+
+void TestWindowKit::invioSuiPulsanti()
+{
+    QFETCH(QString, pulsante);
+    QFETCH(bool, dialogo);
+    QFETCH(int, tasto);
+    QFETCH(int, premuto);
+    std::unique_ptr<QWidget> finestra(dialogo ? new Kit::FinestraSenzaChiusura(nullptr, 4000) : new QWidget);
+    auto *layout = new QVBoxLayout(finestra.get());
+    auto *casella = Kit::Casella(finestra.get(), "txtSede");
+    layout->addWidget(casella);
+    QAbstractButton *bersaglio = nullptr;
+    if (pulsante == QLatin1String("strumento")) {
+        QToolButton *conferma = nullptr, *annulla = nullptr;
+        layout->addLayout(Kit::RigaConferma(finestra.get(), conferma, "cmdConfer", annulla, "cmdAnnul"));
+        bersaglio = conferma;
+    } else if (pulsante == QLatin1String("pulsante")) {
+        auto *b = new QPushButton(QStringLiteral("Conferma"), finestra.get());
+        b->setAutoDefault(false);
+        bersaglio = b;
+    } else {
+        bersaglio = new QCheckBox(QStringLiteral("Sottolinea"), finestra.get());
+    }
+    if (pulsante != QLatin1String("strumento"))
+        layout->addWidget(bersaglio);
+    // A default button elsewhere in the dialog must not take the key.
+    int altri = 0;
+    auto *predefinito = new QPushButton(QStringLiteral("Altro"), finestra.get());
+    predefinito->setDefault(true);
+    layout->addWidget(predefinito);
+    connect(predefinito, &QPushButton::clicked, predefinito, [&] { ++altri; });
+    int premute = 0;
+    connect(bersaglio, &QAbstractButton::clicked, bersaglio, [&] { ++premute; });
+    finestra->show();
+    QVERIFY(QTest::qWaitForWindowExposed(finestra.get()));
+    finestra->activateWindow();
+    casella->setFocus();
+    QTest::keyClick(casella, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), bersaglio);
+    QTest::keyClick(bersaglio, Qt::Key(tasto), tasto == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(premute, premuto);
+    if (premuto)
+        QCOMPARE(altri, 0);
+}
+
+// A name as the tip of a label: shown as typed, on one line, also when it holds what looks like markup.
+void TestWindowKit::suggerimentoSuUnaRiga_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("plain") << "ISTITUTO MEDITERRANEO DI FORMAZIONE MANAGERIALE SRL";
+    QTest::newRow("tag") << "ISTITUTO <MEDITERRANEO> DI FORMAZIONE MANAGERIALE SRL";
+    QTest::newRow("bold tag") << "<b>ISTITUTO MEDITERRANEO</b> DI FORMAZIONE MANAGERIALE";
+    QTest::newRow("entity") << "ROSSI &lt; BIANCHI &amp; C. FORMAZIONE PROFESSIONALE";
+}
+
+void TestWindowKit::suggerimentoSuUnaRiga()
+{
+    QFETCH(QString, nome);
+    QLabel etichetta(QStringLiteral("-  ") + nome.left(24) + QStringLiteral("..."));
+    Kit::SuggerimentoComeScritto(&etichetta, nome);
+    etichetta.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&etichetta));
+    QToolTip::showText(etichetta.mapToGlobal(QPoint(2, 2)), etichetta.toolTip(), &etichetta);
+    const auto suggerimento = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+                return qobject_cast<QLabel *>(w);
+        return static_cast<QLabel *>(nullptr);
+    };
+    QTRY_VERIFY(suggerimento());
+    QLabel *tip = suggerimento();
+    // What shows is the name, character for character.
+    QTextDocument documento;
+    if (Qt::mightBeRichText(tip->text()))
+        documento.setHtml(tip->text());
+    else
+        documento.setPlainText(tip->text());
+    QCOMPARE(documento.toPlainText().remove(QChar(0x2060)), nome);
+    const QFontMetrics fm(tip->font());
+    QVERIFY2(tip->height() < 2 * fm.height(), qPrintable(QStringLiteral("%1x%2").arg(tip->width()).arg(tip->height())));
+    QVERIFY2(tip->width() >= fm.horizontalAdvance(nome), qPrintable(QString::number(tip->width())));
+    QToolTip::hideText();
+}
+
+// Fonts at 1.5 times: each window takes the room its texts need, none is cut, and the banner of the main
+// window spans the whole window.
+void TestWindowKit::testiInteriAlCarattereGrande_data()
+{
+    QTest::addColumn<QString>("finestra");
+    QTest::newRow("Selezione Operatori") << "frmInstOper";
+    QTest::newRow("Selezione Operatori from the update") << "frmInstOper aggiornamento";
+    QTest::newRow("Opzioni") << "frmOpzioni";
+    QTest::newRow("Opzioni, own server and last update") << "frmOpzioni compilata";
+    QTest::newRow("backup and restore") << "frmBackup";
+    QTest::newRow("main window") << "Main";
+}
+
+void TestWindowKit::testiInteriAlCarattereGrande()
+{
+    QFETCH(QString, finestra);
+    QVERIFY(SchermoInScala() || QGuiApplication::primaryScreen()->logicalDotsPerInch() >= 144);
+    TestProgramFolder cartella;
+    std::unique_ptr<QWidget> aperta;
+    std::unique_ptr<FinestraPrincipale> principale;
+    if (finestra.startsWith(QLatin1String("frmInstOper"))) {
+        auto *f = new frmInstOper;
+        if (finestra.endsWith(QLatin1String("aggiornamento"))) {
+            f->Label1->setText(QStringLiteral("Impostare la lista in modo che contenga gli Operatori da aggiornare, e quelli da inserire"));
+            Kit::Adatta(f, QSize(560, 420));
+        }
+        aperta.reset(f);
+    } else if (finestra.startsWith(QLatin1String("frmOpzioni"))) {
+        TestDatabase::useSettingsFile(cartella);
+        if (finestra.endsWith(QLatin1String("compilata"))) {
+            ImpostaPerProva(QStringLiteral("ServerMail"), QStringLiteral("posta.formazione-professionale.esempio.it"));
+            ImpostaPerProva(QStringLiteral("LastUpdate"), QStringLiteral("13/12/2023"));
+        }
+        aperta.reset(new frmOpzioni);
+    } else if (finestra == QLatin1String("frmBackup")) {
+        TestDatabase::useSettingsFile(cartella);
+        aperta.reset(new frmBackup);
+    } else {
+        principale = std::make_unique<FinestraPrincipale>(QStringLiteral("ISTITUTO MEDITERRANEO DI FORMAZIONE MANAGERIALE"));
+    }
+    QWidget *w = aperta ? aperta.get() : principale->finestra;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QStringList tagliati = TestiTagliati(w);
+    QVERIFY2(tagliati.isEmpty(), qPrintable(tagliati.join(QStringLiteral("; "))));
+    QVERIFY2(Kit::AreaSchermo(w).contains(w->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())));
+    if (principale) {
+        auto *banner = w->findChild<QLabel *>(QStringLiteral("imgBanner"));
+        QCOMPARE(banner->width(), banner->parentWidget()->width());
+        QCOMPARE(banner->pixmap().width(), banner->width());
+        // The name stands whole in the header: 24 characters and "...".
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lblDenOpe"))->text(), QStringLiteral("-  ISTITUTO MEDITERRANEO DI..."));
+    }
+    if (aperta)
+        aperta->close();
+    RilasciaFileIni();
+}
+
+// A laptop of 1366x768 at 150 %: the main window stands whole on the screen, its title bar too, and what
+// does not fit scrolls. The test runs itself again on that screen.
+void TestWindowKit::principaleNelloSchermoAl150()
+{
+    if (!SchermoInScala()) {
+        QProcess prova;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("KARVELOS_PROVA_SCHERMO"), QStringLiteral("scala"));
+        prova.setProcessEnvironment(ambiente);
+        prova.setProcessChannelMode(QProcess::MergedChannels);
+        prova.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("principaleNelloSchermoAl150"), QStringLiteral("testiInteriAlCarattereGrande:main window")});
+        QVERIFY(prova.waitForFinished(120000));
+        QVERIFY2(prova.exitStatus() == QProcess::NormalExit && prova.exitCode() == 0, prova.readAll().constData());
+        return;
+    }
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(911, 512));
+    FinestraPrincipale principale(QStringLiteral("FORMAZIONE ROSSI SRL"));
+    Main *m = principale.finestra;
+    const QRect area = Kit::AreaSchermo(m);
+    QVERIFY2(area.contains(m->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(m->x()).arg(m->y()).arg(m->width()).arg(m->height())));
+    // Every command can still be reached: the content scrolls.
+    auto *scorrimento = m->findChild<QScrollArea *>(QStringLiteral("scorrimento"));
+    QVERIFY(scorrimento);
+    QVERIFY(scorrimento->verticalScrollBar()->maximum() > 0);
+    QVERIFY(m->findChild<QStatusBar *>(QStringLiteral("StBar"))->isVisibleTo(m));
+}
+
+// A window taller than the (stand-in) screen: its free space goes first, then its content scrolls; a window
+// that fits keeps its size and has no scroll area.
+void TestWindowKit::finestraPiuAltaDelloSchermoScorre()
+{
+    const auto costruisci = [](QWidget *finestra, int righe) {
+        auto *layout = new QVBoxLayout(finestra);
+        for (int i = 0; i < righe; ++i)
+            layout->addWidget(new QLabel(QStringLiteral("Riga %1 della finestra").arg(i), finestra));
+        layout->addStretch(1);
+    };
+    QWidget piccola;
+    costruisci(&piccola, 3);
+    Kit::SostituisciSchermo(QRect(0, 0, 900, 500));
+    Kit::Adatta(&piccola, QSize(300, 300), Kit::Bordo::Fisso, true);
+    QCOMPARE(piccola.size(), QSize(300, 300));
+    QVERIFY(!piccola.findChild<QScrollArea *>());
+    QWidget alta;
+    costruisci(&alta, 40);
+    Kit::Adatta(&alta, QSize(), Kit::Bordo::Fisso, true);
+    Kit::SostituisciSchermo(QRect());
+    QVERIFY2(alta.height() <= 500 && alta.y() >= 0, qPrintable(QStringLiteral("%1 at %2").arg(alta.height()).arg(alta.y())));
+    auto *scorrimento = alta.findChild<QScrollArea *>(QStringLiteral("scorrimento"));
+    QVERIFY(scorrimento);
+    alta.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&alta));
+    QVERIFY(scorrimento->verticalScrollBar()->maximum() > 0);
+    QVERIFY(alta.findChildren<QLabel *>().size() == 40);
+    QVERIFY(TestiTagliati(&alta).isEmpty());
+}
+
+// The windows are measured at a larger font than the machine's: the offscreen screen is configured before
+// the application starts.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir cartella;
+    const QString configurazione = cartella.filePath(QStringLiteral("schermo.json"));
+    QFile file(configurazione);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    // logicalDpi over logicalBaseDpi is the scale of the screen; logicalDpi alone the size of the fonts.
+    file.write(QStringLiteral("{\"screens\": [{\"name\": \"prova\", \"x\": 0, \"y\": 0, \"width\": 1366, "
+                              "\"height\": 768, \"logicalDpi\": 144, \"logicalBaseDpi\": %1, \"dpr\": 1}]}")
+                   .arg(SchermoInScala() ? 96 : 144)
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(configurazione));
+    QApplication applicazione(argc, argv);
+    TestWindowKit prova;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&prova, argc, argv);
+}
+
 #include "tst_windowkit.moc"

@@ -280,6 +280,116 @@ private slots:
             QVERIFY2(percorsoIntero, qPrintable(misure));
     }
 
+    // Every box that shows a path or a web address, inside a sentence or on a line of its own: the path
+    // stands whole on one line of the box; one too long for any box breaks only after a slash, never at a
+    // blank inside a folder's name or at a hyphen.
+    void realBoxKeepsPathsAndAddressesWhole_data()
+    {
+        QTest::addColumn<QString>("prima");
+        QTest::addColumn<QString>("percorso");
+        QTest::addColumn<QString>("dopo");
+        QTest::addColumn<bool>("intero");
+        const QString cartella = QStringLiteral("/home/utente/Documenti/KARVELOS 2026/");
+        QTest::newRow("draft PDF") << "E' stato creato il file " << cartella + "KARVELOS-A123-XX-Domanda1001-BOZZA.pdf"
+                                   << "." << true;
+        QTest::newRow("server address")
+            << "Ritiro del numero di registrazione nuova domanda dal server " << "https://127.0.0.1:8443"
+            << " non riuscito.\r\nE' pertanto impossibile inserire la domanda." << true;
+        QTest::newRow("long server address")
+            << "Si è verificato un errore in fase di connessione con il server "
+            << "https://servizi-formazione.regione.brisaldo.it:8443/domande/numerazione"
+            << " (servizio: numerazione).\r\nRiprovare?" << true;
+        // Two paths in one sentence are two: the first does not run on into the second.
+        QTest::newRow("two paths") << "Copiato file " << cartella + "KARVELOS_888_1001.A.123"
+                                   << " nella cartella /mnt/server/Formazione professionale/Bandi regionali 2026/"
+                                      "Domande presentate/Trasmissioni."
+                                   << true;
+        QTest::newRow("log file") << "E' stato creato un file di log con nome: " << cartella + "AggiornaDB.LOG"
+                                  << ", contenente alcune note all'aggiornamento. E' possibile leggerlo usando il Blocco "
+                                     "Note di Windows.\r\n\r\nVisualizzare subito il file di log?"
+                                  << true;
+        QTest::newRow("copy on a line of its own") << "Copia dei dati effettuata.\r\nCopiato file \r\n"
+                                                   << cartella + "Trasmissioni/KARVELOS_888_1001.A.123" << "" << true;
+        // Alone on its line, the path may end in a name with blanks.
+        QTest::newRow("name with a blank, on its line") << "Esiste già una copia:\r\n"
+                                                        << cartella + "Base dati del centro KARVELOS.mdb_BAK"
+                                                        << "\r\nSostituirla?" << true;
+        QString lungo = QStringLiteral("/mnt/server/Formazione professionale/Bandi regionali 2026");
+        while (lungo.size() < 150)
+            lungo += QStringLiteral("/Domande presentate 2026");
+        QTest::newRow("path too long, in a sentence") << "E' stato creato il file " << lungo + "/Domanda1001-BOZZA.pdf"
+                                                      << "." << false;
+        QTest::newRow("path too long, on its line") << "Esiste già una copia:\r\n" << lungo + "/KARVELOS.mdb_BAK"
+                                                    << "\r\nSostituirla?" << false;
+    }
+    void realBoxKeepsPathsAndAddressesWhole()
+    {
+        QFETCH(QString, prima);
+        QFETCH(QString, percorso);
+        QFETCH(QString, dopo);
+        QFETCH(bool, intero);
+        TestProgramFolder folder;
+        UiScript::enable(false);
+        QString misure;
+        QStringList rotture; // where a line of the box starts inside the path
+        bool trovato = false;
+        allApertura<QMessageBox>([&](QMessageBox *box) {
+            auto *testo = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            const QString mostrato = testo->text();
+            // The text as read, and where each of its characters stands in the text shown.
+            QString letto;
+            QList<int> posizione;
+            for (int i = 0; i < mostrato.size(); ++i) {
+                const QChar c = mostrato.at(i);
+                if (c == QChar(0x2060) || c == QChar(0x200B))
+                    continue;
+                letto += c == QChar(0x00A0) ? QChar(QLatin1Char(' ')) : c;
+                posizione.append(i);
+            }
+            const int inizio = letto.indexOf(percorso);
+            trovato = inizio >= 0;
+            QTextDocument documento;
+            documento.setDefaultFont(testo->font());
+            documento.setDocumentMargin(0);
+            QTextOption opzione = documento.defaultTextOption();
+            opzione.setWrapMode(testo->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+            documento.setDefaultTextOption(opzione);
+            documento.setPlainText(mostrato);
+            documento.setTextWidth(testo->contentsRect().width());
+            // Laid out now: the lines are there to be read.
+            const qreal altezza = documento.size().height();
+            misure = QStringLiteral("box %1, label %2x%3, text height %4")
+                         .arg(box->width())
+                         .arg(testo->contentsRect().width())
+                         .arg(testo->contentsRect().height())
+                         .arg(altezza);
+            if (trovato) {
+                const int da = posizione.at(inizio), a = posizione.at(inizio + percorso.size() - 1);
+                for (QTextBlock b = documento.begin(); b.isValid(); b = b.next())
+                    for (int r = 0; r < b.layout()->lineCount(); ++r) {
+                        const int riga = b.position() + b.layout()->lineAt(r).textStart();
+                        if (riga > da && riga <= a) {
+                            int prec = riga - 1;
+                            while (prec > da && (mostrato.at(prec) == QChar(0x200B) || mostrato.at(prec) == QChar(0x2060)))
+                                --prec;
+                            rotture.append(mostrato.at(prec));
+                        }
+                    }
+            }
+            box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->button(QMessageBox::Ok)->click();
+        });
+        const bool domanda = dopo.endsWith(QLatin1Char('?'));
+        MessageBox::show(prima + percorso + dopo, domanda ? MsgButtons::YesNo : MsgButtons::Ok, MsgIcon::Information,
+                         QStringLiteral("Titolo"), domanda ? 2 : 1);
+        UiScript::enable(true);
+        QVERIFY2(trovato, qPrintable(misure));
+        if (intero)
+            QVERIFY2(rotture.isEmpty(), qPrintable(misure + QStringLiteral(", breaks after ") + rotture.join(QLatin1Char(' '))));
+        else
+            QVERIFY2(!rotture.isEmpty() && rotture.count(QStringLiteral("/")) == rotture.size(),
+                     qPrintable(misure + QStringLiteral(", breaks after ") + rotture.join(QLatin1Char(' '))));
+    }
+
     // A machine without a browser: the system's opener ends with an error, and the caller must hear of it.
     // One that opens a browser ends with 0 or stays with the browser.
     void openingAnAddressTellsWhetherABrowserTookIt_data()

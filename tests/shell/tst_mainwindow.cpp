@@ -483,14 +483,14 @@ void tst_MainWindow::intestazioneDopoAggiornamento()
     // Shown as typed: the label asks room for every character of it.
     QVERIFY2(etichetta->sizeHint().width() >= etichetta->fontMetrics().horizontalAdvance(testo),
              qPrintable(QString::number(etichetta->sizeHint().width())));
-    // The tip as the tool tip shows it: read as markup when it looks like markup.
+    // The tip as the tool tip shows it: read as markup when it looks like markup; a word joiner shows nothing.
     const QString tip = etichetta->toolTip();
     QTextDocument letto;
     if (Qt::mightBeRichText(tip))
         letto.setHtml(tip);
     else
         letto.setPlainText(tip);
-    QCOMPARE(letto.toPlainText(), suggerimento);
+    QCOMPARE(letto.toPlainText().remove(QChar(0x2060)), suggerimento);
 }
 
 void tst_MainWindow::comandoSenzaFinestra()
