@@ -245,7 +245,6 @@ int conservaCopia(BaseDatiTenuta &tenuta, sqlite3 *db, sqlite3_file *file, const
 {
     auto esito = [descrizione](int numero, const QString &testo) { return esitoCopia(numero, testo, descrizione); };
     const QString nome = QFileInfo(tenuta.percorso()).fileName();
-    const QString nomeCopia = QFileInfo(QFileInfo(copia).path()).fileName() + QLatin1Char('/') + QFileInfo(copia).fileName();
     // An earlier copy's journal would be played into the new one: it goes, while nobody holds that copy.
     std::optional<EngineFiles::ExclusiveLock> precedente;
     if (QFileInfo::exists(copia)) {
@@ -265,12 +264,12 @@ int conservaCopia(BaseDatiTenuta &tenuta, sqlite3 *db, sqlite3_file *file, const
         if (fatta.numero != 0 && !fatta.illeggibile)
             return esito(fatta.numero, fatta.testo);
         if (fatta.numero == 0) {
-            QString motivo;
-            if (!VerificaBaseDati(provvisoria, chiave, &motivo, nomeCopia) && integra(db))
+            // Written with the key a moment ago: a copy that does not read back as the database does is damaged.
+            if (!VerificaBaseDati(provvisoria, chiave) && integra(db))
                 return esito(RuntimeError::DeviceIoError,
-                             QStringLiteral("La nuova copia di '%1' per '%2' è danneggiata: non supera il controllo di "
-                                            "integrità. La copia precedente resta com'era.")
-                                 .arg(nome, nomeCopia));
+                             QStringLiteral("La nuova copia di '%1' per la cartella '%2' è danneggiata: la copia "
+                                            "precedente resta com'era.")
+                                 .arg(nome, QFileInfo(QFileInfo(copia).path()).fileName()));
             if (const int numero = rimuoviFileAccanto(copia, descrizione))
                 return numero;
             if (const FileWrite::Result r = FileWrite::renameOver(provvisoria, copia); !r)
