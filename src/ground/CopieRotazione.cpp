@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <cerrno>
 #include <optional>
@@ -312,6 +313,20 @@ int conservaCopia(BaseDatiTenuta &tenuta, sqlite3 *db, sqlite3_file *file, const
 
 }
 
+namespace {
+
+// Waits for a lock by trying again every millisecond: a writer elsewhere that leaves the database free
+// only for a moment between its transactions is not let in before the hold each time.
+int attesaFitta(void *, int tentativi)
+{
+    if (tentativi >= AttesaMs)
+        return 0;
+    QThread::msleep(1);
+    return 1;
+}
+
+}
+
 BaseDatiTenuta::BaseDatiTenuta(const QString &percorso, const QByteArray &chiave) : m_percorso(percorso), m_chiave(chiave)
 {
     if (!QFileInfo(percorso).isFile())
@@ -322,7 +337,7 @@ BaseDatiTenuta::BaseDatiTenuta(const QString &percorso, const QByteArray &chiave
     int rc = EngineFiles::open(percorso, &db, SQLITE_OPEN_READWRITE);
     if (rc == SQLITE_OK) {
         sqlite3_key(db, chiave.constData(), chiave.size());
-        sqlite3_busy_timeout(db, AttesaMs);
+        sqlite3_busy_handler(db, &attesaFitta, nullptr);
         rc = sqlite3_exec(db,
                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT",
                           nullptr, nullptr, nullptr);

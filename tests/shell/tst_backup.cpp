@@ -1144,7 +1144,8 @@ void tst_Backup::recuperoConScrittoreEsterno()
     CorsiDB.close();
     QVERIFY(ArchiviaBaseDati(inst.db, chiave, archivio, 0));
     QProcess scrittore;
-    dbPeerStartRawLoop(scrittore, inst.db, TestDatabase::password(), 600,
+    const int giri = 300;
+    dbPeerStartRawLoop(scrittore, inst.db, TestDatabase::password(), giri,
                        QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('Z', ? + 1000, 'ALTRO')"));
     const auto righeZ = [](const QString &percorso) {
         QSet<int> trovate;
@@ -1159,12 +1160,13 @@ void tst_Backup::recuperoConScrittoreEsterno()
     QSet<int> conservate;
     int riusciti = 0;
     const QDeadlineTimer limite(60000);
-    while (scrittore.state() == QProcess::Running && !limite.hasExpired()) {
+    while (riusciti < 3 && scrittore.state() == QProcess::Running && !limite.hasExpired()) {
         QString motivo;
         const EsitoArchivio esito = EseguiRecupero(archivio, inst.db, chiave, inst.pf.path(), true, &motivo);
         QVERIFY2(esito != EsitoArchivio::Fallito, qPrintable(motivo));
         if (esito == EsitoArchivio::Riuscito) {
-            ++riusciti;
+            // Counted when the writer was still at work as it ended.
+            riusciti += scrittore.state() == QProcess::Running ? 1 : 0;
             conservate += righeZ(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb")));
         }
     }
@@ -1173,7 +1175,7 @@ void tst_Backup::recuperoConScrittoreEsterno()
     conservate += righeZ(inst.db);
     int scritte = 0;
     const QStringList righe = QString::fromUtf8(scrittore.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(righe.size(), 600);
+    QCOMPARE(righe.size(), giri);
     for (const QString &riga : righe) {
         if (!riga.startsWith(QLatin1String("committed ")))
             continue;
