@@ -57,9 +57,9 @@ struct EngineFailure {
     DbError (*error)(qint32 number, const QString &path); // the text; nullptr: the number's standard text
 };
 
-DbError inUse(qint32, const QString &path)
+DbError inUse(qint32 number, const QString &path)
 {
-    return lockedError(path);
+    return DbError(number, lockedError(path).description());
 }
 
 const EngineFailure engineFailures[] = {

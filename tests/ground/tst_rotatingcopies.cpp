@@ -108,6 +108,8 @@ private slots:
     void copiaDopoUnaPostazioneInterrotta();
     void copieNonSeguonoCollegamenti_data();
     void copieNonSeguonoCollegamenti();
+    void rimasugliDelleCopie_data();
+    void rimasugliDelleCopie();
     void copiaConservata_data();
     void copiaConservata();
     void tenutaAltrove_data();
@@ -397,6 +399,23 @@ void tst_RotatingCopies::copieNonSeguonoCollegamenti()
         QVERIFY(!QFileInfo::exists(bersaglio));
     }
     QVERIFY(!QFileInfo(pf.file(nome)).isSymLink());
+}
+
+void tst_RotatingCopies::rimasugliDelleCopie_data()
+{
+    QTest::addColumn<QString>("come");
+    QTest::newRow("copia di sicurezza") << "sicurezza";
+    QTest::newRow("copia di riserva") << "riserva";
+}
+
+// The work files of copies cut short, each as large as the database, go first, whatever the copy then does.
+void tst_RotatingCopies::rimasugliDelleCopie()
+{
+    QFETCH(QString, come);
+    TestProgramFolder pf;
+    pf.write(QStringLiteral(".karvelos-Ab12Cd.part.db"), QString(100000, QLatin1Char('x')));
+    QVERIFY(copia(come, pf.path(), pf.file(QStringLiteral("KARVELOS.mdb"))) != 0);
+    QCOMPARE(QDir(pf.path()).entryList({QStringLiteral(".karvelos-*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void tst_RotatingCopies::copiaConservata_data()

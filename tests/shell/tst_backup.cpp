@@ -1163,12 +1163,11 @@ void tst_Backup::recuperoConScrittoreEsterno()
     while (riusciti < 3 && scrittore.state() == QProcess::Running && !limite.hasExpired()) {
         QString motivo;
         const EsitoArchivio esito = EseguiRecupero(archivio, inst.db, chiave, inst.pf.path(), true, &motivo);
-        QVERIFY2(esito != EsitoArchivio::Fallito, qPrintable(motivo));
-        if (esito == EsitoArchivio::Riuscito) {
-            // Counted when the writer was still at work as it ended.
-            riusciti += scrittore.state() == QProcess::Running ? 1 : 0;
-            conservate += righeZ(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb")));
-        }
+        // A writer that pauses between its transactions does not keep the restore out.
+        QVERIFY2(esito == EsitoArchivio::Riuscito, qPrintable(motivo));
+        // Counted when the writer was still at work as it ended.
+        riusciti += scrittore.state() == QProcess::Running ? 1 : 0;
+        conservate += righeZ(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb")));
     }
     QVERIFY(scrittore.waitForFinished(60000));
     QVERIFY(riusciti >= 3);
