@@ -71,8 +71,10 @@ private:
 // the old file goes with it. destinazione ends in the rollback journal, whatever mode it or sorgente was
 // in. When copia is given, destinazione is kept there first, under a work file renamed over an earlier
 // copy only once whole: as last committed, the copy passing the integrity check (unless the database
-// itself fails it, 57 otherwise); a database that does not open with the key, or that cannot be read to the
-// end, as it stands, with its journals. An earlier copy held by another process gives 3045, untouched.
+// itself fails it, 57 otherwise); a database that cannot be read to the end, as its file stands (a journal
+// of a workstation that died in a transaction rolled back by the key's open); a database that does not open
+// with the key, as it stands, with its journals. An earlier copy held by another process gives 3045, and
+// neither it nor the database is touched.
 // Returns 0 or an error number as CopiaConsistenteDB.
 int RipristinaConsistenteDB(const QString &sorgente, BaseDatiTenuta &destinazione, QString *descrizione = nullptr,
                             const QString &copia = QString());
