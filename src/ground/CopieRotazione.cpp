@@ -315,8 +315,8 @@ int conservaCopia(BaseDatiTenuta &tenuta, sqlite3 *db, sqlite3_file *file, const
 
 namespace {
 
-// Waits for a lock by trying again every millisecond: a writer elsewhere that leaves the database free
-// only for a moment between its transactions is not let in before the hold each time.
+// Waits for a lock by trying again every millisecond, up to AttesaMs: a writer elsewhere that leaves the
+// database free only for a moment between its transactions would keep out a wait in longer steps.
 int attesaFitta(void *, int tentativi)
 {
     if (tentativi >= AttesaMs)
@@ -353,7 +353,7 @@ BaseDatiTenuta::BaseDatiTenuta(const QString &percorso, const QByteArray &chiave
     }
     // Not read with the key: held without reading it.
     m_presa = std::make_unique<EngineFiles::ExclusiveLock>(percorso);
-    if (!m_presa->held() && m_presa->busy())
+    if (m_presa->busy())
         m_esito = DbErr::FileInUse;
 }
 
