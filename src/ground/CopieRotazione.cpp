@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <cerrno>
 #include <optional>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -22,24 +24,6 @@ namespace {
 FileWrite::Result scriviMarker(const QString &percorso)
 {
     return FileWrite::replace(percorso, (QStringLiteral("\"ultimo backup\"") + crlf).toLatin1());
-}
-
-// The error number of a failed database step; db, when given, tells a write refused for want of room.
-int numeroDaSqlite(int rc, bool lettura, sqlite3 *db = nullptr)
-{
-    if (isDiskFull(rc, db))
-        return RuntimeError::DiskFull;
-    switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return DbErr::FileInUse;
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_READONLY:
-        return lettura ? 70 : 75;
-    default:
-        return 57;
-    }
 }
 
 }
@@ -73,9 +57,14 @@ QString TestoErrore(int numero)
 
 namespace {
 
-QString NonBaseDatiDelProgramma(const QString &percorso)
+QString NonBaseDatiDelProgramma(const QString &nome)
 {
-    return QStringLiteral("'%1' non è una base dati del programma, o ha un'altra password.").arg(QFileInfo(percorso).fileName());
+    return QStringLiteral("'%1' non è una base dati del programma, o ha un'altra password.").arg(nome);
+}
+
+QString Illeggibile(const QString &nome)
+{
+    return QStringLiteral("'%1' è danneggiata: alcune sue pagine non possono essere lette.").arg(nome);
 }
 
 // How long a copy waits for another connection's write to end.
@@ -85,17 +74,41 @@ constexpr int AttesaMs = 2000;
 const char *const Giornali[] = {"-journal", "-wal"};
 const char *const FileAccanto[] = {"-journal", "-wal", "-shm"};
 
-bool occupato(int rc)
-{
-    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
-}
-
 // The error number of a copy, with its text (the standard one when none is given) into *descrizione.
 int esitoCopia(int numero, const QString &testo, QString *descrizione)
 {
     if (descrizione)
         *descrizione = testo.isEmpty() ? TestoErrore(numero) : testo;
     return numero;
+}
+
+// A failed read of a database that opened with the key: a page that fails the engine's check (its
+// codec's error), or a file cut short.
+bool letturaFallita(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_ERROR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return true;
+    case SQLITE_IOERR:
+        return rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ;
+    default:
+        return false;
+    }
+}
+
+// A failed copy: its number and text, and whether it was the source that could not be read to the end.
+struct Esito {
+    int numero = 0;
+    QString testo;
+    bool illeggibile = false;
+};
+
+Esito esitoDaSqlite(int rc, sqlite3 *db, const QString &percorso, EngineUse uso)
+{
+    const DbError e = engineError(rc, db, percorso, uso);
+    return {e.number(), e.number() == DbErr::FileInUse || e.number() == DbErr::DiskFull ? e.description() : QString()};
 }
 
 // Opens a database with the key and reads its catalogue: that proves the key and, on a connection that may
@@ -117,59 +130,83 @@ int apriConChiave(const QString &percorso, int flags, const QByteArray &chiave, 
     return rc;
 }
 
-// Copies the whole of src into dst through the database's own backup; 0 or the error number.
-int copiaConBackup(sqlite3 *src, sqlite3 *dst)
+// Copies the whole of src into dst through the database's own backup; the SQLite result.
+int backupIntero(sqlite3 *src, sqlite3 *dst)
 {
     sqlite3_backup *bk = sqlite3_backup_init(dst, "main", src, "main");
     if (!bk)
-        return numeroDaSqlite(sqlite3_extended_errcode(dst), false, dst);
+        return sqlite3_extended_errcode(dst);
     int rc;
     do {
         rc = sqlite3_backup_step(bk, -1);
     } while (rc == SQLITE_OK);
     const int fine = sqlite3_backup_finish(bk);
-    if (rc != SQLITE_DONE)
-        return numeroDaSqlite(rc, false, dst);
-    return fine == SQLITE_OK ? 0 : numeroDaSqlite(fine, false, dst);
+    return rc != SQLITE_DONE ? rc : fine;
 }
 
-// A new database file at destinazione holding what src holds, with the same key; 0 or the error number.
+// A new database file at destinazione holding what src (the database sorgente) holds, with the same key.
 // Nothing is left at destinazione on failure.
-int copiaInNuovoFile(sqlite3 *src, const QString &destinazione, const QByteArray &chiave)
+Esito copiaInNuovoFile(sqlite3 *src, const QString &sorgente, const QString &destinazione, const QByteArray &chiave)
 {
+    // The engine would create a new database through a link standing under the name: its target.
     QFile::remove(destinazione);
     sqlite3 *dst = nullptr;
-    int numero = 0;
-    const int rc = EngineFiles::open(destinazione, &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Esito esito;
+    int rc = EngineFiles::open(destinazione, &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (rc != SQLITE_OK) {
-        numero = numeroDaSqlite(rc, false);
+        esito = esitoDaSqlite(rc, dst, destinazione, EngineUse::Writing);
     } else {
         sqlite3_key(dst, chiave.constData(), chiave.size());
-        numero = copiaConBackup(src, dst);
+        rc = backupIntero(src, dst);
+        if (rc == SQLITE_OK)
+            esito = {};
+        else if (letturaFallita(rc))
+            esito = {RuntimeError::DeviceIoError, Illeggibile(QFileInfo(sorgente).fileName()), true};
+        else
+            esito = esitoDaSqlite(rc, dst, engineBusy(rc) ? sorgente : destinazione, EngineUse::Writing);
     }
     sqlite3_close(dst);
-    if (numero != 0) {
+    if (esito.numero != 0) {
         QFile::remove(destinazione);
         QFile::remove(destinazione + QStringLiteral("-journal"));
     }
-    return numero;
+    return esito;
 }
 
-// The bytes of sorgente over destinazione, which stands whole until the copy is complete; 0 or the
-// error number.
-int copiaByte(const QString &sorgente, const QString &destinazione)
+// The bytes of sorgente over destinazione, which stands whole until the copy is complete, prepared in
+// out (committed by the caller); 0 or the error number.
+int preparaCopiaByte(const QString &sorgente, FileWrite::Replacement &out)
 {
     QFile in(sorgente);
     if (!in.open(QIODevice::ReadOnly))
-        return 53;
-    FileWrite::Replacement out(destinazione);
+        return RuntimeError::FileNotFound;
     FileWrite::Result scritto = out.open();
     while (scritto && !in.atEnd()) {
         const QByteArray blocco = in.read(1 << 20);
         scritto = blocco.isEmpty() ? FileWrite::Result::fromErrno(EIO) : out.write(blocco);
     }
     if (scritto)
-        scritto = out.commit();
+        scritto = out.prepare();
+    return scritto.number();
+}
+
+// The same for a database file read through the descriptor that holds it.
+int preparaCopiaTenuta(sqlite3_file *file, FileWrite::Replacement &out)
+{
+    sqlite3_int64 dimensione = 0;
+    if (file->pMethods->xFileSize(file, &dimensione) != SQLITE_OK)
+        return RuntimeError::DeviceIoError;
+    FileWrite::Result scritto = out.open();
+    QByteArray blocco(1 << 20, Qt::Uninitialized);
+    for (sqlite3_int64 da = 0; scritto && da < dimensione;) {
+        const int n = int(qMin<sqlite3_int64>(blocco.size(), dimensione - da));
+        if (file->pMethods->xRead(file, blocco.data(), n, da) != SQLITE_OK)
+            return RuntimeError::DeviceIoError;
+        scritto = out.write(QByteArrayView(blocco.constData(), n));
+        da += n;
+    }
+    if (scritto)
+        scritto = out.prepare();
     return scritto.number();
 }
 
@@ -186,15 +223,29 @@ bool integra(sqlite3 *db)
     return righe == QStringList{QStringLiteral("ok")};
 }
 
-// Keeps the database percorsoDB at copia before it is replaced. Open with the key (db), it is kept as last
-// committed, through its own backup, and the copy must pass the integrity check unless the database
-// itself fails it. Not open (a database the key does not read), it is kept as it stands, with the
-// journal that carries its last writes, so that whoever opens the copy finds it as the original would
-// be found. The caller holds percorsoDB. 0 or the error number.
-int conservaCopia(sqlite3 *db, const QString &percorsoDB, const QString &copia, const QByteArray &chiave,
-                  QString *descrizione)
+// Removes the side files of a database (or of a copy about to take its name); 0 or 75.
+int rimuoviFileAccanto(const QString &percorso, QString *descrizione)
+{
+    for (const char *lato : FileAccanto) {
+        const QString file = percorso + QLatin1String(lato);
+        if ((QFileInfo(file).isSymLink() || QFileInfo::exists(file)) && !QFile::remove(file))
+            return esitoCopia(RuntimeError::PathFileAccessError,
+                              QStringLiteral("Impossibile rimuovere '%1'.").arg(file), descrizione);
+    }
+    return 0;
+}
+
+// Keeps the held database at copia before it is replaced. Read with the key to the end, it is kept as last
+// committed, through its own backup, and the copy must pass the integrity check unless the database itself
+// fails it. Otherwise (a database the key does not read, or one with a page that cannot be read) it is kept
+// as it stands, read through the descriptor that holds it, with the journals that carry its last writes,
+// so that whoever opens the copy finds it as the original would be found. The copy is made under a work
+// file beside copia and renamed over an earlier copy only once whole. 0 or the error number.
+int conservaCopia(BaseDatiTenuta &tenuta, sqlite3 *db, sqlite3_file *file, const QString &copia,
+                  const QByteArray &chiave, QString *descrizione)
 {
     auto esito = [descrizione](int numero, const QString &testo) { return esitoCopia(numero, testo, descrizione); };
+    const QString nome = QFileInfo(tenuta.percorso()).fileName();
     // An earlier copy's journal would be played into the new one: it goes, while nobody holds that copy.
     std::optional<EngineFiles::ExclusiveLock> precedente;
     if (QFileInfo::exists(copia)) {
@@ -202,40 +253,113 @@ int conservaCopia(sqlite3 *db, const QString &percorsoDB, const QString &copia, 
         if (precedente->busy())
             return esito(DbErr::FileInUse, fileInUseError(copia).description());
     }
-    for (const char *lato : FileAccanto) {
-        const QString file = copia + QLatin1String(lato);
-        if (QFileInfo(file).isSymLink() || QFileInfo::exists(file)) {
-            if (!QFile::remove(file))
-                return esito(75, QStringLiteral("Impossibile rimuovere '%1'.").arg(file));
+    const QString cartella = QFileInfo(copia).absolutePath();
+    FileWrite::removeLeftovers(cartella);
+    const FileWrite::WorkFile lavoro(cartella);
+    if (!lavoro.isValid())
+        return esito(lavoro.result().number(), lavoro.result().description());
+    const QString provvisoria = lavoro.companion(QStringLiteral(".db"));
+
+    if (db) {
+        const Esito fatta = copiaInNuovoFile(db, tenuta.percorso(), provvisoria, chiave);
+        if (fatta.numero != 0 && !fatta.illeggibile)
+            return esito(fatta.numero, fatta.testo);
+        if (fatta.numero == 0) {
+            // Written with the key a moment ago: a copy that does not read back as the database does is damaged.
+            if (!VerificaBaseDati(provvisoria, chiave) && integra(db))
+                return esito(RuntimeError::DeviceIoError,
+                             QStringLiteral("La nuova copia di '%1' per la cartella '%2' è danneggiata: la copia "
+                                            "precedente resta com'era.")
+                                 .arg(nome, QFileInfo(QFileInfo(copia).path()).fileName()));
+            if (const int numero = rimuoviFileAccanto(copia, descrizione))
+                return numero;
+            if (const FileWrite::Result r = FileWrite::renameOver(provvisoria, copia); !r)
+                return esito(r.number(), r.description());
+            return 0;
         }
+        // A page that cannot be read: the file itself, read through the connection that holds it; the
+        // journal of a workstation that died in a transaction was rolled back when it opened.
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
     }
+    if (!file)
+        return esito(RuntimeError::PermissionDenied, QString());
+    FileWrite::Replacement principale(copia);
+    std::vector<std::unique_ptr<FileWrite::Replacement>> giornali;
+    if (const int numero = preparaCopiaTenuta(file, principale))
+        return esito(numero, QString());
     if (!db) {
-        // The journal is in place before the file it belongs to.
         for (const char *lato : Giornali) {
-            const QString giornale = percorsoDB + QLatin1String(lato);
-            if (QFileInfo(giornale).isFile()) {
-                if (const int numero = copiaByte(giornale, copia + QLatin1String(lato)))
-                    return esito(numero, QString());
-            }
+            const QString giornale = tenuta.percorso() + QLatin1String(lato);
+            if (!QFileInfo(giornale).isFile())
+                continue;
+            giornali.push_back(std::make_unique<FileWrite::Replacement>(copia + QLatin1String(lato)));
+            if (const int numero = preparaCopiaByte(giornale, *giornali.back()))
+                return esito(numero, QString());
         }
-        const int numero = copiaByte(percorsoDB, copia);
-        return numero == 0 ? 0 : esito(numero, QString());
     }
-    const QString provvisoria = copia + QStringLiteral(".tmp");
-    int numero = copiaInNuovoFile(db, provvisoria, chiave);
-    QString motivo;
-    if (numero == 0 && !VerificaBaseDati(provvisoria, chiave, &motivo) && integra(db))
-        numero = 57;
-    if (numero == 0 && !FileWrite::renameOver(provvisoria, copia))
-        numero = 75;
-    if (numero != 0) {
-        QFile::remove(provvisoria);
-        QFile::remove(provvisoria + QStringLiteral("-journal"));
-        return esito(numero, motivo);
+    if (const int numero = rimuoviFileAccanto(copia, descrizione))
+        return numero;
+    // The journals are in place before the file they belong to; should the file not follow, they go.
+    for (const auto &g : giornali) {
+        if (const FileWrite::Result r = g->commit(); !r)
+            return esito(r.number(), r.description());
+    }
+    if (const FileWrite::Result r = principale.commit(); !r) {
+        rimuoviFileAccanto(copia, nullptr);
+        return esito(r.number(), r.description());
     }
     return 0;
 }
 
+}
+
+namespace {
+
+// Waits for a lock by trying again every millisecond, up to AttesaMs: a writer elsewhere that leaves the
+// database free only for a moment between its transactions would keep out a wait in longer steps.
+int attesaFitta(void *, int tentativi)
+{
+    if (tentativi >= AttesaMs)
+        return 0;
+    QThread::msleep(1);
+    return 1;
+}
+
+}
+
+BaseDatiTenuta::BaseDatiTenuta(const QString &percorso, const QByteArray &chiave) : m_percorso(percorso), m_chiave(chiave)
+{
+    if (!QFileInfo(percorso).isFile())
+        return;
+    // In the exclusive locking mode the connection keeps every lock it takes until it closes: the exclusive
+    // one, taken here, lasts through the copy and the replacement.
+    sqlite3 *db = nullptr;
+    int rc = EngineFiles::open(percorso, &db, SQLITE_OPEN_READWRITE);
+    if (rc == SQLITE_OK) {
+        sqlite3_key(db, chiave.constData(), chiave.size());
+        sqlite3_busy_handler(db, &attesaFitta, nullptr);
+        rc = sqlite3_exec(db,
+                          "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT",
+                          nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        m_db = db;
+        return;
+    }
+    sqlite3_close(db);
+    if (engineBusy(rc)) {
+        m_esito = DbErr::FileInUse;
+        return;
+    }
+    // Not read with the key: held without reading it.
+    m_presa = std::make_unique<EngineFiles::ExclusiveLock>(percorso);
+    if (m_presa->busy())
+        m_esito = DbErr::FileInUse;
+}
+
+BaseDatiTenuta::~BaseDatiTenuta()
+{
+    sqlite3_close(m_db);
 }
 
 int CopiaConsistenteDB(const QString &sorgente, const QString &destinazione, const QByteArray &chiave,
@@ -243,27 +367,27 @@ int CopiaConsistenteDB(const QString &sorgente, const QString &destinazione, con
 {
     auto esito = [descrizione](int numero, const QString &testo) { return esitoCopia(numero, testo, descrizione); };
     if (!QFileInfo(sorgente).isFile())
-        return esito(53, QString());
+        return esito(RuntimeError::FileNotFound, QString());
 
     // Opened for writing, so that a journal left by a workstation killed in a transaction is rolled back
     // before the copy: a read-only connection cannot, and would copy nothing.
     sqlite3 *src = nullptr;
     const int rc = apriConChiave(sorgente, SQLITE_OPEN_READWRITE, chiave, &src);
     if (rc != SQLITE_OK) {
-        if (occupato(rc))
-            return esito(DbErr::FileInUse, fileInUseError(sorgente).description());
         // The engine's own text is English: the user reads what the refusal means for them.
-        return esito(numeroDaSqlite(rc, true),
-                     (rc & 0xff) == SQLITE_NOTADB ? NonBaseDatiDelProgramma(sorgente) : QString());
+        if ((rc & 0xff) == SQLITE_NOTADB)
+            return esito(RuntimeError::DeviceIoError, NonBaseDatiDelProgramma(QFileInfo(sorgente).fileName()));
+        if (letturaFallita(rc))
+            return esito(RuntimeError::DeviceIoError, Illeggibile(QFileInfo(sorgente).fileName()));
+        const Esito e = esitoDaSqlite(rc, nullptr, sorgente, EngineUse::Reading);
+        return esito(e.numero, e.testo);
     }
-    const int numero = copiaInNuovoFile(src, destinazione, chiave);
+    const Esito fatta = copiaInNuovoFile(src, sorgente, destinazione, chiave);
     sqlite3_close(src);
-    if (numero == DbErr::FileInUse)
-        return esito(numero, fileInUseError(sorgente).description());
-    return numero == 0 ? 0 : esito(numero, QString());
+    return fatta.numero == 0 ? 0 : esito(fatta.numero, fatta.testo);
 }
 
-bool VerificaBaseDati(const QString &percorso, const QByteArray &chiave, QString *descrizione)
+bool VerificaBaseDati(const QString &percorso, const QByteArray &chiave, QString *descrizione, const QString &nome)
 {
     auto esito = [descrizione](const QString &testo) {
         if (descrizione)
@@ -271,12 +395,13 @@ bool VerificaBaseDati(const QString &percorso, const QByteArray &chiave, QString
         return false;
     };
     const QFileInfo info(percorso);
+    const QString mostrato = nome.isEmpty() ? info.fileName() : nome;
     if (info.isSymLink() || !info.isFile())
-        return esito(QStringLiteral("'%1' non è un file ordinario.").arg(info.fileName()));
+        return esito(QStringLiteral("'%1' non è un file ordinario.").arg(mostrato));
     sqlite3 *db = nullptr;
     if (EngineFiles::open(percorso, &db, SQLITE_OPEN_READONLY) != SQLITE_OK) {
         sqlite3_close(db);
-        return esito(QStringLiteral("Impossibile aprire '%1'.").arg(info.fileName()));
+        return esito(QStringLiteral("Impossibile aprire '%1'.").arg(mostrato));
     }
     sqlite3_key(db, chiave.constData(), chiave.size());
     sqlite3_busy_timeout(db, AttesaMs);
@@ -285,99 +410,96 @@ bool VerificaBaseDati(const QString &percorso, const QByteArray &chiave, QString
     int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(st);
-    if (occupato(rc))
+    if (engineBusy(rc))
         motivo = QStringLiteral("'%1' è in uso da un'altra postazione o da un altro programma (errore %2).")
-                     .arg(info.fileName())
+                     .arg(mostrato)
                      .arg(DbErr::FileInUse);
     else if (rc != SQLITE_ROW || sqlite3_column_int(st, 0) == 0)
-        motivo = NonBaseDatiDelProgramma(percorso);
+        motivo = NonBaseDatiDelProgramma(mostrato);
     sqlite3_finalize(st);
     if (motivo.isEmpty() && !integra(db))
-        motivo = QStringLiteral("'%1' è danneggiata: non supera il controllo di integrità.").arg(info.fileName());
+        motivo = QStringLiteral("'%1' è danneggiata: non supera il controllo di integrità.").arg(mostrato);
     sqlite3_close(db);
     if (!motivo.isEmpty())
         return esito(motivo);
     return true;
 }
 
-int RipristinaConsistenteDB(const QString &sorgente, const QString &destinazione, const QByteArray &chiave,
-                            QString *descrizione, const QString &copia)
+int RipristinaConsistenteDB(const QString &sorgente, BaseDatiTenuta &tenuta, QString *descrizione, const QString &copia)
 {
     auto esito = [descrizione](int numero, const QString &testo) { return esitoCopia(numero, testo, descrizione); };
+    const QString destinazione = tenuta.percorso();
+    if (tenuta.esito() != 0)
+        return esito(tenuta.esito(), fileInUseError(destinazione).description());
     if (!QFileInfo(sorgente).isFile())
-        return esito(53, QString());
+        return esito(RuntimeError::FileNotFound, QString());
 
-    sqlite3 *dst = nullptr;
-    const int rc = QFileInfo(destinazione).isFile() ? apriConChiave(destinazione, SQLITE_OPEN_READWRITE, chiave, &dst)
-                                                    : SQLITE_CANTOPEN;
-    // Held by a connection that is not the program's (another program, a share that does not carry the
-    // program's lock): nothing of it is touched.
-    if (occupato(rc))
-        return esito(DbErr::FileInUse, fileInUseError(destinazione).description());
-    if (rc != SQLITE_OK) {
+    if (!tenuta.m_db) {
         // Nothing to write into: a whole copy takes the file's place. The old file's journal, which would be
-        // played back into the new one, goes with the old file, and only while nobody holds it.
-        std::optional<EngineFiles::ExclusiveLock> presa;
-        if (QFileInfo(destinazione).isFile()) {
-            presa.emplace(destinazione);
-            if (presa->busy())
-                return esito(DbErr::FileInUse, fileInUseError(destinazione).description());
-        }
-        const QString provvisoria = destinazione + QStringLiteral(".ripristino");
-        int numero = CopiaConsistenteDB(sorgente, provvisoria, chiave, descrizione);
+        // played back into the new one, goes with the old file.
+        const QString cartella = QFileInfo(destinazione).absolutePath();
+        FileWrite::removeLeftovers(cartella);
+        const FileWrite::WorkFile lavoro(cartella);
+        if (!lavoro.isValid())
+            return esito(lavoro.result().number(), lavoro.result().description());
+        const QString provvisoria = lavoro.companion(QStringLiteral(".db"));
+        int numero = CopiaConsistenteDB(sorgente, provvisoria, tenuta.m_chiave, descrizione);
         if (numero == 0 && !copia.isEmpty() && QFileInfo(destinazione).isFile())
-            numero = conservaCopia(nullptr, destinazione, copia, chiave, descrizione);
-        for (const char *lato : FileAccanto) {
-            const QString file = destinazione + QLatin1String(lato);
-            if (numero == 0 && (QFileInfo(file).isSymLink() || QFileInfo::exists(file)) && !QFile::remove(file))
-                numero = esito(75, QStringLiteral("Impossibile rimuovere '%1'.").arg(file));
+            numero = conservaCopia(tenuta, nullptr, tenuta.m_presa ? tenuta.m_presa->file() : nullptr, copia,
+                                   tenuta.m_chiave, descrizione);
+        if (numero == 0)
+            numero = rimuoviFileAccanto(destinazione, descrizione);
+        if (numero == 0) {
+            if (const FileWrite::Result r = FileWrite::renameOver(provvisoria, destinazione); !r)
+                numero = esito(r.number(), r.description());
         }
-        if (numero == 0 && !FileWrite::renameOver(provvisoria, destinazione))
-            numero = esito(75, QString());
-        if (numero != 0)
-            QFile::remove(provvisoria);
         return numero;
     }
 
-    int numero = copia.isEmpty() ? 0 : conservaCopia(dst, destinazione, copia, chiave, descrizione);
-    if (numero != 0) {
-        sqlite3_close(dst);
+    int numero = copia.isEmpty() ? 0 : conservaCopia(tenuta, tenuta.m_db, nullptr, copia, tenuta.m_chiave, descrizione);
+    if (numero != 0)
         return numero;
-    }
     sqlite3 *src = nullptr;
-    const int aperta = apriConChiave(sorgente, SQLITE_OPEN_READONLY, chiave, &src);
-    numero = aperta != SQLITE_OK ? numeroDaSqlite(aperta, true) : copiaConBackup(src, dst);
-    sqlite3_close(src);
-    // A file in WAL mode keeps it through the copy; a shared network folder needs the rollback journal.
-    if (numero == 0) {
-        const int modo = sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-        if (modo != SQLITE_OK)
-            numero = numeroDaSqlite(modo, false, dst);
+    int rc = apriConChiave(sorgente, SQLITE_OPEN_READONLY, tenuta.m_chiave, &src);
+    Esito fatto;
+    if (rc != SQLITE_OK) {
+        fatto = esitoDaSqlite(rc, nullptr, sorgente, EngineUse::Reading);
+    } else {
+        rc = backupIntero(src, tenuta.m_db);
+        // A file in WAL mode keeps it through the copy; a shared network folder needs the rollback journal.
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(tenuta.m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fatto = esitoDaSqlite(rc, tenuta.m_db, destinazione, EngineUse::Writing);
     }
-    sqlite3_close(dst);
-    if (numero == DbErr::FileInUse)
-        return esito(numero, fileInUseError(destinazione).description());
-    return numero == 0 ? 0 : esito(numero, QString());
+    sqlite3_close(src);
+    return fatto.numero == 0 ? 0 : esito(fatto.numero, fatto.testo);
 }
 
 bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteArray &chiave)
 {
     Hourglass::set(true);
     const QDir dir(cartella);
-    // The temporary copies of exits cut short, each as large as the database.
-    for (const QString &nome : dir.entryList({QStringLiteral("backup.00?.tmp"), QStringLiteral("backup.00?.tmp-journal")},
-                                             QDir::Files | QDir::Hidden))
-        QFile::remove(dir.filePath(nome));
+    // The work files of exits cut short, each as large as the database.
+    FileWrite::removeLeftovers(cartella);
     const SceltaCopia scelta = ScegliCopiaDiRiserva(PrimoMarker(cartella));
     const QString copia = dir.filePath(scelta.copia);
-    const QString provvisoria = copia + QStringLiteral(".tmp");
 
     QString descrizione;
-    int numero = CopiaConsistenteDB(fileDB, provvisoria, chiave, &descrizione);
-    if (numero == 0 && !FileWrite::renameOver(provvisoria, copia)) {
-        QFile::remove(provvisoria);
-        numero = 75;
-        descrizione = TestoErrore(numero);
+    int numero = 0;
+    {
+        const FileWrite::WorkFile lavoro(cartella);
+        const QString provvisoria = lavoro.companion(QStringLiteral(".db"));
+        // The copy not written is told (as 75, or 61): only a database in use (70, 3045) ends quietly.
+        FileWrite::Result scritto = lavoro.result();
+        if (scritto)
+            numero = CopiaConsistenteDB(fileDB, provvisoria, chiave, &descrizione);
+        if (scritto && numero == 0)
+            scritto = FileWrite::renameOver(provvisoria, copia);
+        if (!scritto) {
+            numero = scritto.diskFull() ? RuntimeError::DiskFull : RuntimeError::PathFileAccessError;
+            descrizione = TestoErrore(numero);
+        }
     }
     if (numero == 0) {
         // The old marker becomes the new one in one rename, so one marker stands at every moment.

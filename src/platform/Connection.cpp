@@ -40,13 +40,6 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-// Another workstation's write outlasted the busy wait, or a table is still being read: the program's own
-// "file in use", in Italian, and not SQLite's English text.
-bool isLocked(int sqliteCode)
-{
-    return (sqliteCode & 0xff) == SQLITE_BUSY || (sqliteCode & 0xff) == SQLITE_LOCKED;
-}
-
 DbError lockedError(const QString &path)
 {
     return DbError(DbErr::FileInUse, QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(path));
@@ -54,11 +47,6 @@ DbError lockedError(const QString &path)
 
 // A database file this user may read but not write, or in a folder where its journal cannot be made: in
 // Italian, and not the engine's "attempt to write a readonly database".
-bool isReadOnly(int sqliteCode)
-{
-    return (sqliteCode & 0xff) == SQLITE_READONLY;
-}
-
 DbError readOnlyError(const QString &path)
 {
     return DbError(DbErr::ReadOnly,
@@ -67,11 +55,77 @@ DbError readOnlyError(const QString &path)
                        .arg(path));
 }
 
+DbError readOnlyFailure(qint32 number, const QString &path)
+{
+    return number == DbErr::ReadOnly ? readOnlyError(path) : DbError(number, RuntimeError::descriptionOf(number));
+}
+
+// The engine's failures as the program numbers and tells them, for a connection's statements and for the
+// copies that read or write a database file. A code not in the table is the general failure (57 for a copy),
+// in the engine's own words. Another workstation's write that outlasted the busy wait, or a table still being
+// read, is the program's own "file in use" in Italian.
+struct EngineFailure {
+    int code;            // the engine's primary result code
+    qint32 statement;    // a connection's statement; 0: the general failure
+    qint32 reading;      // a copy reading the file
+    qint32 writing;      // a copy writing it
+    DbError (*error)(qint32 number, const QString &path); // the text; nullptr: the number's standard text
+};
+
+DbError inUse(qint32 number, const QString &path)
+{
+    return DbError(number, lockedError(path).description());
+}
+
+const EngineFailure engineFailures[] = {
+    {SQLITE_BUSY, DbErr::FileInUse, DbErr::FileInUse, DbErr::FileInUse, &inUse},
+    {SQLITE_LOCKED, DbErr::FileInUse, DbErr::FileInUse, DbErr::FileInUse, &inUse},
+    {SQLITE_FULL, DbErr::DiskFull, DbErr::DiskFull, DbErr::DiskFull, nullptr},
+    {SQLITE_CANTOPEN, 0, RuntimeError::PermissionDenied, RuntimeError::PathFileAccessError, nullptr},
+    {SQLITE_PERM, 0, RuntimeError::PermissionDenied, RuntimeError::PathFileAccessError, nullptr},
+    {SQLITE_READONLY, DbErr::ReadOnly, RuntimeError::PermissionDenied, RuntimeError::PathFileAccessError,
+     &readOnlyFailure},
+};
+
+const EngineFailure *engineFailure(int sqliteCode, sqlite3 *db)
+{
+    // A refused write comes back as an I/O error; only the system's reason tells a full disk apart.
+    if (isDiskFull(sqliteCode, db))
+        sqliteCode = SQLITE_FULL;
+    for (const EngineFailure &f : engineFailures) {
+        if (f.code == (sqliteCode & 0xff))
+            return &f;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 DbError fileInUseError(const QString &databasePath)
 {
     return lockedError(databasePath);
+}
+
+bool engineBusy(int sqliteCode)
+{
+    const EngineFailure *f = engineFailure(sqliteCode, nullptr);
+    return f && f->statement == DbErr::FileInUse;
+}
+
+DbError engineError(int sqliteCode, sqlite3 *db, const QString &path, EngineUse use)
+{
+    const EngineFailure *f = engineFailure(sqliteCode, db);
+    const qint32 number = !f ? 0
+                          : use == EngineUse::Statement ? f->statement
+                          : use == EngineUse::Reading   ? f->reading
+                                                        : f->writing;
+    if (number == 0) {
+        if (use != EngineUse::Statement)
+            return DbError(RuntimeError::DeviceIoError, RuntimeError::descriptionOf(RuntimeError::DeviceIoError));
+        return DbError(DbErr::GeneralFailure,
+                       db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(sqliteCode)));
+    }
+    return f->error ? f->error(number, path) : DbError(number, RuntimeError::descriptionOf(number));
 }
 
 void Connection::setBusyTimeout(int ms)
@@ -277,7 +331,7 @@ void Connection::openFile(const QString &path, const QString &password, ShareMod
         if (notDb)
             throw DbError(DbErr::WrongPassword,
                           QStringLiteral("Password non valida, oppure '%1' non è una base dati.").arg(path));
-        if (isLocked(rc))
+        if (engineBusy(rc))
             throw lockedError(path);
         throw DbError(DbErr::GeneralFailure, QStringLiteral("Impossibile aprire '%1'.").arg(path));
     }
@@ -327,11 +381,6 @@ bool isDiskFull(int sqliteCode, sqlite3 *db)
 }
 
 namespace {
-
-DbError diskFullError()
-{
-    return DbError(DbErr::DiskFull, RuntimeError::descriptionOf(RuntimeError::DiskFull));
-}
 
 DbError transactionLostError()
 {
@@ -457,12 +506,8 @@ void Connection::raise(int rc, sqlite3_stmt *statement) const
 
 void Connection::raise(int rc, const QString &context) const
 {
-    if (isDiskFull(rc, m_db))
-        throw diskFullError();
-    if (isLocked(rc))
-        throw lockedError(m_path);
-    if (isReadOnly(rc))
-        throw readOnlyError(m_path);
+    if (const EngineFailure *f = engineFailure(rc, m_db); f && f->statement != 0)
+        throw engineError(rc, m_db, m_path, EngineUse::Statement);
     if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
         throw transactionLostError();
     if (isConstraint(rc) && m_db)
@@ -681,12 +726,8 @@ void Connection::executeScript(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
-        if (isDiskFull(rc, m_db))
-            throw diskFullError();
-        if (isLocked(rc))
-            throw lockedError(m_path);
-        if (isReadOnly(rc))
-            throw readOnlyError(m_path);
+        if (const EngineFailure *f = engineFailure(rc, m_db); f && f->statement != 0)
+            throw engineError(rc, m_db, m_path, EngineUse::Statement);
         if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
             throw transactionLostError();
         if (isConstraint(sqlite3_extended_errcode(m_db)))

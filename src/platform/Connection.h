@@ -220,6 +220,16 @@ private:
 // The program's "file in use" (FileInUse, in Italian) for a database that another connection holds.
 DbError fileInUseError(const QString &databasePath);
 
+// What a failed call of the engine means to the program, from one table that connections and copies share:
+// the error's number and its Italian text, naming the database (path) where the program has its own. A
+// statement of a connection gets the connection's numbers (FileInUse, DiskFull, else GeneralFailure in the
+// engine's words); a copy reading or writing a database file the run-time's (3045, 61, 70 reading or 75
+// writing a file that may not be opened, else 57). db, when given, tells a write refused for want of room.
+enum class EngineUse { Statement, Reading, Writing };
+DbError engineError(int sqliteCode, sqlite3 *db, const QString &path, EngineUse use);
+// True when the failure is another connection holding the database (busy or locked).
+bool engineBusy(int sqliteCode);
+
 // The lock file beside a database that its connections and holds take; it stays when they end.
 QString lockFileOf(const QString &databasePath);
 

@@ -54,16 +54,16 @@ bool endsWith(const char *path, const char *suffix)
     return n >= s && std::memcmp(path + n - s, suffix, s) == 0;
 }
 
-// The side files of a database, and any file the engine creates (the new database of a copy, a temporary
-// database); the database file it only opens is the user's.
-bool guarded(const char *path, int flags)
+// The side files of a database. Its own name reaches the open already resolved by the engine, through
+// any link, so a rule for it would never see one.
+bool guarded(const char *path)
 {
-    return (flags & O_CREAT) || endsWith(path, "-journal") || endsWith(path, "-wal") || endsWith(path, "-shm");
+    return endsWith(path, "-journal") || endsWith(path, "-wal") || endsWith(path, "-shm");
 }
 
 int guardedOpen(const char *path, int flags, int mode)
 {
-    if (!path || !guarded(path, flags))
+    if (!path || !guarded(path))
         return systemOpen(path, flags, mode);
     return openWith(systemOpen, path, flags, mode);
 }

@@ -239,10 +239,12 @@ bool ArchiviaBaseDati(const QString &percorsoDB, const QByteArray &chiave, const
         return false;
     }
     const QString copia = lavoro.companion(QStringLiteral(".db"));
+    const QString nome = QFileInfo(percorsoDB).fileName();
     QString descrizione;
+    // The copy keeps the database as it is: a copy that fails the check tells of the database, by its name.
     const bool ok = CopiaConsistenteDB(percorsoDB, copia, chiave, &descrizione) == 0
-                    && VerificaBaseDati(copia, chiave, &descrizione)
-                    && Zip::zipFilesAs({copia}, {QFileInfo(percorsoDB).fileName()}, archivio, grandezzaMax, &descrizione);
+                    && VerificaBaseDati(copia, chiave, &descrizione, nome)
+                    && Zip::zipFilesAs({copia}, {nome}, archivio, grandezzaMax, &descrizione);
     if (!ok && errore)
         *errore = descrizione;
     return ok;
@@ -281,8 +283,9 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
     if (!esclusiva.held())
         return NonTenuta(esclusiva, motivo);
     // Nor may a connection that does not take the program's lock (another program, a share that does not
-    // carry it) be working on it.
-    if (EngineFiles::ExclusiveLock(percorsoDB).busy())
+    // carry it) be working on it, from this check until the new database stands in its place.
+    BaseDatiTenuta tenuta(percorsoDB, chiave);
+    if (tenuta.esito() == DbErr::FileInUse)
         return EsitoArchivio::InUso;
 
     const QString dbUnzip = cartellaProgramma + QStringLiteral("/DBUnzip");
@@ -321,7 +324,7 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
         copia = backupDB + QLatin1Char('/') + nome;
     }
     QString descrizione;
-    const int numero = RipristinaConsistenteDB(estratto, percorsoDB, chiave, &descrizione, copia);
+    const int numero = RipristinaConsistenteDB(estratto, tenuta, &descrizione, copia);
     if (numero == DbErr::FileInUse) {
         RimuoviCartellaPropria(dbUnzip);
         return EsitoArchivio::InUso;

@@ -51,10 +51,13 @@ EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, 
                            QString *motivo = nullptr);
 
 // Puts the database back from archivio through the sub-folder DBUnzip of cartellaProgramma;
-// conservaCopia keeps a copy of the replaced database in BackupDB. A link found under DBUnzip's name is
-// removed, never followed; BackupDB may be a link the user made, since the restore only writes into it. The
-// database is held exclusively meanwhile (InUso while another connection has it open; Fallito, with the
-// reason, when its folder refuses the lock itself). Only an entry of the database's name that
+// conservaCopia keeps a copy of the replaced database in BackupDB (the file as it is, with its journals,
+// when it cannot be read to the end or with the key). A link found under DBUnzip's name is removed, never
+// followed; BackupDB may be a link the user made, since the restore only writes into it. The database is
+// held exclusively from the first check until the new content stands in it (InUso while another connection
+// has it open; Fallito, with the reason, when its folder refuses the lock itself), so that a writer elsewhere
+// waits, or is refused as busy, and never commits work that the restore then drops. Only an entry of the
+// database's name that
 // is a plain file, opens with the key, passes the integrity check, holds every table and column of the
 // program's schema and nothing of its own that acts or refuses the program's writes (Schema::estranei)
 // is taken (the older structure that the structure maintenance brings forward is brought forward first,

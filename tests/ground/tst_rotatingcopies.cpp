@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <sqlite3.h>
 
 namespace {
@@ -26,10 +28,9 @@ void creaDB(const QString &percorso, int righe, const QByteArray &chiave = kChia
     sqlite3_key(db, chiave.constData(), chiave.size());
     QCOMPARE(sqlite3_exec(db, "CREATE TABLE Domande(NumDoma INTEGER PRIMARY KEY, Nome TEXT)", nullptr, nullptr, nullptr),
              SQLITE_OK);
-    for (int i = 1; i <= righe; ++i) {
-        const QByteArray sql = "INSERT INTO Domande VALUES(" + QByteArray::number(i) + ", 'Domanda')";
-        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    }
+    const QByteArray sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                           + QByteArray::number(righe) + ") INSERT INTO Domande SELECT i, 'Domanda' FROM n";
+    QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
 
@@ -50,6 +51,36 @@ int righe(const QString &percorso, const QByteArray &chiave = kChiave)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return n;
+}
+
+QByteArray bytesOf(const QString &percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs sql on the database with the key, as another program would; false when it fails.
+bool esegui(const QString &percorso, const char *sql, const QByteArray &chiave = kChiave)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(percorso).constData(), &db) == SQLITE_OK;
+    sqlite3_key(db, chiave.constData(), chiave.size());
+    ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// A database of the given rows, 2000 of them large enough that a workstation killed while deleting
+// most of them leaves a hot journal beside it.
+bool conGiornaleCaldo(const QString &percorso, const QByteArray &chiave = kChiave)
+{
+    creaDB(percorso, 1, chiave);
+    return esegui(percorso,
+                  "WITH RECURSIVE n(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+                  "INSERT INTO Domande SELECT x, hex(randomblob(300)) FROM n",
+                  chiave)
+           && dbPeerKilledInTransaction(percorso, QString::fromUtf8(chiave), 400,
+                                        QStringLiteral("DELETE FROM Domande WHERE NumDoma = ? + 2"));
 }
 
 QStringList marker(const QString &cartella)
@@ -77,6 +108,12 @@ private slots:
     void copiaDopoUnaPostazioneInterrotta();
     void copieNonSeguonoCollegamenti_data();
     void copieNonSeguonoCollegamenti();
+    void rimasugliDelleCopie_data();
+    void rimasugliDelleCopie();
+    void copiaConservata_data();
+    void copiaConservata();
+    void tenutaAltrove_data();
+    void tenutaAltrove();
 };
 
 namespace {
@@ -143,10 +180,10 @@ void tst_RotatingCopies::quattroUscite()
     const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
     const QStringList attese = {"backup.001", "backup.002", "backup.003", "backup.001"};
     const QStringList marcatori = {"001.lst", "002.lst", "003.lst", "001.lst"};
-    // Temporary copies of exits that were killed go with the next exit.
-    pf.write(QStringLiteral("backup.002.tmp"), QString(100000, QLatin1Char('x')));
-    pf.write(QStringLiteral("backup.003.tmp"), QString(100000, QLatin1Char('x')));
-    pf.write(QStringLiteral("backup.003.tmp-journal"), QStringLiteral("x"));
+    // The work files of exits that were killed go with the next exit.
+    pf.write(QStringLiteral(".karvelos-Ab12Cd.part"), QString());
+    pf.write(QStringLiteral(".karvelos-Ab12Cd.part.db"), QString(100000, QLatin1Char('x')));
+    pf.write(QStringLiteral(".karvelos-Ab12Cd.part.db-journal"), QStringLiteral("x"));
     for (int i = 0; i < 4; ++i) {
         creaDB(db, i + 1); // each exit sees a different database, so each copy is told apart
         QVERIFY(CopiaDiRiserva(pf.path(), db, kChiave));
@@ -155,7 +192,8 @@ void tst_RotatingCopies::quattroUscite()
         QFile f(pf.file(marcatori[i]));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("\"ultimo backup\"\r\n"));
-        QCOMPARE(QDir(pf.path()).entryList({QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(pf.path()).entryList({QStringLiteral(".karvelos-*"), QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
     QCOMPARE(righe(pf.file("backup.002")), 2);
     QCOMPARE(righe(pf.file("backup.003")), 3);
@@ -229,7 +267,7 @@ void tst_RotatingCopies::databaseOccupato()
     QVERIFY(UiScript::boxes().isEmpty());
     QCOMPARE(marker(pf.path()), QStringList{"001.lst"});
     QVERIFY(!QFile::exists(pf.file("backup.002")));
-    QVERIFY(!QFile::exists(pf.file("backup.002.tmp")));
+    QCOMPARE(QDir(pf.path()).entryList({QStringLiteral(".karvelos-*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void tst_RotatingCopies::copiaDiDatabaseOccupato_data()
@@ -322,14 +360,13 @@ void tst_RotatingCopies::copieNonSeguonoCollegamenti_data()
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("tipo");
     for (const char *tipo : {"vivo", "rotto", "cartella"}) {
-        QTest::addRow("copia di sicurezza, giornale, %s", tipo) << "sicurezza" << "KARVELOS.mdb_BAK.tmp-journal" << tipo;
-        QTest::addRow("copia di sicurezza, file, %s", tipo) << "sicurezza" << "KARVELOS.mdb_BAK.tmp" << tipo;
-        QTest::addRow("copia di riserva, giornale, %s", tipo) << "riserva" << "backup.001.tmp-journal" << tipo;
+        QTest::addRow("copia di sicurezza, %s", tipo) << "sicurezza" << "KARVELOS.mdb_BAK" << tipo;
+        QTest::addRow("copia di riserva, %s", tipo) << "riserva" << "backup.001" << tipo;
     }
 }
 
-// The copies' own work files are opened by the engine: a link planted under their names is replaced,
-// never written through.
+// The copies are made under work files that nobody can name beforehand, and take their own names in a
+// rename: a link planted under a copy's name is replaced, never written through.
 void tst_RotatingCopies::copieNonSeguonoCollegamenti()
 {
     QFETCH(QString, come);
@@ -362,6 +399,183 @@ void tst_RotatingCopies::copieNonSeguonoCollegamenti()
         QVERIFY(!QFileInfo::exists(bersaglio));
     }
     QVERIFY(!QFileInfo(pf.file(nome)).isSymLink());
+}
+
+void tst_RotatingCopies::rimasugliDelleCopie_data()
+{
+    QTest::addColumn<QString>("come");
+    QTest::newRow("copia di sicurezza") << "sicurezza";
+    QTest::newRow("copia di riserva") << "riserva";
+}
+
+// The work files of copies cut short, each as large as the database, go first, whatever the copy then does.
+void tst_RotatingCopies::rimasugliDelleCopie()
+{
+    QFETCH(QString, come);
+    TestProgramFolder pf;
+    pf.write(QStringLiteral(".karvelos-Ab12Cd.part.db"), QString(100000, QLatin1Char('x')));
+    QVERIFY(copia(come, pf.path(), pf.file(QStringLiteral("KARVELOS.mdb"))) != 0);
+    QCOMPARE(QDir(pf.path()).entryList({QStringLiteral(".karvelos-*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void tst_RotatingCopies::copiaConservata_data()
+{
+    QTest::addColumn<QString>("base");    // the database replaced
+    QTest::addColumn<QString>("prima");   // the copy kept earlier in the folder
+    QTest::addColumn<int>("numero");      // what the restore gives
+    QTest::newRow("base dati integra") << "integra" << "integra" << 0;
+    // Kept as it is: the damage shows in the copy, as in the database.
+    QTest::newRow("base dati che non supera il controllo") << "controllo" << "integra" << 0;
+    QTest::newRow("pagina illeggibile") << "pagina" << "integra" << 0;
+    QTest::newRow("altra chiave, con il giornale") << "altrachiave" << "integra" << 0;
+    // A copy that does not pass the check where the database does is no copy of it: the earlier one stays.
+    QTest::newRow("copia che non supera il controllo") << "senzatabelle" << "integra" << 57;
+    QTest::newRow("copia interrotta") << "integra" << "piccola" << 61;
+    QTest::newRow("giornale caldo della copia precedente") << "integra" << "giornale" << 0;
+}
+
+// The database replaced by a restore is kept first: as last committed when it reads to the end, as it is
+// (its file with its journals) when it does not, and never over an earlier copy that is not replaced whole.
+void tst_RotatingCopies::copiaConservata()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, prima);
+    QFETCH(int, numero);
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    QVERIFY(QDir(pf.path()).mkdir(QStringLiteral("BackupDB")));
+    const QString copia = pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
+    const QString archivio = pf.file(QStringLiteral("recuperata.db"));
+    creaDB(archivio, 5);
+    const QByteArray altra("altra-chiave");
+    // The copy, its side files and the work files beside it; the presence lock of whoever opened it stays.
+    const QStringList nomiCopia = {QStringLiteral("KARVELOS.mdb"), QStringLiteral("KARVELOS.mdb-*"),
+                                   QStringLiteral(".karvelos-*")};
+
+    // Work files of restores cut short, beside the copy and beside the database.
+    for (const QString &cartella : {pf.path(), pf.file(QStringLiteral("BackupDB"))}) {
+        QFile rimasuglio(cartella + QStringLiteral("/.karvelos-Zz99Yy.part.db"));
+        QVERIFY(rimasuglio.open(QIODevice::WriteOnly));
+        rimasuglio.write(QByteArray(50000, 'x'));
+    }
+    if (prima == QLatin1String("giornale"))
+        QVERIFY(conGiornaleCaldo(copia));
+    else
+        creaDB(copia, prima == QLatin1String("piccola") ? 1 : 3);
+    if (base == QLatin1String("altrachiave")) {
+        QVERIFY(conGiornaleCaldo(db, altra));
+    } else if (base == QLatin1String("senzatabelle")) {
+        QVERIFY(esegui(db, "PRAGMA user_version = 7"));
+    } else {
+        creaDB(db, 2000);
+        if (base == QLatin1String("controllo")) {
+            // An index that no longer matches its table.
+            QVERIFY(esegui(db, "CREATE TABLE Guasta(a, b); CREATE INDEX GuastaA ON Guasta(a); "
+                               "INSERT INTO Guasta VALUES (1, 2); PRAGMA writable_schema = ON; "
+                               "UPDATE sqlite_master SET sql = 'CREATE INDEX GuastaA ON Guasta(b)' WHERE name = 'GuastaA'"));
+            QVERIFY(!VerificaBaseDati(db, kChiave));
+        } else if (base == QLatin1String("pagina")) {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(f.size() - 2048));
+            QCOMPARE(f.write(QByteArray(1024, 'K')), 1024);
+        }
+    }
+    const QByteArray copiaPrima = bytesOf(copia);
+    QByteArray giornaleBase;
+
+    QString descrizione;
+    int esito = -1;
+    {
+        std::unique_ptr<FileSizeLimit> limite;
+        if (prima == QLatin1String("piccola"))
+            limite = std::make_unique<FileSizeLimit>(QFileInfo(copia).size() + 4096);
+        BaseDatiTenuta tenuta(db, kChiave);
+        QCOMPARE(tenuta.esito(), 0);
+        // Read with the key, it was rolled back; the key reads it or not, the journal is as the copy found it.
+        const QByteArray tenutaBytes = bytesOf(db);
+        giornaleBase = bytesOf(db + QStringLiteral("-journal"));
+        esito = RipristinaConsistenteDB(archivio, tenuta, &descrizione, copia);
+        if (base == QLatin1String("pagina") || base == QLatin1String("altrachiave")) {
+            // Byte for byte the file as it stood, and its journal beside it.
+            QCOMPARE(bytesOf(copia), tenutaBytes);
+            QCOMPARE(bytesOf(copia + QStringLiteral("-journal")), giornaleBase);
+        }
+    }
+    QVERIFY2(esito == numero, qPrintable(QString::number(esito) + QLatin1Char(' ') + descrizione));
+    if (numero != 0) {
+        QCOMPARE(bytesOf(copia), copiaPrima);
+        QCOMPARE(righe(db, kChiave), base == QLatin1String("senzatabelle") ? -1 : 2000);
+        if (numero == 57)
+            QCOMPARE(descrizione, QStringLiteral("La nuova copia di 'KARVELOS.mdb' per la cartella 'BackupDB' è "
+                                                 "danneggiata: la copia precedente resta com'era."));
+        QCOMPARE(QDir(pf.file(QStringLiteral("BackupDB"))).entryList(nomiCopia, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("KARVELOS.mdb")});
+        return;
+    }
+    // The restored database, with no journal of the old file beside it to be played into it.
+    QCOMPARE(righe(db), 5);
+    QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
+    if (base == QLatin1String("altrachiave")) {
+        QCOMPARE(righe(copia, altra), 2000);
+        QCOMPARE(QDir(pf.path()).entryList({QStringLiteral(".karvelos-*")}, QDir::Files | QDir::Hidden), QStringList());
+    } else if (base == QLatin1String("controllo")) {
+        QString motivo;
+        QVERIFY(!VerificaBaseDati(copia, kChiave, &motivo));
+        QCOMPARE(motivo, QStringLiteral("'KARVELOS.mdb' è danneggiata: non supera il controllo di integrità."));
+        QCOMPARE(righe(copia), 2000);
+    } else if (base == QLatin1String("integra")) {
+        QString motivo;
+        QVERIFY2(VerificaBaseDati(copia, kChiave, &motivo), qPrintable(motivo));
+        QCOMPARE(righe(copia), 2000);
+        QVERIFY(!QFile::exists(copia + QStringLiteral("-journal")));
+    }
+    const QStringList attesi = giornaleBase.isEmpty()
+                                   ? QStringList{QStringLiteral("KARVELOS.mdb")}
+                                   : QStringList{QStringLiteral("KARVELOS.mdb"), QStringLiteral("KARVELOS.mdb-journal")};
+    QCOMPARE(QDir(pf.file(QStringLiteral("BackupDB"))).entryList(nomiCopia, QDir::Files | QDir::Hidden), attesi);
+}
+
+void tst_RotatingCopies::tenutaAltrove_data()
+{
+    QTest::addColumn<QString>("tenuta");
+    QTest::newRow("base dati di un'altra chiave, letta altrove") << "base";
+    QTest::newRow("copia precedente letta altrove") << "copia";
+}
+
+// Another program reading the database, or the copy kept earlier: nothing of either is touched.
+void tst_RotatingCopies::tenutaAltrove()
+{
+    QFETCH(QString, tenuta);
+    QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    QVERIFY(QDir(pf.path()).mkdir(QStringLiteral("BackupDB")));
+    const QString copia = pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
+    const QString archivio = pf.file(QStringLiteral("recuperata.db"));
+    creaDB(archivio, 5);
+    creaDB(copia, 3);
+    const QByteArray altra("altra-chiave");
+    creaDB(db, 2, tenuta == QLatin1String("base") ? altra : kChiave);
+    const QString letta = tenuta == QLatin1String("base") ? db : copia;
+    RawHolder lettore(letta, QString::fromUtf8(tenuta == QLatin1String("base") ? altra : kChiave),
+                      QStringLiteral("BEGIN; SELECT count(*) FROM sqlite_master"));
+    QCOMPARE(lettore.answer(), QStringLiteral("ready"));
+    const QByteArray basePrima = bytesOf(db);
+    const QByteArray copiaPrima = bytesOf(copia);
+
+    int esito = -1;
+    QString descrizione;
+    {
+        BaseDatiTenuta presa(db, kChiave);
+        QCOMPARE(presa.esito(), tenuta == QLatin1String("base") ? 3045 : 0);
+        esito = RipristinaConsistenteDB(archivio, presa, &descrizione, copia);
+    }
+    QCOMPARE(esito, 3045);
+    QCOMPARE(descrizione, QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(letta));
+    QCOMPARE(bytesOf(db), basePrima);
+    QCOMPARE(bytesOf(copia), copiaPrima);
+    QCOMPARE(lettore.commit(), QStringLiteral("committed"));
 }
 
 QTEST_GUILESS_MAIN(tst_RotatingCopies)

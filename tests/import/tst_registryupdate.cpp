@@ -735,25 +735,29 @@ private slots:
         QFETCH(bool, anagrafiche);
         scriviTutti();
         m_cartella->write(QStringLiteral("CorsiApprovati.tx1"), QStringLiteral("#1#\r\n"));
-        // A folder where the copy is first written: neither removed nor opened as a database.
+        // A folder under the copy's name, which the user agrees to replace: neither removed nor taken by the copy.
         const QString copia = gPathDB + QStringLiteral("_BAK");
-        QVERIFY(QDir().mkpath(copia + QStringLiteral(".tmp/occupato")));
+        QVERIFY(QDir().mkpath(copia + QStringLiteral("/occupato")));
         const QStringList prima = contenuto();
+        UiScript::answerNext(MsgResult::Yes);
         if (anagrafiche)
             QVERIFY(!esegui());
         else
             QCOMPARE(CaricaCorsiApprovati(), EsitoCorsiApprovati::NonRiuscita);
-        QCOMPARE(UiScript::boxes().size(), 2);
-        const ShownBox errore = UiScript::boxes().first();
+        QCOMPARE(UiScript::boxes().size(), 3);
+        QVERIFY(UiScript::boxes().first().text.startsWith(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza")));
+        const ShownBox errore = UiScript::boxes().at(1);
         QCOMPARE(errore.title, QStringLiteral("Installazione/Aggiornamento Base Dati"));
         QCOMPARE(errore.icon, MsgIcon::Critical);
-        QCOMPARE(errore.text, QStringLiteral("Crea_DB_Backup - 75 - Errore di accesso al percorso/file '") + copia
+        QCOMPARE(errore.text, QStringLiteral("Crea_DB_Backup - 75 - Una cartella ha il nome del file '") + copia
                                   + QStringLiteral("'."));
         QCOMPARE(UiScript::lastBox().text, QStringLiteral("Copia di sicurezza della base dati non riuscita. Impossibile "
                                                           "continuare l'operazione di aggiornamento."));
         QVERIFY(CorsiDB.isOpen());
         QCOMPARE(contenuto(), prima);
-        QVERIFY(!QFile::exists(copia));
+        QCOMPARE(QDir(copia).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("occupato")});
+        QCOMPARE(QDir(QFileInfo(copia).path()).entryList({QStringLiteral(".karvelos-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     // A copy left by a failed restore is replaced only on the user's word. Kept, it stops the update:

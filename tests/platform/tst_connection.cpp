@@ -4,6 +4,7 @@
 
 #include "ground/Schema.h"
 #include "platform/Connection.h"
+#include "platform/Convert.h"
 #include "platform/EngineFiles.h"
 #include "platform/Recordset.h"
 
@@ -662,6 +663,80 @@ private slots:
         c.open(path, Password);
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Domande")).toInt(), 1);
         QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // One table for every failure of the engine: a connection's statements and the copies of a database
+    // file read it alike, so another workstation's lock is 3045 wherever it is met.
+    void engineErrorsInOneTable_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("use");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("text"); // "" = the engine's own
+        const QString inUse = QStringLiteral("Impossibile utilizzare '/d/KARVELOS.mdb'; file già in uso.");
+        const struct {
+            const char *name;
+            int code;
+            int statement, reading, writing;
+        } rows[] = {
+            {"busy", SQLITE_BUSY, 3045, 3045, 3045},
+            {"busy, in a recovery", SQLITE_BUSY_RECOVERY, 3045, 3045, 3045},
+            {"locked", SQLITE_LOCKED, 3045, 3045, 3045},
+            {"full", SQLITE_FULL, 61, 61, 61},
+            {"cannot open", SQLITE_CANTOPEN, DbErr::GeneralFailure, 70, 75},
+            {"permission", SQLITE_PERM, DbErr::GeneralFailure, 70, 75},
+            {"read-only", SQLITE_READONLY, DbErr::ReadOnly, 70, 75},
+            {"I/O", SQLITE_IOERR_WRITE, DbErr::GeneralFailure, 57, 57},
+        };
+        for (const auto &r : rows) {
+            const int numbers[] = {r.statement, r.reading, r.writing};
+            for (int use = 0; use < 3; ++use) {
+                const int n = numbers[use];
+                const QString text = n == 3045 ? inUse
+                                     : n == 61 ? QStringLiteral("Disco pieno")
+                                     : n == DbErr::ReadOnly
+                                         ? QStringLiteral("Impossibile aggiornare. La base dati '/d/KARVELOS.mdb' è di sola "
+                                                          "lettura per questo utente: le modifiche non possono essere salvate.")
+                                     : n == DbErr::GeneralFailure ? QString()
+                                                                  : RuntimeError::descriptionOf(n);
+                QTest::addRow("%s, %s", r.name, use == 0 ? "statement" : use == 1 ? "reading" : "writing")
+                    << r.code << use << n << text;
+            }
+        }
+    }
+    void engineErrorsInOneTable()
+    {
+        QFETCH(int, code);
+        QFETCH(int, use);
+        QFETCH(int, number);
+        QFETCH(QString, text);
+        const DbError e = engineError(code, nullptr, QStringLiteral("/d/KARVELOS.mdb"), EngineUse(use));
+        QCOMPARE(e.number(), number);
+        QCOMPARE(e.description(), text.isEmpty() ? QString::fromUtf8(sqlite3_errstr(code)) : text);
+        QCOMPARE(engineBusy(code), number == 3045);
+    }
+
+    // The presence lock is written by whoever may write the database, through its group.
+    void lockFileTakesTheDatabasesGroup()
+    {
+        gid_t other = 0;
+        if (::geteuid() == 0) {
+            other = ::getegid() == 65534 ? 0 : 65534;
+        } else {
+            gid_t groups[64];
+            const int n = ::getgroups(64, groups);
+            for (int i = 0; i < n && other == 0; ++i)
+                other = groups[i] != ::getegid() ? groups[i] : 0;
+            if (other == 0)
+                QSKIP("needs a second group to give the database");
+        }
+        TestProgramFolder folder;
+        const QString path = makeDatabase(folder);
+        QFile::remove(lockFileOf(path));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), other), 0);
+        Connection c;
+        c.open(path, Password);
+        QCOMPARE(QFileInfo(lockFileOf(path)).groupId(), uint(other));
     }
 
     void shareModesBetweenProcesses_data()

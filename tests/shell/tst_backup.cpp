@@ -234,6 +234,9 @@ private slots:
     void recuperoDopoUnaPostazioneInterrotta();
     void recuperoConBaseDatiTenutaDaAltroProgramma();
     void backupConScritturaConcorrente();
+    void baseDatiDanneggiata_data();
+    void baseDatiDanneggiata();
+    void recuperoConScrittoreEsterno();
     void rimasugliDiUnBackupInterrotto();
     void backupSuCondivisione_data();
     void backupSuCondivisione();
@@ -1142,6 +1145,133 @@ void tst_Backup::backupConScritturaConcorrente()
         copia.open(fuori.filePath(QStringLiteral("KARVELOS.mdb")), TestDatabase::password());
         QCOMPARE(copia.scalar(QStringLiteral("SELECT count(*) FROM CorsiOper WHERE GrupOpe = 'Z'")).toInt() % 200, 0);
     }
+    QCOMPARE(contenuto(inst.db).last(), QStringLiteral("integrity_check=ok"));
+}
+
+void tst_Backup::baseDatiDanneggiata_data()
+{
+    QTest::addColumn<QString>("danno");
+    QTest::addColumn<bool>("conservaCopia");
+    QTest::addColumn<QString>("motivo"); // why the backup is refused
+    const QString pagina = QStringLiteral("'KARVELOS.mdb' è danneggiata: alcune sue pagine non possono essere lette.");
+    QTest::newRow("pagina illeggibile, optSost") << "pagina" << false << pagina;
+    QTest::newRow("pagina illeggibile, optAll") << "pagina" << true << pagina;
+    QTest::newRow("controllo di integrità, optAll")
+        << "controllo" << true << "'KARVELOS.mdb' è danneggiata: non supera il controllo di integrità.";
+}
+
+// A damaged database is the one a user most needs to put back: the restore goes through, keeping the file as
+// it is when asked to; its backup is refused, naming the database as damaged.
+void tst_Backup::baseDatiDanneggiata()
+{
+    QFETCH(QString, danno);
+    QFETCH(bool, conservaCopia);
+    QFETCH(QString, motivo);
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    const QStringList salvato = contenuto(inst.db);
+    backupIn(f, archivio);
+    chiudi(f);
+    CorsiDB.execute(QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) "
+                                   "WITH RECURSIVE n(x) AS (SELECT 1000 UNION ALL SELECT x + 1 FROM n WHERE x < 3999) "
+                                   "SELECT 'Z', x, hex(randomblob(45)) FROM n"));
+    CorsiDB.close();
+    if (danno == QLatin1String("pagina")) {
+        // 1 KB overwritten near the end of the file.
+        QFile db(inst.db);
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        QVERIFY(db.size() > 400000);
+        QVERIFY(db.seek(db.size() - 3000));
+        QCOMPARE(db.write(QByteArray(1024, 'K')), 1024);
+    } else {
+        // An index that no longer matches its table: the file reads to the end.
+        Connection c;
+        c.open(inst.db, TestDatabase::password());
+        c.executeScript(QStringLiteral("CREATE TABLE Guasta(a, b); CREATE INDEX GuastaA ON Guasta(a); "
+                                       "INSERT INTO Guasta VALUES (1, 2); PRAGMA writable_schema = ON; "
+                                       "UPDATE sqlite_master SET sql = 'CREATE INDEX GuastaA ON Guasta(b)' "
+                                       "WHERE name = 'GuastaA'"));
+    }
+    const QByteArray danneggiata = bytesOf(inst.db);
+
+    UiScript::clear();
+    f = apri();
+    QVERIFY(f);
+    backupIn(f, inst.pf.file(QStringLiteral("nuovo.zip")));
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup fallito\r\n") + motivo);
+    QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("nuovo.zip"))));
+
+    UiScript::clear();
+    restoreFrom(f, archivio, conservaCopia);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero eseguito con successo"));
+    const QString copia = inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
+    QCOMPARE(QFile::exists(copia), conservaCopia);
+    if (conservaCopia && danno == QLatin1String("pagina"))
+        QCOMPARE(bytesOf(copia), danneggiata);
+    if (conservaCopia && danno == QLatin1String("controllo")) {
+        QString difetto;
+        QVERIFY(!VerificaBaseDati(copia, TestDatabase::password().toUtf8(), &difetto));
+        QCOMPARE(difetto, motivo);
+    }
+    QVERIFY(!QFile::exists(copia + QStringLiteral("-journal")));
+    QVERIFY(!QFile::exists(inst.db + QStringLiteral("-journal")));
+    chiudi(f);
+    QCOMPARE(contenuto(inst.db), salvato);
+}
+
+// Another SQLite program, which does not take the program's lock, writes all the while: the restore holds
+// the database from its first check until the new content stands in it, so the writer's rows are each in
+// the copy kept, or in the restored database written after it, or were refused to it as busy.
+void tst_Backup::recuperoConScrittoreEsterno()
+{
+    QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    const QByteArray chiave = TestDatabase::password().toUtf8();
+    CorsiDB.close();
+    QVERIFY(ArchiviaBaseDati(inst.db, chiave, archivio, 0));
+    QProcess scrittore;
+    const int giri = 300;
+    dbPeerStartRawLoop(scrittore, inst.db, TestDatabase::password(), giri,
+                       QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('Z', ? + 1000, 'ALTRO')"));
+    const auto righeZ = [](const QString &percorso) {
+        QSet<int> trovate;
+        Connection c;
+        c.open(percorso, TestDatabase::password());
+        Recordset rs;
+        rs.open(c, QStringLiteral("SELECT Operatore - 1000 FROM CorsiOper WHERE GrupOpe = 'Z'"));
+        for (; !rs.eof(); rs.MoveNext())
+            trovate.insert(rs.Field(0).toInt());
+        return trovate;
+    };
+    QSet<int> conservate;
+    int riusciti = 0;
+    const QDeadlineTimer limite(60000);
+    while (riusciti < 3 && scrittore.state() == QProcess::Running && !limite.hasExpired()) {
+        QString motivo;
+        const EsitoArchivio esito = EseguiRecupero(archivio, inst.db, chiave, inst.pf.path(), true, &motivo);
+        // A writer that pauses between its transactions does not keep the restore out.
+        QVERIFY2(esito == EsitoArchivio::Riuscito, qPrintable(motivo));
+        // Counted when the writer was still at work as it ended.
+        riusciti += scrittore.state() == QProcess::Running ? 1 : 0;
+        conservate += righeZ(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb")));
+    }
+    QVERIFY(scrittore.waitForFinished(60000));
+    QVERIFY(riusciti >= 3);
+    conservate += righeZ(inst.db);
+    int scritte = 0;
+    const QStringList righe = QString::fromUtf8(scrittore.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(righe.size(), giri);
+    for (const QString &riga : righe) {
+        if (!riga.startsWith(QLatin1String("committed ")))
+            continue;
+        ++scritte;
+        const int giro = riga.mid(10).toInt();
+        QVERIFY2(conservate.contains(giro), qPrintable(QStringLiteral("riga %1 persa").arg(giro)));
+    }
+    QVERIFY(scritte > 0);
     QCOMPARE(contenuto(inst.db).last(), QStringLiteral("integrity_check=ok"));
 }
 

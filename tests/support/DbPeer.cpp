@@ -59,6 +59,13 @@ void dbPeerStartLoop(QProcess &process, const QString &db, const QString &passwo
     process.waitForStarted();
 }
 
+void dbPeerStartRawLoop(QProcess &process, const QString &db, const QString &password, int rounds, const QString &sql)
+{
+    usePassword(process, password);
+    process.start(dbPeerPath(), {db, QStringLiteral("shared"), QStringLiteral("raw-loop"), QString::number(rounds), sql});
+    process.waitForStarted();
+}
+
 bool dbPeerKilledInTransaction(const QString &db, const QString &password, int rounds, const QString &sql)
 {
     QProcess p;

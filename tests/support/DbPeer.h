@@ -32,13 +32,19 @@ QString dbPeerExec(const QString &db, const QString &password, const QString &sq
 // round's number as its parameter) in a transaction and closing it again. The caller waits for it.
 void dbPeerStartLoop(QProcess &process, const QString &db, const QString &password, int rounds, const QString &sql);
 
+// Starts a peer that writes as another SQLite program would, without the program's lock file, on one
+// connection: `rounds` times sql in its own transaction, with the round's number as its parameter. It
+// prints "committed N" or "busy N" for each round. The caller waits for it.
+void dbPeerStartRawLoop(QProcess &process, const QString &db, const QString &password, int rounds, const QString &sql);
+
 // Leaves the database as a workstation killed inside a large transaction leaves it: a peer runs sql
 // `rounds` times in one transaction, spilling pages into the file, and is killed before it commits. The
 // journal beside the database is then hot. False when the peer did not get that far.
 bool dbPeerKilledInTransaction(const QString &db, const QString &password, int rounds, const QString &sql);
 
 // A peer that holds the database as another SQLite program would: no program lock file, BEGIN
-// EXCLUSIVE and sql run, until commit() asks it to COMMIT.
+// EXCLUSIVE and sql run (sql that begins with BEGIN takes the lock it names: a reader with
+// "BEGIN; SELECT ..."), until commit() asks it to COMMIT.
 class RawHolder
 {
 public:

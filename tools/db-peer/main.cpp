@@ -11,8 +11,13 @@
 //                           SQL N times (the round's number as its parameter), prints "ready" and waits to
 //                           be killed: the database is left with a hot journal
 //           raw-hold SQL    as another SQLite program would: without the program's lock file, BEGIN
-//                           EXCLUSIVE and SQL, prints "ready", and on a line from stdin COMMIT, printing
-//                           "committed" or "error <sqlite code>"
+//                           EXCLUSIVE and SQL (SQL that begins with BEGIN takes the lock it names instead, a
+//                           reader's with "BEGIN; SELECT ..."), prints "ready", and on a line from stdin
+//                           COMMIT, printing "committed" or "error <sqlite code>"
+//           raw-loop N SQL  as another SQLite program would, on one connection kept open: N times, SQL in its
+//                           own transaction (waiting up to a second for a lock) with the round's number as its
+//                           one parameter, pause 2 ms. Prints a line per round: "committed N", or "busy N"
+//                           when the database was held past the wait
 // On a database error prints "error <number>" and exits 3.
 #include "platform/Connection.h"
 
@@ -67,9 +72,10 @@ int main(int argc, char **argv)
         sqlite3 *raw = nullptr;
         const QByteArray key = password.toUtf8();
         int rc = sqlite3_open_v2(QFile::encodeName(args.at(1)).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        const bool ownBegin = args.at(4).trimmed().startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive);
         if (rc == SQLITE_OK) {
             sqlite3_key(raw, key.constData(), key.size());
-            rc = sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+            rc = ownBegin ? SQLITE_OK : sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
         }
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(raw, args.at(4).toUtf8().constData(), nullptr, nullptr, nullptr);
@@ -88,6 +94,45 @@ int main(int argc, char **argv)
             std::printf("error %d\n", rc);
         sqlite3_close(raw);
         return rc == SQLITE_OK ? 0 : 3;
+    }
+    if (action == QLatin1String("raw-loop") && args.size() >= 6) {
+        sqlite3 *raw = nullptr;
+        const QByteArray key = password.toUtf8();
+        if (sqlite3_open_v2(QFile::encodeName(args.at(1)).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            std::printf("error %d\n", sqlite3_errcode(raw));
+            return 3;
+        }
+        sqlite3_key(raw, key.constData(), key.size());
+        sqlite3_busy_timeout(raw, 1000);
+        const QByteArray sql = args.at(5).toUtf8();
+        const int rounds = args.at(4).toInt();
+        for (int i = 0; i < rounds; ++i) {
+            sqlite3_stmt *st = nullptr;
+            int rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_int(st, 1, i);
+                rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(raw);
+            }
+            sqlite3_finalize(st);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) {
+                std::printf("committed %d\n", i);
+            } else {
+                sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+                if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) {
+                    std::printf("error %d\n", rc);
+                    return 3;
+                }
+                std::printf("busy %d\n", i);
+            }
+            std::fflush(stdout);
+            QThread::msleep(2);
+        }
+        sqlite3_close(raw);
+        return 0;
     }
     Connection db;
     try {
