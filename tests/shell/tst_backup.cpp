@@ -477,12 +477,12 @@ void tst_Backup::cartellaFuoriCodicePagina()
     UiScript::fileNext(buono);
     controllo<QPushButton>(f, "cmdSfogliaBak")->click();
     QVERIFY(UiScript::boxes().isEmpty());
-    const QString cartella = inst.pf.file(QStringLiteral("Łódź città"));
+    const QString cartella = inst.pf.file(QStringLiteral("Łódź\u200Bcittà"));
     QVERIFY(QDir().mkpath(cartella));
     UiScript::fileNext(cartella + QStringLiteral("/dati.zip"));
     controllo<QPushButton>(f, "cmdSfogliaBak")->click();
     QCOMPARE(UiScript::boxes().size(), 1);
-    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Il percorso contiene caratteri non ammessi: Łź"));
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Il percorso contiene caratteri non ammessi: \"Ł\", \"ź\", U+200B"));
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
     QCOMPARE(controllo<QLineEdit>(f, "txtFileBak")->text(), buono);
     controllo<QToolButton>(f, "cmdConfermaBak")->click();

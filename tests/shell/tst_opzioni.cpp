@@ -420,7 +420,7 @@ private slots:
         QTest::newRow("folder under the store's name, type changed")
             << "store" << "Impostazioni non salvate: Una cartella ha il nome del file";
         QTest::newRow("path outside the code page")
-            << "percorso" << QString::fromUtf8("Il percorso contiene caratteri non ammessi: ł");
+            << "percorso" << QString::fromUtf8("Il percorso contiene caratteri non ammessi: \"ł\"");
     }
     void salvataggioTuttoONiente()
     {
