@@ -239,7 +239,7 @@ int rimuoviFileAccanto(const QString &percorso, QString *descrizione)
 // committed, through its own backup, and the copy must pass the integrity check unless the database itself
 // fails it. Otherwise (a database the key does not read, or one with a page that cannot be read) it is kept
 // as it stands, read through the descriptor that holds it, with the journals that carry its last writes,
-// so that whoever opens the copy finds it as the original would be found. The copy is made under a work
+// so that whoever opens the copy finds it as the live database would be found. The copy is made under a work
 // file beside copia and renamed over an earlier copy only once whole. 0 or the error number.
 int conservaCopia(BaseDatiTenuta &tenuta, sqlite3 *db, sqlite3_file *file, const QString &copia,
                   const QByteArray &chiave, QString *descrizione)
