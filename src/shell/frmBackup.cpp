@@ -543,8 +543,8 @@ void frmBackup::cmdSfogliaBak_Click()
         this, TitoloDialogo, m_fileProposto.isEmpty() ? m_cartellaIniziale : m_fileProposto, Filtro);
     // KARVELOS.INI could not hold the path: the next backup would not find its folder again.
     if (const QString nonAmmessi = Encoding::outsideWin1252(scelto); !nonAmmessi.isEmpty()) {
-        MessageBox::show(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + NomiCaratteri(nonAmmessi), MsgButtons::Ok,
-                         MsgIcon::Critical, TitoloDialogo);
+        MessageBox::show(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + NomiCaratteri(nonAmmessi),
+                         MsgButtons::Ok, MsgIcon::Critical, TitoloDialogo);
         return;
     }
     if (!scelto.isEmpty()) {

@@ -257,8 +257,8 @@ void frmOpzioni::SalvaOpzioni()
     QList<ValoreIni> installazione;
     if (m_installazione) {
         if (const QString nonAmmessi = Encoding::outsideWin1252(txtDatabase->text()); !nonAmmessi.isEmpty()) {
-            MessageBox::show(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + NomiCaratteri(nonAmmessi), MsgButtons::Ok,
-                             MsgIcon::Critical, TitoloSalvataggio);
+            MessageBox::show(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + NomiCaratteri(nonAmmessi),
+                             MsgButtons::Ok, MsgIcon::Critical, TitoloSalvataggio);
             return;
         }
         installazione = {{QStringLiteral("Installazione"), QStringLiteral("Tipo"),

@@ -629,6 +629,9 @@ private slots:
         QTest::newRow("accdb") << QStringLiteral("base.accdb") << true
                                << QStringLiteral("Il file selezionato non è un database Microsoft Access.");
         QTest::newRow("inesistente") << QStringLiteral("manca.mdb") << false << QStringLiteral("File inesistente.");
+        // KARVELOS.INI could not hold the path; a character that shows nothing is named by its code.
+        QTest::newRow("fuori codice") << QStringLiteral("dati\u200Bł.mdb") << true
+                                      << QStringLiteral("Il percorso contiene caratteri non ammessi: U+200B, \"ł\"");
     }
     void sceltaDatabase()
     {
