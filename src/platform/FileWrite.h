@@ -122,6 +122,7 @@ public:
 private:
     QString m_path;
     std::unique_ptr<WorkFile> m_work;
+    unsigned m_mode = 0; // given to the new file after its last write
     bool m_prepared = false;
 };
 
