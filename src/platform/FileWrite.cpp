@@ -158,6 +158,8 @@ bool writesThroughGroup(uid_t user, gid_t gid)
 // Gives the new file open as fd the owner and group of the file it replaces, as writing in place would
 // keep them. A process that may not give the owner keeps the group when it is one of its own. Where
 // whoever wrote the old file could not write the new one, the replace is refused: the file stays theirs.
+// The old owner still writes the new file through the group kept when that owner is one of its members,
+// and root writes any file: a program folder that root installed for a group is saved by its members.
 Result keepOwner(int fd, const struct stat &old)
 {
     if (::fchown(fd, old.st_uid, old.st_gid) == 0)
@@ -171,7 +173,9 @@ Result keepOwner(int fd, const struct stat &old)
         return {};
     if (now.st_gid != old.st_gid && (mode & S_IWGRP))
         return Result::ownerNotKept();
-    if (now.st_uid != old.st_uid && (mode & S_IWUSR) && !((mode & S_IWGRP) && writesThroughGroup(old.st_uid, now.st_gid)))
+    const bool ownerStillWrites =
+        old.st_uid == 0 || ((mode & S_IWGRP) && writesThroughGroup(old.st_uid, now.st_gid));
+    if (now.st_uid != old.st_uid && (mode & S_IWUSR) && !ownerStillWrites)
         return Result::ownerNotKept();
     return {};
 }

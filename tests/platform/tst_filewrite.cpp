@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <fcntl.h>
 #include <grp.h>
@@ -161,6 +163,25 @@ gid_t otherGroup()
         if (groups[i] != ::getegid())
             return groups[i];
     return 0;
+}
+
+// Runs action in a child process as the user nobody, in the one group given: its result (0 to 254), or -1
+// where the process cannot become that user.
+int runAsMemberOf(gid_t group, const std::function<int()> &action)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::setgroups(1, &group) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 || ::geteuid() == 0)
+            ::_exit(255);
+        ::_exit(action() & 0xFF);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
 }
 
 }
@@ -484,6 +505,49 @@ private slots:
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(mode, 8));
+    }
+
+    // A program folder shared through a group (2775), the settings file written by the group's members
+    // (0664): a member saves it. The new file is the member's own; the old owner must still write it, through
+    // the group, unless that owner is root, who writes any file.
+    void sharedFolder_data()
+    {
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("number");
+        const int shared = 4242; // a group of the member's, nobody's else
+        QTest::newRow("installed by root") << 0 << shared << 0;
+        QTest::newRow("owner outside the group") << 1 << shared << 70;
+        QTest::newRow("owner in the group") << 1 << 1 << 0;
+    }
+    void sharedFolder()
+    {
+        QFETCH(int, owner);
+        QFETCH(int, group);
+        QFETCH(int, number);
+        if (::geteuid() != 0)
+            QSKIP("other owners need root");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QString path = dir.filePath(QStringLiteral("KARVELOS.INI"));
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(FileWrite::replace(path, before).ok());
+        QCOMPARE(::chown(folder.constData(), 0, gid_t(group)), 0);
+        QCOMPARE(::chmod(folder.constData(), 02775), 0);
+        QCOMPARE(::chown(name.constData(), uid_t(owner), gid_t(group)), 0);
+        QCOMPARE(::chmod(name.constData(), 0664), 0);
+
+        const int result = runAsMemberOf(gid_t(group), [&] { return FileWrite::replace(path, data).number(); });
+
+        QCOMPARE(result, number);
+        QCOMPARE(readAll(path), number == 0 ? data : before);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
+        struct stat st;
+        QCOMPARE(::stat(name.constData(), &st), 0);
+        QCOMPARE(st.st_uid, number == 0 ? uid_t(65534) : uid_t(owner));
+        QCOMPARE(st.st_gid, gid_t(group));
+        QCOMPARE(QString::number(st.st_mode & 07777, 8), QStringLiteral("664"));
     }
 
     // A replace cut short (a kill between the write and the rename) leaves its work file; the next replace
