@@ -158,6 +158,8 @@ bool writesThroughGroup(uid_t user, gid_t gid)
 // Gives the new file open as fd the owner and group of the file it replaces, as writing in place would
 // keep them. A process that may not give the owner keeps the group when it is one of its own. Where
 // whoever wrote the old file could not write the new one, the replace is refused: the file stays theirs.
+// The old owner still writes the new file through the group kept when that owner is one of its members,
+// and root writes any file: a program folder that root installed for a group is saved by its members.
 Result keepOwner(int fd, const struct stat &old)
 {
     if (::fchown(fd, old.st_uid, old.st_gid) == 0)
@@ -171,12 +173,31 @@ Result keepOwner(int fd, const struct stat &old)
         return {};
     if (now.st_gid != old.st_gid && (mode & S_IWGRP))
         return Result::ownerNotKept();
-    if (now.st_uid != old.st_uid && (mode & S_IWUSR) && !((mode & S_IWGRP) && writesThroughGroup(old.st_uid, now.st_gid)))
+    const bool ownerStillWrites =
+        old.st_uid == 0 || ((mode & S_IWGRP) && writesThroughGroup(old.st_uid, now.st_gid));
+    if (now.st_uid != old.st_uid && (mode & S_IWUSR) && !ownerStillWrites)
         return Result::ownerNotKept();
     return {};
 }
 
-// Gives from the permissions, owner and group of the file to, which it is to replace.
+// The old file's mode for the new one open as fd, once keepOwner has given it what it could: a set-user-id
+// bit goes where the owner was not kept, a set-group-id bit where the group was not, so that the new file
+// never runs as someone the old one did not.
+Result keptMode(int fd, const struct stat &old, mode_t *mode)
+{
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return Result::fromErrno(failedErrno(EIO));
+    *mode = old.st_mode & 07777;
+    if (now.st_uid != old.st_uid)
+        *mode &= ~mode_t(S_ISUID);
+    if (now.st_gid != old.st_gid)
+        *mode &= ~mode_t(S_ISGID);
+    return {};
+}
+
+// Gives from the permissions, owner and group of the file to, which it is to replace. from is written
+// already: its mode is set last, as a change of owner or group clears the set-id bits.
 Result keepAttributes(const QByteArray &from, const QByteArray &to)
 {
     struct stat old;
@@ -185,9 +206,11 @@ Result keepAttributes(const QByteArray &from, const QByteArray &to)
     const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return Result::fromErrno(failedErrno(EIO));
-    // The owner first: a change of owner clears the set-id bits, which the mode then puts back.
     Result r = keepOwner(fd, old);
-    if (r && ::fchmod(fd, old.st_mode & 07777) != 0)
+    mode_t mode = 0;
+    if (r)
+        r = keptMode(fd, old, &mode);
+    if (r && ::fchmod(fd, mode) != 0)
         r = Result::fromErrno(failedErrno(EIO));
     ::close(fd);
     return r;
@@ -368,18 +391,20 @@ Result Replacement::open()
     // The new file keeps the old one's permissions, or gets the usual ones.
     mode_t mode = 0666;
     if (regular) {
-        mode = old.st_mode & 07777;
+        if (const Result kept = keepOwner(work->handle(), old); !kept)
+            return kept;
+        if (const Result kept = keptMode(work->handle(), old, &mode); !kept)
+            return kept;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode &= ~mask;
     }
-    // The owner first: a change of owner clears the set-id bits, which the mode then puts back.
-    if (regular)
-        if (const Result kept = keepOwner(work->handle(), old); !kept)
-            return kept;
+    // Given now, so that a file others may not read is not readable while it is written; given again
+    // after the last write, which clears the set-id bits for anyone but root.
     if (::fchmod(work->handle(), mode) != 0)
         return Result::fromErrno(failedErrno(EIO));
+    m_mode = mode;
     m_work = std::move(work);
     return {};
 }
@@ -397,8 +422,9 @@ Result Replacement::prepare()
         return Result::fromErrno(EBADF);
     if (m_prepared)
         return {};
+    // Nothing more is written: the mode, set-id bits included, is given for good, and synced with the data.
     // The descriptor stays open, and the work file locked, until the rename.
-    const int e = syncFd(m_work->handle());
+    const int e = ::fchmod(m_work->handle(), m_mode) == 0 ? syncFd(m_work->handle()) : failedErrno(EIO);
     if (e != 0) {
         cancel();
         return Result::fromErrno(e);
@@ -492,6 +518,10 @@ Result append(const QString &path, QByteArrayView data)
     int e = ::fstat(fd, &st) == 0 ? 0 : errno;
     if (e == 0) {
         e = writeFd(fd, data);
+        // The write cleared the set-id bits, for anyone but root: their owner puts them back. For another
+        // user who writes the file they stay cleared, as the system wants.
+        if (e == 0 && (st.st_mode & (S_ISUID | S_ISGID)) && st.st_uid == ::geteuid() && ::fchmod(fd, st.st_mode & 07777) != 0)
+            e = failedErrno(EIO);
         // A line written in part would stand in the file as if whole. Should the cut fail too, the
         // write's own reason is still the one to tell.
         if (e != 0) {

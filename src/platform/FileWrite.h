@@ -90,11 +90,15 @@ void removeLeftovers(const QString &folder);
 // gone; a failed sync of the folder after it is reported although path already holds the new data.
 // Leftovers of replaces cut short in that folder go first. An existing file that may not be written is
 // left alone (permission denied), and so is a folder under the name. The new file keeps the old one's
-// mode, set-id bits included, and its owner and group. Where the process may not give them, the new file
-// is its own, unless whoever wrote the old file through the owner or the group could no longer write the
-// new one: then the replace is refused (permission denied, saying why) and path stays as it was.
+// owner and group, and its mode, given again after the last write, which clears the set-id bits for any
+// user but root. Where the process may not give the owner or the group, the new file is its own, without
+// the set-user-id bit where the owner is not kept nor the set-group-id bit where the group is not; but
+// where whoever wrote the old file could no longer write the new one (an owner who wrote it, root apart,
+// outside the group kept; a group that wrote it, not kept), the replace is refused (permission denied,
+// saying why) and path stays as it was.
 Result replace(const QString &path, QByteArrayView data);
-// Appends data to path, creating it when missing. On failure the file is cut back to its old size.
+// Appends data to path, creating it when missing. On failure the file is cut back to its old size. The
+// set-id bits that the write clears are put back where the process owns the file.
 Result append(const QString &path, QByteArrayView data);
 // Writes data as a new file at path, without syncing: for the program's own scratch files. Whatever
 // stood under that name is removed first. On failure the file is removed.
@@ -112,8 +116,8 @@ public:
 
     Result open();
     Result write(QByteArrayView data);
-    // Puts the new content on the disk, whole, without taking the name yet: after it, commit only renames,
-    // which needs no room. For files that are replaced together.
+    // Puts the new content on the disk, whole and with its mode, without taking the name yet: after it,
+    // commit only renames, which needs no room. For files that are replaced together. No write after it.
     Result prepare();
     Result commit();
     // Drops what was written; the old file stays.
@@ -122,6 +126,7 @@ public:
 private:
     QString m_path;
     std::unique_ptr<WorkFile> m_work;
+    unsigned m_mode = 0; // given to the new file after its last write
     bool m_prepared = false;
 };
 
@@ -135,8 +140,8 @@ Result sync(QFileDevice &file);
 Result sync(const QString &path);
 
 // Renames from over to in one step: to, when it exists, stands whole until from takes its place, which
-// keeps its mode, owner and group as replace does (or is refused as replace is). The folder is synced
-// after the rename, as replace syncs it.
+// keeps its mode, owner and group as replace does (or is refused as replace is): from must be written
+// whole before. The folder is synced after the rename, as replace syncs it.
 Result renameOver(const QString &from, const QString &to);
 
 }

@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <fcntl.h>
 #include <grp.h>
@@ -41,6 +43,12 @@ bool refusedReads = false;
 // A path that a run takes (makes and locks) at the moment an open finds it missing; its descriptor.
 QByteArray takenWhenMissing;
 int takenFd = -1;
+
+// While set, each removal of a work file or of a file named after one notes whether the work file still
+// stood locked at that moment; the removals noted, and those made with the work file unlocked or gone.
+bool watchRemovals = false;
+int removalsSeen = 0;
+QStringList removedUnlocked;
 
 const QByteArray missing("<none>");
 const QByteArray before("[BaseDati]\r\nNumDoma=1\r\n");
@@ -112,6 +120,24 @@ extern "C" int open(const char *path, int flags, ...)
     return fd;
 }
 
+// Unlocked before its files go, a work file could be taken by another run's clean-up, which would then
+// remove by name the files of a run that made the same name afresh.
+extern "C" int unlink(const char *path)
+{
+    const QByteArray name(path);
+    const qsizetype at = name.lastIndexOf("/.karvelos-") + 1;
+    if (watchRemovals && at > 0 && name.size() >= at + 21) {
+        ++removalsSeen;
+        const QByteArray work = name.left(at + 21);
+        const int fd = int(::syscall(SYS_openat, AT_FDCWD, work.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            removedUnlocked << QFile::decodeName(name);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return int(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+}
+
 extern "C" int access(const char *path, int mode)
 {
     if (!refusedPath.isEmpty() && refusedPath == path && (refusedReads || (mode & W_OK))) {
@@ -137,6 +163,25 @@ gid_t otherGroup()
         if (groups[i] != ::getegid())
             return groups[i];
     return 0;
+}
+
+// Runs action in a child process as the user nobody, in the one group given: its result (0 to 254), or -1
+// where the process cannot become that user.
+int runAsMemberOf(gid_t group, const std::function<int()> &action)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::setgroups(1, &group) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 || ::geteuid() == 0)
+            ::_exit(255);
+        ::_exit(action() & 0xFF);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
 }
 
 }
@@ -310,28 +355,41 @@ private slots:
     {
         QTest::addColumn<QString>("case_");
         QTest::addColumn<int>("mode");    // of the old file; 0 for none
-        QTest::addColumn<QString>("who"); // its owner and group: "me", my owner and "other group", or "others"
+        // Its owner and group: "me"; my owner and "other group"; "others" (an owner in that group); an
+        // "owner outside my group", which is kept.
+        QTest::addColumn<QString>("who");
         QTest::addColumn<int>("rule");    // what fchown refuses
         QTest::addColumn<int>("number");
         QTest::addColumn<bool>("ownerKept");
         QTest::addColumn<bool>("groupKept");
+        QTest::addColumn<int>("modeAfter"); // of the file replaced; -1 for the old file's mode
         const int allowed = int(Chown::Allowed), refused = int(Chown::Refused);
         const int ownerRefused = int(Chown::OwnerRefused), groupRefused = int(Chown::GroupRefused);
 
-        QTest::newRow("mode kept") << "mode" << 0640 << "me" << allowed << 0 << true << true;
-        QTest::newRow("new file under umask 022") << "new" << 0 << "me" << allowed << 0 << true << true;
-        QTest::newRow("new file under umask 002") << "new 002" << 0 << "me" << allowed << 0 << true << true;
-        QTest::newRow("owner and group kept") << "owner" << 0664 << "others" << allowed << 0 << true << true;
+        QTest::newRow("mode kept") << "mode" << 0640 << "me" << allowed << 0 << true << true << -1;
+        QTest::newRow("new file under umask 022") << "new" << 0 << "me" << allowed << 0 << true << true << -1;
+        QTest::newRow("new file under umask 002") << "new 002" << 0 << "me" << allowed << 0 << true << true << -1;
+        QTest::newRow("owner and group kept") << "owner" << 0664 << "others" << allowed << 0 << true << true << -1;
         // Giving the owner clears them; the mode puts them back.
-        QTest::newRow("set-id bits kept with the owner") << "setid" << 06775 << "others" << allowed << 0 << true << true;
-        QTest::newRow("group written by others, not kept") << "refused" << 0664 << "others" << refused << 70 << true << true;
-        QTest::newRow("written by all, owner not kept") << "open to all" << 0666 << "others" << refused << 0 << false << false;
+        QTest::newRow("set-id bits kept with the owner") << "setid" << 06775 << "others" << allowed << 0 << true << true << -1;
+        QTest::newRow("group written by others, not kept") << "refused" << 0664 << "others" << refused << 70 << true << true << -1;
+        QTest::newRow("written by all, owner not kept") << "open to all" << 0666 << "others" << refused << 0 << false << false << -1;
         // Each refusal alone: the group its members write through, the owner who alone writes it.
         QTest::newRow("my own file, group written by others not kept")
-            << "group" << 0664 << "other group" << groupRefused << 70 << true << true;
-        QTest::newRow("owner who writes it not kept") << "owner alone" << 0644 << "others" << ownerRefused << 70 << true << true;
+            << "group" << 0664 << "other group" << groupRefused << 70 << true << true << -1;
+        QTest::newRow("owner who writes it not kept") << "owner alone" << 0644 << "others" << ownerRefused << 70 << true << true << -1;
         QTest::newRow("owner not kept, writes through the group kept")
-            << "through group" << 0664 << "others" << ownerRefused << 0 << false << true;
+            << "through group" << 0664 << "others" << ownerRefused << 0 << false << true << -1;
+        // The group is kept, but the owner is not one of it: it could no longer write its file.
+        QTest::newRow("owner not kept, not in the group kept")
+            << "outside group" << 0664 << "owner outside my group" << ownerRefused << 70 << true << true << -1;
+        // A set-id bit never makes the new file run as someone the old one did not.
+        QTest::newRow("set-user-id dropped with the owner")
+            << "through group" << 04664 << "others" << ownerRefused << 0 << false << true << 0664;
+        QTest::newRow("set-group-id dropped with the group")
+            << "group" << 02644 << "other group" << groupRefused << 0 << true << false << 0644;
+        QTest::newRow("both dropped with owner and group")
+            << "open to all" << 06666 << "others" << refused << 0 << false << false << 0666;
     }
     void keepsAttributes()
     {
@@ -342,6 +400,7 @@ private slots:
         QFETCH(int, number);
         QFETCH(bool, ownerKept);
         QFETCH(bool, groupKept);
+        QFETCH(int, modeAfter);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("KARVELOS.INI"));
@@ -355,7 +414,12 @@ private slots:
             // Run as root: another owner and group; otherwise, where the case allows, another group of the
             // process.
             const bool root = ::geteuid() == 0;
-            if (who == QLatin1String("others") && root) {
+            if (who == QLatin1String("owner outside my group")) {
+                if (!root)
+                    QSKIP("another owner needs root");
+                // nobody, who is in no group of root's.
+                owner = 65534;
+            } else if (who == QLatin1String("others") && root) {
                 owner = 65534;
                 group = 65534;
             } else if (who != QLatin1String("me")) {
@@ -381,11 +445,109 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
         struct stat st;
         QCOMPARE(::stat(name.constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, expected);
+        QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(modeAfter >= 0 && number == 0 ? mode_t(modeAfter) : expected, 8));
         QCOMPARE(st.st_uid, ownerKept ? owner : ::geteuid());
         QCOMPARE(st.st_gid, groupKept ? group : ::getegid());
         if (number != 0)
             QVERIFY(result.description().startsWith(QStringLiteral("Autorizzazione negata: ")));
+    }
+
+    // For any user but root the kernel clears the set-id bits of a file at each write to it, and at each
+    // change of its group: they come back with the rest of the mode once the new file is written.
+    void keepsSetIdBitsAsOrdinaryUser_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("mode");
+        for (const char *writer : {"replace", "in pieces", "renameOver", "append"}) {
+            QTest::addRow("%s, set-user-id", writer) << writer << 04644;
+            QTest::addRow("%s, set-group-id on a shared program", writer) << writer << 02775;
+            QTest::addRow("%s, both", writer) << writer << 06755;
+        }
+    }
+    void keepsSetIdBitsAsOrdinaryUser()
+    {
+        QFETCH(QString, writer);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("KARVELOS.INI"));
+        const QString source = dir.filePath(QStringLiteral("nuovo.tmp"));
+        QVERIFY(FileWrite::replace(path, before).ok());
+        const int number = runAsOrdinaryUser(dir.path(), [&] {
+            // Set by its owner, who may set them.
+            if (::chmod(QFile::encodeName(path).constData(), mode_t(mode)) != 0)
+                return 100;
+            if (writer == QLatin1String("replace"))
+                return FileWrite::replace(path, data).number();
+            if (writer == QLatin1String("append"))
+                return FileWrite::append(path, data).number();
+            if (writer == QLatin1String("in pieces")) {
+                FileWrite::Replacement file(path);
+                FileWrite::Result r = file.open();
+                for (qsizetype at = 0; r && at < data.size(); at += 100)
+                    r = file.write(QByteArrayView(data).sliced(at, std::min<qsizetype>(100, data.size() - at)));
+                if (r)
+                    r = file.commit();
+                return r.number();
+            }
+            // Written by other means, as a library writes the archive it then renames into place.
+            QFile other(source);
+            if (!other.open(QIODevice::WriteOnly) || other.write(data) != data.size() || !other.flush())
+                return 101;
+            other.close();
+            return FileWrite::renameOver(source, path).number();
+        });
+        if (number < 0)
+            QSKIP("no ordinary user to run the write as");
+        QCOMPARE(number, 0);
+        QCOMPARE(readAll(path), writer == QLatin1String("append") ? before + data : data);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(mode, 8));
+    }
+
+    // A program folder shared through a group (2775), the settings file written by the group's members
+    // (0664): a member saves it. The new file is the member's own; the old owner must still write it, through
+    // the group, unless that owner is root, who writes any file.
+    void sharedFolder_data()
+    {
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("number");
+        const int shared = 4242; // a group of the member's, nobody's else
+        QTest::newRow("installed by root") << 0 << shared << 0;
+        QTest::newRow("owner outside the group") << 1 << shared << 70;
+        QTest::newRow("owner in the group") << 1 << 1 << 0;
+    }
+    void sharedFolder()
+    {
+        QFETCH(int, owner);
+        QFETCH(int, group);
+        QFETCH(int, number);
+        if (::geteuid() != 0)
+            QSKIP("other owners need root");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QString path = dir.filePath(QStringLiteral("KARVELOS.INI"));
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(FileWrite::replace(path, before).ok());
+        QCOMPARE(::chown(folder.constData(), 0, gid_t(group)), 0);
+        QCOMPARE(::chmod(folder.constData(), 02775), 0);
+        QCOMPARE(::chown(name.constData(), uid_t(owner), gid_t(group)), 0);
+        QCOMPARE(::chmod(name.constData(), 0664), 0);
+
+        const int result = runAsMemberOf(gid_t(group), [&] { return FileWrite::replace(path, data).number(); });
+
+        QCOMPARE(result, number);
+        QCOMPARE(readAll(path), number == 0 ? data : before);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("KARVELOS.INI")});
+        struct stat st;
+        QCOMPARE(::stat(name.constData(), &st), 0);
+        QCOMPARE(st.st_uid, number == 0 ? uid_t(65534) : uid_t(owner));
+        QCOMPARE(st.st_gid, gid_t(group));
+        QCOMPARE(QString::number(st.st_mode & 07777, 8), QStringLiteral("664"));
     }
 
     // A replace cut short (a kill between the write and the rename) leaves its work file; the next replace
@@ -506,6 +668,47 @@ private slots:
         expected.sort();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
         QCOMPARE(readAll(dir.filePath("fuori.txt")), QByteArray("mio"));
+    }
+
+    // A work file and what is named after it go while the work file is still locked, by the run that made
+    // it as by the clean-up that found it: unlocked a moment before, it could be taken by another clean-up,
+    // which would go on to remove the files of a run that made that name afresh.
+    void removesWhileLocked_data()
+    {
+        QTest::addColumn<QString>("case_");
+        QTest::newRow("a run that ends") << "ends";
+        QTest::newRow("a run cut short") << "cut short";
+        QTest::newRow("a work file gone, its files left") << "gone";
+    }
+    void removesWhileLocked()
+    {
+        QFETCH(QString, case_);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto running = std::make_unique<FileWrite::WorkFile>(dir.path());
+        QVERIFY(running->isValid());
+        for (const char *suffix : {".db", ".db-journal"})
+            QVERIFY(FileWrite::scratch(running->companion(QLatin1String(suffix)), "lavoro").ok());
+        const QString work = running->path();
+        if (case_ != QLatin1String("ends")) {
+            // Killed: its lock goes with the process, its files stay.
+            running->release();
+            running.reset();
+            if (case_ == QLatin1String("gone"))
+                QVERIFY(QFile::remove(work));
+        }
+        removalsSeen = 0;
+        removedUnlocked.clear();
+        watchRemovals = true;
+        if (running)
+            running.reset();
+        else
+            FileWrite::removeLeftovers(dir.path());
+        watchRemovals = false;
+
+        QCOMPARE(entries(dir.path()), QStringList());
+        QCOMPARE(removalsSeen, 3);
+        QCOMPARE(removedUnlocked, QStringList());
     }
 
     // Another user's work file may be opened for reading only, and its lock is tested through that: left by
