@@ -352,7 +352,8 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
             Fallimento(e.number(), e.description(), true);
         }
         copia = backupDB + QLatin1Char('/') + nome;
-        // A BackupDB that leads to the database's own folder would have the copy take the database's place.
+        // A BackupDB that leads to the database's own folder would have the copy take the database's place (and
+        // the restore's own hold found on it be taken for another workstation's).
         const QFileInfo cartellaCopia(backupDB);
         if (cartellaCopia.canonicalFilePath() == QFileInfo(QFileInfo(percorsoDB).absolutePath()).canonicalFilePath())
             Fallimento(RuntimeError::PathFileAccessError,
