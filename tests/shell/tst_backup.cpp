@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -288,6 +289,8 @@ private slots:
     void cartellaScambiata_data();
     void cartellaScambiata();
     void copiaSenzaSpazio();
+    void backupDBVersoLaBaseDati();
+    void backupInCartellaSenzaLettura();
     void recuperoStruttura_data();
     void recuperoStruttura();
     void giornaleDiRollback_data();
@@ -885,6 +888,63 @@ void tst_Backup::copiaSenzaSpazio()
             lavoro << file;
     QCOMPARE(lavoro, QStringList());
     QCOMPARE(QDir(inst.pf.file(QStringLiteral("BackupDB"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A BackupDB that leads to the database's own folder would have the kept copy take the database's place: the
+// restore says so (the copy's lock would otherwise tell of another workstation that is not there), and the
+// database stays as it was.
+void tst_Backup::backupDBVersoLaBaseDati()
+{
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    backupIn(f, archivio);
+    chiudi(f);
+    CorsiDB.execute(QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 7, 'ALTRO')"));
+    QVERIFY(QFile::link(QFileInfo(inst.db).absolutePath(), inst.pf.file(QStringLiteral("BackupDB"))));
+    UiScript::clear();
+    f = apri();
+    QVERIFY(f);
+    const QByteArray prima = bytesOf(inst.db);
+    QPointer<frmBackup> p(f);
+    restoreFrom(f, archivio, true);
+    QTRY_VERIFY(p.isNull());
+    const QStringList righe = UiScript::lastBox().text.split(QStringLiteral("\r\n"));
+    QCOMPARE(righe.size(), 3);
+    QCOMPARE(righe.at(0), QStringLiteral("Errore 75"));
+    QVERIFY2(righe.at(1).contains(QStringLiteral("è quella della base dati")), qPrintable(righe.at(1)));
+    QCOMPARE(righe.at(2), nonModificata);
+    QCOMPARE(bytesOf(inst.db), prima);
+    QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
+    QCOMPARE(inst.operatori(), 2);
+}
+
+// An archive written into a folder that may be written but not read (a drop box): written, and no work file
+// is left there, though none can be found by listing the folder.
+void tst_Backup::backupInCartellaSenzaLettura()
+{
+    Installazione inst;
+    CorsiDB.close();
+    const QString salva = inst.pf.file(QStringLiteral("Salva"));
+    QVERIFY(QDir().mkpath(salva));
+    const QByteArray nome = QFile::encodeName(salva);
+    const int esito = runAsOrdinaryUser(inst.pf.path(), [&] {
+        if (::chmod(nome.constData(), 0300) != 0)
+            return 3;
+        QString motivo;
+        const EsitoArchivio fatto = EseguiBackup(inst.db, TestDatabase::password().toUtf8(),
+                                                 salva + QStringLiteral("/KARVELOS.zip"), &motivo);
+        if (fatto != EsitoArchivio::Riuscito)
+            qWarning() << motivo;
+        return fatto == EsitoArchivio::Riuscito ? 0 : 1;
+    });
+    ::chmod(nome.constData(), 0700);
+    QCOMPARE(esito, 0);
+    QCOMPARE(QDir(salva).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("KARVELOS.zip")});
+    QTemporaryDir fuori;
+    QVERIFY(Zip::unzip(salva + QStringLiteral("/KARVELOS.zip"), fuori.path(), {QStringLiteral("KARVELOS.mdb")}));
+    QCOMPARE(contenuto(fuori.filePath(QStringLiteral("KARVELOS.mdb"))), contenuto(inst.db));
 }
 
 // An archived database is taken only with the program's tables and columns, or with the older structure
