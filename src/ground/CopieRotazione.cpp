@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <dirent.h>
 #include <optional>
 #include <vector>
 
@@ -476,8 +477,31 @@ int RipristinaConsistenteDB(const QString &sorgente, BaseDatiTenuta &tenuta, QSt
     return fatto.numero == 0 ? 0 : esito(fatto.numero, fatto.testo);
 }
 
+namespace {
+
+// Why the folder's files cannot be listed, naming it; "" when they can.
+QString NonElencabile(const QString &cartella)
+{
+    DIR *d = ::opendir(QFile::encodeName(cartella).constData());
+    if (d) {
+        ::closedir(d);
+        return QString();
+    }
+    return QStringLiteral("Impossibile elencare i file della cartella '%1': %2.")
+        .arg(cartella, FileWrite::Result::fromErrno(errno != 0 ? errno : EIO).description());
+}
+
+}
+
 bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteArray &chiave)
 {
+    // The marker is found by listing the folder: in one that may be written but not read none would be
+    // found, and every exit would write backup.001 over the copy of the exit before. Nothing is written.
+    if (const QString rifiuto = NonElencabile(cartella); !rifiuto.isEmpty()) {
+        MessageBox::show(QStringLiteral("Errore  %1 -> ").arg(RuntimeError::PathFileAccessError) + rifiuto,
+                         MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Errore nella copia di riserva"));
+        return false;
+    }
     Hourglass::set(true);
     const QDir dir(cartella);
     // The work files of exits cut short, each as large as the database.

@@ -85,5 +85,7 @@ QString TestoErrore(int numero);
 // Writes the next rotating copy of the database into the folder and moves the marker to it.
 // The copy is made under a work file's name and renamed before the marker changes, so a failed
 // copy leaves the previous copies and their marker as they were; work files of exits cut short go first. Reports its own failures
-// (none while the database is in use elsewhere: 70 or 3045). Returns true when the copy was written.
+// (none while the database is in use elsewhere: 70 or 3045). A folder whose files cannot be listed, where the
+// marker cannot be found, is reported by its name, and nothing is written into it. Returns true when the
+// copy was written.
 bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteArray &chiave);

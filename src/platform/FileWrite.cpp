@@ -325,8 +325,19 @@ WorkFile::~WorkFile()
     // Still locked, so that nobody takes the name meanwhile.
     const QFileInfo info(m_path);
     removeCompanions(info.path(), info.fileName());
+    for (const QString &companion : std::as_const(m_companions))
+        for (const char *side : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(companion + QLatin1String(side));
     QFile::remove(m_path);
     ::close(m_fd);
+}
+
+QString WorkFile::companion(const QString &suffix) const
+{
+    const QString name = m_path + suffix;
+    if (!m_path.isEmpty() && !m_companions.contains(name))
+        m_companions << name;
+    return name;
 }
 
 void WorkFile::release()

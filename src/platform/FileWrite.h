@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -61,8 +62,10 @@ public:
     bool isValid() const { return m_fd >= 0; }
     Result result() const { return m_result; }
     QString path() const { return m_path; }
-    // path() followed by suffix, which begins with '.' or '-'.
-    QString companion(const QString &suffix) const { return m_path + suffix; }
+    // path() followed by suffix, which begins with '.' or '-'. The names given out are removed by name as
+    // well, with the database engine's side files of each: a folder that may be written but not read
+    // cannot be listed to find them.
+    QString companion(const QString &suffix) const;
     int handle() const { return m_fd; }
     // For a work file renamed into place: the lock goes with the descriptor, and no name is removed.
     void release();
@@ -71,6 +74,7 @@ private:
     QString m_path;
     int m_fd = -1;
     Result m_result;
+    mutable QStringList m_companions;
 };
 
 // Removes from folder the work files that a run cut short (a kill, a power cut) left there, with the

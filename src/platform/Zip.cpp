@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,31 +246,51 @@ bool entryNames(const QString &archive, QStringList *names, QString *error)
     return true;
 }
 
-bool unzip(const QString &archive, const QString &folder, const QStringList &expected, QStringList *extracted,
-           QString *error)
-{
-    if (extracted)
-        extracted->clear();
-    if (error)
-        error->clear();
-    if (!QFileInfo(folder).isDir()) {
-        setError(error, QStringLiteral("Impossibile trovare il percorso '%1'.").arg(folder));
-        return false;
-    }
-    int code = 0;
-    std::unique_ptr<zip_t, ZipCloser> za(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
-    if (!za) {
-        setError(error, motivoApertura(archive, code));
-        return false;
-    }
+namespace {
 
-    // First the names: one unsafe entry refuses the archive before anything is written.
-    QList<QPair<QString, zip_uint64_t>> wanted; // expected spelling, entry index; in the archive's order
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+// Opens the archive for unpacking. An archive that holds one name twice is refused by that name: which of
+// the two is the file meant is anybody's guess.
+zip_t *apriPerEstrarre(const QString &archive, QString *error)
+{
+    const QByteArray nome = QFile::encodeName(archive);
+    int code = 0;
+    if (zip_t *za = zip_open(nome.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code))
+        return za;
+    if (code == ZIP_ER_EXISTS) {
+        // Opened again without the checks only to find the name.
+        std::unique_ptr<zip_t, ZipCloser> za(zip_open(nome.constData(), ZIP_RDONLY, &code));
+        QStringList visti;
+        const zip_int64_t count = za ? zip_get_num_entries(za.get(), 0) : 0;
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const char *raw = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            const QString voce = raw ? QString::fromUtf8(raw) : QString();
+            if (raw && visti.contains(voce)) {
+                setError(error, QStringLiteral("L'archivio '%1' contiene due volte la voce '%2'.")
+                                    .arg(nomeFile(archive), voce));
+                return nullptr;
+            }
+            visti << voce;
+        }
+        code = ZIP_ER_EXISTS;
+    }
+    setError(error, motivoApertura(archive, code));
+    return nullptr;
+}
+
+struct Voce {
+    QString nome;       // the expected spelling, under which it is written
+    zip_uint64_t indice;
+};
+
+// The entries to unpack, in the archive's order. One unsafe name, one expected name found twice (in any
+// letter case), or an expected entry that is not a plain file refuses the archive before anything is written.
+bool vociAttese(zip_t *za, const QString &archive, const QStringList &expected, std::vector<Voce> *voci, QString *error)
+{
+    const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char *raw = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char *raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (!raw) {
-            setError(error, motivoApertura(archive, zip_error_code_zip(zip_get_error(za.get()))));
+            setError(error, motivoApertura(archive, zip_error_code_zip(zip_get_error(za))));
             return false;
         }
         const QString name = QString::fromUtf8(raw);
@@ -281,112 +301,147 @@ bool unzip(const QString &archive, const QString &folder, const QStringList &exp
         for (const QString &e : expected) {
             if (name.compare(e, Qt::CaseInsensitive) != 0 || !isSafeEntryName(e))
                 continue;
-            if (std::any_of(wanted.cbegin(), wanted.cend(), [&e](const auto &w) { return w.first == e; })) {
-                setError(error, QStringLiteral("L'archivio contiene due volte la voce '%1'.").arg(name));
+            if (std::any_of(voci->cbegin(), voci->cend(), [&e](const Voce &v) { return v.nome == e; })) {
+                setError(error, QStringLiteral("L'archivio '%1' contiene due volte la voce '%2'.")
+                                    .arg(nomeFile(archive), name));
                 return false;
             }
-            if (const QString tipo = tipoVoce(za.get(), zip_uint64_t(i)); !tipo.isEmpty()) {
+            if (const QString tipo = tipoVoce(za, zip_uint64_t(i)); !tipo.isEmpty()) {
                 setError(error, QStringLiteral("La voce '%1' dell'archivio è %2, non un file.").arg(name, tipo));
                 return false;
             }
-            wanted.append({e, zip_uint64_t(i)});
+            voci->push_back({e, zip_uint64_t(i)});
         }
     }
+    return true;
+}
 
-    // Each file is written whole into a work file, and all of them take their names only at the end.
-    std::vector<std::unique_ptr<FileWrite::Replacement>> written;
-    QStringList targets;
-    for (const auto &[nome, indice] : wanted) {
-        const QString target = folder + QLatin1Char('/') + nome;
-        auto out = std::make_unique<FileWrite::Replacement>(target);
-        if (const FileWrite::Result opened = out->open(); !opened) {
-            setError(error, nonEstratta(nome, opened));
-            return false;
-        }
-        zip_stat_t st;
-        zip_stat_init(&st);
-        zip_file_t *entry = zip_fopen_index(za.get(), indice, 0);
-        if (!entry || zip_stat_index(za.get(), indice, 0, &st) != 0) {
-            if (entry)
-                zip_fclose(entry);
-            setError(error, motivoVoce(nome, zip_error_code_zip(zip_get_error(za.get()))));
-            return false;
-        }
-        bool ok = true;
-        qint64 total = 0;
-        char buffer[64 * 1024];
-        while (ok) {
-            const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
-            if (n < 0) {
-                ok = false;
-                setError(error, motivoVoce(nome, zip_error_code_zip(zip_file_get_error(entry))));
-                break;
-            }
-            if (n == 0)
-                break;
-            if (const FileWrite::Result scritto = out->write(QByteArrayView(buffer, n)); !scritto) {
-                ok = false;
-                setError(error, nonEstratta(nome, scritto));
-            }
-            total += n;
-        }
-        zip_fclose(entry);
-        if (ok && (st.valid & ZIP_STAT_SIZE) != 0 && zip_uint64_t(total) != st.size) {
+// Writes one entry whole as a new file of the folder open as folderFd, and puts it on the disk. The file is
+// made there, never opened through a name that stood before: a name already taken refuses the entry. On
+// failure nothing of it stays; on success *fatto is what was made, for the removal should a later entry fail.
+bool estraiVoce(zip_t *za, const Voce &voce, int folderFd, struct stat *fatto, QString *error)
+{
+    const QByteArray nome = QFile::encodeName(voce.nome);
+    const int fd = ::openat(folderFd, nome.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        setError(error, errno == EEXIST ? QStringLiteral("La voce '%1' dell'archivio non può essere estratta: un file "
+                                                         "con quel nome esiste già.")
+                                              .arg(voce.nome)
+                                        : nonEstratta(voce.nome, FileWrite::Result::fromErrno(errno)));
+        return false;
+    }
+    QFile out;
+    out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    ::fstat(fd, fatto);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    zip_file_t *entry = zip_fopen_index(za, voce.indice, 0);
+    bool ok = entry && zip_stat_index(za, voce.indice, 0, &st) == 0;
+    if (!ok)
+        setError(error, motivoVoce(voce.nome, zip_error_code_zip(zip_get_error(za))));
+    qint64 total = 0;
+    char buffer[64 * 1024];
+    while (ok) {
+        const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
+        if (n < 0) {
             ok = false;
-            setError(error, motivoVoce(nome, ZIP_ER_EOF));
+            setError(error, motivoVoce(voce.nome, zip_error_code_zip(zip_file_get_error(entry))));
+        } else if (n == 0) {
+            break;
+        } else if (const FileWrite::Result scritto = FileWrite::writeAll(out, QByteArrayView(buffer, n)); !scritto) {
+            ok = false;
+            setError(error, nonEstratta(voce.nome, scritto));
         }
-        if (ok) {
-            if (const FileWrite::Result synced = out->prepare(); !synced) {
-                ok = false;
-                setError(error, nonEstratta(nome, synced));
-            }
-        }
-        if (!ok)
-            return false;
-        written.push_back(std::move(out));
-        targets << target;
+        total += n;
     }
+    if (entry)
+        zip_fclose(entry);
+    if (ok && (st.valid & ZIP_STAT_SIZE) != 0 && zip_uint64_t(total) != st.size) {
+        ok = false;
+        setError(error, motivoVoce(voce.nome, ZIP_ER_EOF));
+    }
+    if (ok) {
+        if (const FileWrite::Result synced = FileWrite::sync(out); !synced) {
+            ok = false;
+            setError(error, nonEstratta(voce.nome, synced));
+        }
+    }
+    out.close();
+    if (!ok)
+        ::unlinkat(folderFd, nome.constData(), 0);
+    return ok;
+}
 
-    // A file about to be replaced keeps a second name meanwhile (a hard link, which needs no room), so that
-    // a rename refused halfway can put back those already replaced.
-    std::unique_ptr<FileWrite::WorkFile> conservati;
-    QStringList vecchi; // per target: its old file's second name, "" when there was none
-    for (const QString &target : std::as_const(targets)) {
-        struct stat st;
-        if (::lstat(QFile::encodeName(target).constData(), &st) != 0) {
-            vecchi << QString();
-            continue;
-        }
-        if (!conservati)
-            conservati = std::make_unique<FileWrite::WorkFile>(folder, FileWrite::WorkFile::Locking::WherePossible);
-        FileWrite::Result rifiuto = conservati->result();
-        const QString vecchio = conservati->companion(QStringLiteral(".%1").arg(vecchi.size()));
-        if (rifiuto && ::link(QFile::encodeName(target).constData(), QFile::encodeName(vecchio).constData()) != 0)
-            rifiuto = FileWrite::Result::fromErrno(errno);
-        if (!rifiuto) {
-            setError(error, nonEstratta(nomeFile(target), rifiuto));
-            return false;
-        }
-        vecchi << vecchio;
+// Removes the files this unpacking made, each while its name still stands for it.
+void rimuoviFatti(int folderFd, const std::vector<Voce> &voci, const std::vector<struct stat> &fatti)
+{
+    for (size_t i = 0; i < fatti.size(); ++i) {
+        const QByteArray nome = QFile::encodeName(voci[i].nome);
+        struct stat ora;
+        if (::fstatat(folderFd, nome.constData(), &ora, AT_SYMLINK_NOFOLLOW) == 0 && ora.st_dev == fatti[i].st_dev
+            && ora.st_ino == fatti[i].st_ino)
+            ::unlinkat(folderFd, nome.constData(), 0);
     }
-    for (int i = 0; i < targets.size(); ++i) {
-        if (const FileWrite::Result fatto = written[size_t(i)]->commit(); !fatto) {
-            setError(error, nonEstratta(nomeFile(targets.at(i)), fatto));
-            // This one too: its rename may have been done before the folder's sync failed.
-            for (int j = i; j >= 0; --j) {
-                const QByteArray target = QFile::encodeName(targets.at(j));
-                if (vecchi.at(j).isEmpty())
-                    ::unlink(target.constData());
-                else
-                    std::rename(QFile::encodeName(vecchi.at(j)).constData(), target.constData());
-            }
-            (void)FileWrite::sync(folder);
+}
+
+} // namespace
+
+bool unzipAt(const QString &archive, int folderFd, const QStringList &expected, QStringList *extracted,
+             QString *error)
+{
+    if (extracted)
+        extracted->clear();
+    if (error)
+        error->clear();
+    std::unique_ptr<zip_t, ZipCloser> za(apriPerEstrarre(archive, error));
+    if (!za)
+        return false;
+    std::vector<Voce> voci;
+    if (!vociAttese(za.get(), archive, expected, &voci, error))
+        return false;
+    std::vector<struct stat> fatti;
+    for (const Voce &voce : voci) {
+        struct stat fatto;
+        if (!estraiVoce(za.get(), voce, folderFd, &fatto, error)) {
+            rimuoviFatti(folderFd, voci, fatti);
             return false;
         }
+        fatti.push_back(fatto);
+    }
+    // The new names on the disk too. A folder that cannot be synced keeps them all the same.
+    if (!voci.empty() && ::fsync(folderFd) != 0 && errno != EINVAL && errno != EBADF) {
+        const FileWrite::Result synced = FileWrite::Result::fromErrno(errno);
+        rimuoviFatti(folderFd, voci, fatti);
+        setError(error, nonEstratta(voci.front().nome, synced));
+        return false;
     }
     if (extracted)
-        *extracted = targets;
+        for (const Voce &voce : voci)
+            *extracted << voce.nome;
     return true;
+}
+
+bool unzip(const QString &archive, const QString &folder, const QStringList &expected, QStringList *extracted,
+           QString *error)
+{
+    if (extracted)
+        extracted->clear();
+    // A descriptor only to name the folder by: one that may be written but not read takes the files as well.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, errno == ENOENT || errno == ENOTDIR
+                            ? QStringLiteral("Impossibile trovare il percorso '%1'.").arg(folder)
+                            : QStringLiteral("Impossibile aprire la cartella '%1': %2.")
+                                  .arg(folder, FileWrite::Result::fromErrno(errno).description()));
+        return false;
+    }
+    QStringList nomi;
+    const bool ok = unzipAt(archive, fd, expected, &nomi, error);
+    ::close(fd);
+    if (ok && extracted)
+        for (const QString &nome : std::as_const(nomi))
+            *extracted << folder + QLatin1Char('/') + nome;
+    return ok;
 }
 
 }

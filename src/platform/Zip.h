@@ -20,18 +20,20 @@ bool zipFiles(const QStringList &files, const QString &archive, qint64 maxSize =
 // The same, each file stored under the entry name at the same place of entryNames.
 bool zipFilesAs(const QStringList &files, const QStringList &entryNames, const QString &archive, qint64 maxSize = 0,
                 QString *error = nullptr);
-// Unpacks into the existing `folder` the entries whose names are in `expected` (ignoring case);
-// each lands under the spelling given in `expected`. An expected entry that the archive marks as a
-// symbolic link, a folder or anything but a plain file refuses the archive, and so does an empty file.
-// Every file is written completely into a work file and synced, and the files take their names only when
-// all of them were read without error; a file they replace keeps a second name (a hard link) until all
-// are in place (a folder that takes none refuses the replace), and a rename refused midway puts back
-// those already done. So a failure (not a readable archive, an unsafe entry name, two entries for one
-// name, a damaged entry, a refused rename) replaces nothing, and *error says why in Italian, naming the
-// entry at fault. *extracted gets the paths written (empty when no expected entry was there, which is
-// not a failure).
+// Unpacks into the existing `folder` the entries whose names are in `expected` (ignoring case); each lands
+// under the spelling given in `expected`, as a new file: a file already standing under that name is never
+// replaced, it refuses the archive. An expected entry that the archive marks as a symbolic link, a folder or
+// anything but a plain file refuses the archive, and so does a name found twice. Every file is written whole
+// and synced. A failure (not a readable archive, an unsafe entry name, two entries for one name, a damaged
+// entry, a full disk) leaves none of the files this call made, and *error says why in Italian, naming the
+// entry at fault. *extracted gets the paths written (empty when no expected entry was there, which is not a
+// failure).
 bool unzip(const QString &archive, const QString &folder, const QStringList &expected,
            QStringList *extracted = nullptr, QString *error = nullptr);
+// The same into the folder open as folderFd (reached only through it, whatever its name stands for
+// meanwhile); *extracted gets the names written.
+bool unzipAt(const QString &archive, int folderFd, const QStringList &expected, QStringList *extracted = nullptr,
+             QString *error = nullptr);
 
 // The names of the archive's entries, as stored; false when it cannot be read.
 bool entryNames(const QString &archive, QStringList *names, QString *error = nullptr);

@@ -14,6 +14,7 @@
 #include "platform/Encoding.h"
 #include "platform/EngineFiles.h"
 #include "platform/FileWrite.h"
+#include "platform/HeldFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/Zip.h"
 #include "shell/Avvio.h"
@@ -36,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -156,14 +158,39 @@ EsitoArchivio NonTenuta(const ExclusiveHold &esclusiva, QString *motivo)
     return EsitoArchivio::Fallito;
 }
 
-// Removes a folder of the program's own: a link found under its name goes itself, so that no file is ever
-// deleted through it (removeRecursively does not follow the links inside, only one given as the folder).
-bool RimuoviCartellaPropria(const QString &cartella)
+const QString NonModificata = QStringLiteral("La base dati corrente non è stata modificata.");
+
+// What tells that a file was written, replaced or removed: its identity, size and times.
+struct Impronta {
+    bool esiste = false;
+    struct stat st {};
+    bool operator==(const Impronta &o) const
+    {
+        return esiste == o.esiste
+               && (!esiste
+                   || (st.st_dev == o.st.st_dev && st.st_ino == o.st.st_ino && st.st_size == o.st.st_size
+                       && st.st_mtim.tv_sec == o.st.st_mtim.tv_sec && st.st_mtim.tv_nsec == o.st.st_mtim.tv_nsec
+                       && st.st_ctim.tv_sec == o.st.st_ctim.tv_sec && st.st_ctim.tv_nsec == o.st.st_ctim.tv_nsec));
+    }
+};
+
+// The database and the files that carry its last writes, as they stand.
+QList<Impronta> ImprontaBaseDati(const QString &percorso)
 {
-    const QFileInfo info(cartella);
-    if (info.isSymLink())
-        return QFile::remove(cartella);
-    return QDir(cartella).removeRecursively();
+    QList<Impronta> impronte;
+    for (const char *suffisso : {"", "-journal", "-wal"}) {
+        Impronta i;
+        i.esiste = ::lstat(QFile::encodeName(percorso + QLatin1String(suffisso)).constData(), &i.st) == 0;
+        impronte << i;
+    }
+    return impronte;
+}
+
+// A failure of the restore for the window's error path; one that left the database as it was says so.
+[[noreturn]] void Fallimento(int numero, const QString &descrizione, bool nonModificata)
+{
+    const QString testo = descrizione.isEmpty() ? RuntimeError::descriptionOf(numero) : descrizione;
+    throw RuntimeError(numero, nonModificata ? testo + crlf + NonModificata : testo);
 }
 
 void CreaCartella(const QString &cartella)
@@ -289,30 +316,28 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
     if (tenuta.esito() == DbErr::FileInUse)
         return EsitoArchivio::InUso;
 
-    const QString dbUnzip = cartellaProgramma + QStringLiteral("/DBUnzip");
-    // Leftovers of an earlier run must never be taken for this archive's content.
-    if (!RimuoviCartellaPropria(dbUnzip))
-        throw RuntimeError(RuntimeError::PermissionDenied,
-                           RuntimeError::descriptionOf(RuntimeError::PermissionDenied) + QStringLiteral(" '%1'").arg(dbUnzip));
-    CreaCartella(dbUnzip);
+    // Leftovers of an earlier run must never be taken for this archive's content. The folder is held by its
+    // descriptor, never reached through its name again, and goes whatever the outcome.
+    HeldFolder dbUnzip(cartellaProgramma, QStringLiteral("DBUnzip"));
+    if (!dbUnzip.isValid())
+        Fallimento(dbUnzip.result().number(),
+                   dbUnzip.result().description() + QStringLiteral(" '%1'").arg(dbUnzip.displayPath()), true);
 
     // Only the database's own file is taken from the archive, and only a sound database of ours.
     const QString nome = QFileInfo(percorsoDB).fileName();
     QStringList estratti;
     QString errore;
-    if (nome.isEmpty() || !Zip::unzip(archivio, dbUnzip, {nome}, &estratti, &errore) || estratti.isEmpty()) {
+    if (nome.isEmpty() || !Zip::unzipAt(archivio, dbUnzip.handle(), {nome}, &estratti, &errore) || estratti.isEmpty()) {
         if (motivo)
             *motivo = !errore.isEmpty() ? errore
                                         : QStringLiteral("L'archivio '%1' non contiene il file '%2'.")
                                               .arg(QFileInfo(archivio).fileName(), nome);
         return EsitoArchivio::Fallito;
     }
-    const QString estratto = estratti.first();
+    const QString estratto = dbUnzip.filePath(estratti.first());
     QString rifiuto;
     if (!GiornaleDiRollback(estratto, chiave, &rifiuto) || !VerificaBaseDati(estratto, chiave, &rifiuto)
         || !StrutturaDelProgramma(estratto, chiave, &rifiuto)) {
-        for (const char *suffisso : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(estratto + QLatin1String(suffisso));
         if (motivo)
             *motivo = rifiuto;
         return EsitoArchivio::Fallito;
@@ -321,21 +346,32 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
     QString copia;
     if (conservaCopia && QFileInfo(percorsoDB).isFile()) {
         const QString backupDB = cartellaProgramma + QStringLiteral("/BackupDB");
-        CreaCartella(backupDB);
+        try {
+            CreaCartella(backupDB);
+        } catch (const RuntimeError &e) {
+            Fallimento(e.number(), e.description(), true);
+        }
         copia = backupDB + QLatin1Char('/') + nome;
+        // A BackupDB that leads to the database's own folder would have the copy take the database's place (and
+        // the restore's own hold found on it be taken for another workstation's).
+        const QFileInfo cartellaCopia(backupDB);
+        if (cartellaCopia.canonicalFilePath() == QFileInfo(QFileInfo(percorsoDB).absolutePath()).canonicalFilePath())
+            Fallimento(RuntimeError::PathFileAccessError,
+                       QStringLiteral("La cartella '%1' è quella della base dati: la copia ne prenderebbe il posto.")
+                           .arg(backupDB),
+                       true);
     }
+    const QList<Impronta> prima = ImprontaBaseDati(percorsoDB);
     QString descrizione;
     const int numero = RipristinaConsistenteDB(estratto, tenuta, &descrizione, copia);
-    if (numero == DbErr::FileInUse) {
-        RimuoviCartellaPropria(dbUnzip);
-        return EsitoArchivio::InUso;
+    if (numero != 0) {
+        const bool nonModificata = ImprontaBaseDati(percorsoDB) == prima;
+        if (numero == DbErr::FileInUse && nonModificata)
+            return EsitoArchivio::InUso;
+        Fallimento(numero, descrizione, nonModificata);
     }
-    if (numero != 0)
-        throw RuntimeError(numero, descrizione);
-    Elimina(estratto);
-    if (!QDir().rmdir(dbUnzip))
-        throw RuntimeError(RuntimeError::PermissionDenied,
-                           RuntimeError::descriptionOf(RuntimeError::PermissionDenied) + QStringLiteral(" '%1'").arg(dbUnzip));
+    if (const FileWrite::Result rimossa = dbUnzip.remove(); !rimossa)
+        throw RuntimeError(rimossa.number(), rimossa.description() + QStringLiteral(" '%1'").arg(dbUnzip.displayPath()));
     return EsitoArchivio::Riuscito;
 }
 
@@ -621,14 +657,13 @@ void frmBackup::cmdConfermaZip_Click()
                                                    optAll->isChecked(), &motivo);
         Hourglass::set(false);
         if (esito == EsitoArchivio::InUso)
-            MessageBox::show(MessaggioInUso(QStringLiteral("il recupero")), MsgButtons::Ok, MsgIcon::Critical);
+            MessageBox::show(MessaggioInUso(QStringLiteral("il recupero")) + crlf + NonModificata, MsgButtons::Ok,
+                             MsgIcon::Critical);
         else if (esito == EsitoArchivio::Riuscito)
             MessageBox::show(QStringLiteral("Recupero eseguito con successo"), MsgButtons::Ok, MsgIcon::Information);
-        else if (motivo.isEmpty())
-            MessageBox::show(QStringLiteral("Recupero fallito"), MsgButtons::Ok, MsgIcon::Critical);
         else
-            MessageBox::show(QStringLiteral("Recupero fallito") + crlf + motivo + crlf
-                                 + QStringLiteral("La base dati corrente non è stata modificata."),
+            MessageBox::show(QStringLiteral("Recupero fallito") + crlf + (motivo.isEmpty() ? QString() : motivo + crlf)
+                                 + NonModificata,
                              MsgButtons::Ok, MsgIcon::Critical);
         cmdConfermaZip->setEnabled(true);
         cmdEsci_1->setEnabled(true);

@@ -52,8 +52,12 @@ EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, 
 
 // Puts the database back from archivio through the sub-folder DBUnzip of cartellaProgramma;
 // conservaCopia keeps a copy of the replaced database in BackupDB (the file as it is, with its journals,
-// when it cannot be read to the end or with the key). A link found under DBUnzip's name is removed, never
-// followed; BackupDB may be a link the user made, since the restore only writes into it. The database is
+// when it cannot be read to the end or with the key). DBUnzip is made new for this user alone and reached
+// only through its descriptor (HeldFolder), so that another user of the folder who puts a link under its
+// name, before or during the restore, never has a file removed or written through it; it goes, with
+// everything in it, whatever the outcome. BackupDB may be a link the user made, since the restore only
+// writes into it, but not one to the database's own folder. Every refusal that left the database as it was
+// says so (Fallito and InUso always do; a thrown error says it in its description). The database is
 // held exclusively from the first check until the new content stands in it (InUso while another connection
 // has it open; Fallito, with the reason, when its folder refuses the lock itself), so that a writer elsewhere
 // waits, or is refused as busy, and never commits work that the restore then drops. Only an entry of the

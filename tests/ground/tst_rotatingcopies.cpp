@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include <sqlite3.h>
 
 namespace {
@@ -100,6 +102,7 @@ private slots:
     void quattroUscite();
     void markerMaiuscoloEFileEstraneo();
     void copiaFallitaLasciaIlMarker();
+    void cartellaSenzaLettura();
     void chiaveErrata();
     void databaseOccupato();
     void copiaDiDatabaseOccupato_data();
@@ -236,6 +239,44 @@ void tst_RotatingCopies::copiaFallitaLasciaIlMarker()
     QCOMPARE(UiScript::lastBox().text, QStringLiteral("Errore  53 -> Impossibile trovare il file"));
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Exclamation);
     QVERIFY(!Hourglass::isBusy());
+}
+
+// A program folder that may be written but not read: the marker cannot be found, so the exit says so, naming
+// the folder, and writes nothing, instead of writing backup.001 over the copy of the exit before.
+void tst_RotatingCopies::cartellaSenzaLettura()
+{
+    TestProgramFolder pf;
+    const QString cartella = pf.path();
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    for (int i = 1; i <= 2; ++i) {
+        creaDB(db, i);
+        QVERIFY(CopiaDiRiserva(cartella, db, kChiave));
+    }
+    creaDB(db, 3);
+    const QByteArray nome = QFile::encodeName(cartella);
+    const int esito = runAsOrdinaryUser(cartella, [&] {
+        if (::chmod(nome.constData(), 0300) != 0)
+            return 3;
+        UiScript::clear();
+        const bool scritta = CopiaDiRiserva(cartella, db, kChiave);
+        ::chmod(nome.constData(), 0700);
+        const QString atteso =
+            QStringLiteral("Errore  75 -> Impossibile elencare i file della cartella '%1': Autorizzazione negata.")
+                .arg(cartella);
+        if (UiScript::boxes().size() != 1 || UiScript::lastBox().text != atteso
+            || UiScript::lastBox().title != QStringLiteral("Errore nella copia di riserva")) {
+            qWarning() << UiScript::boxes().size() << (UiScript::boxes().isEmpty() ? QString() : UiScript::lastBox().text);
+            return 2;
+        }
+        return scritta ? 1 : 0;
+    });
+    ::chmod(nome.constData(), 0700);
+    QCOMPARE(esito, 0);
+    QCOMPARE(marker(cartella), QStringList{"002.lst"});
+    QCOMPARE(righe(pf.file("backup.001")), 1);
+    QCOMPARE(righe(pf.file("backup.002")), 2);
+    QVERIFY(!QFile::exists(pf.file("backup.003")));
+    QCOMPARE(QDir(cartella).entryList({QStringLiteral(".karvelos-*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void tst_RotatingCopies::chiaveErrata()

@@ -51,44 +51,6 @@ extern "C" int fsync(int fd)
 
 namespace {
 
-// The rename that is refused: the failAt-th onto a name under renameFolder, once.
-std::mutex renameLock;
-QByteArray renameFolder;
-int renameFailAt = 0;
-int renameCount = 0;
-
-}
-
-extern "C" int rename(const char *from, const char *to)
-{
-    {
-        const std::lock_guard<std::mutex> hold(renameLock);
-        if (!renameFolder.isEmpty() && QByteArray(to).startsWith(renameFolder) && ++renameCount == renameFailAt) {
-            errno = EACCES;
-            return -1;
-        }
-    }
-#ifdef SYS_renameat
-    return int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
-#else
-    return int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
-#endif
-}
-
-// A folder that takes no hard links, while linksRefused.
-bool linksRefused = false;
-
-extern "C" int link(const char *from, const char *to)
-{
-    if (linksRefused) {
-        errno = EPERM;
-        return -1;
-    }
-    return int(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
-}
-
-namespace {
-
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -139,8 +101,11 @@ private slots:
     void corruptArchive();
     void failedZipKeepsOldArchive();
     void unzipOnFullDisk();
-    void refusedRenamePutsBack_data();
-    void refusedRenamePutsBack();
+    void failedUnzipLeavesNothing_data();
+    void failedUnzipLeavesNothing();
+    void nameTwice_data();
+    void nameTwice();
+    void heldFolder();
     void maxSize();
     void lockedWorkFiles_data();
     void lockedWorkFiles();
@@ -276,7 +241,7 @@ void tst_Zip::failedZipKeepsOldArchive()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-// An entry that does not fit on the disk: the file of its name stays as it was, and the reason is told.
+// An entry that does not fit on the disk: nothing is left of it, and the reason is told.
 void tst_Zip::unzipOnFullDisk()
 {
     QTemporaryDir dir;
@@ -284,7 +249,6 @@ void tst_Zip::unzipOnFullDisk()
     const QString archive = dir.filePath("KARVELOS.zip");
     QVERIFY(Zip::zipFiles({dir.filePath("KARVELOS.mdb")}, archive));
     QDir(dir.path()).mkdir("out");
-    writeFile(dir.filePath("out/KARVELOS.mdb"), "vecchio");
 
     QString error;
     QStringList extracted;
@@ -296,54 +260,106 @@ void tst_Zip::unzipOnFullDisk()
     QVERIFY(!unzipped);
     QVERIFY(extracted.isEmpty());
     QCOMPARE(error, QStringLiteral("La voce 'KARVELOS.mdb' dell'archivio non può essere estratta: Disco pieno."));
-    QCOMPARE(readAll(dir.filePath("out/KARVELOS.mdb")), QByteArray("vecchio"));
-    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"KARVELOS.mdb"});
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-// A rename refused once the files take their names: those already replaced get their old content back, a
-// new name goes again, and the reason names the file.
-void tst_Zip::refusedRenamePutsBack_data()
+// An entry refused after others were written: none of the files this unpacking made stays, and a file that
+// stood under an entry's name before is never replaced.
+void tst_Zip::failedUnzipLeavesNothing_data()
 {
-    QTest::addColumn<int>("failAt"); // 0: the old file cannot keep a second name, and nothing is renamed
-    QTest::newRow("first") << 1;
-    QTest::newRow("second") << 2;
-    QTest::newRow("last") << 3;
-    QTest::newRow("no hard links") << 0;
+    QTest::addColumn<QString>("failing"); // the entry that cannot be written
+    QTest::addColumn<bool>("alreadyThere"); // true: a file of that name stands in the folder; false: too large
+    QTest::newRow("first too large") << "a.txt" << false;
+    QTest::newRow("second too large") << "b.txt" << false;
+    QTest::newRow("last too large") << "c.txt" << false;
+    QTest::newRow("second already there") << "b.txt" << true;
+    QTest::newRow("last already there") << "c.txt" << true;
 }
 
-void tst_Zip::refusedRenamePutsBack()
+void tst_Zip::failedUnzipLeavesNothing()
 {
-    QFETCH(int, failAt);
-    linksRefused = failAt == 0;
+    QFETCH(QString, failing);
+    QFETCH(bool, alreadyThere);
     QTemporaryDir dir;
-    const QString archive = dir.filePath("a.zip");
-    rawArchive(archive, {{"a.txt", "nuovo a"}, {"b.txt", "nuovo b"}, {"c.txt", "nuovo c"}});
     QDir(dir.path()).mkdir("out");
-    writeFile(dir.filePath("out/a.txt"), "vecchio a");
-    writeFile(dir.filePath("out/c.txt"), "vecchio c");
+    QList<QPair<QByteArray, QByteArray>> entries;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        entries.append({name, name == failing && !alreadyThere ? randomBytes(20000) : QByteArray("nuovo ") + name});
+    const QString archive = dir.filePath("a.zip");
+    rawArchive(archive, entries);
+    if (alreadyThere)
+        writeFile(dir.filePath("out/" + failing), "vecchio");
 
     QString error;
     QStringList extracted;
     bool unzipped;
     {
-        const std::lock_guard<std::mutex> hold(renameLock);
-        renameFolder = QFile::encodeName(dir.filePath("out/"));
-        renameFailAt = failAt;
-        renameCount = 0;
+        const FileSizeLimit limit(8192);
+        unzipped = Zip::unzip(archive, dir.filePath("out"), {"a.txt", "b.txt", "c.txt"}, &extracted, &error);
     }
-    unzipped = Zip::unzip(archive, dir.filePath("out"), {"a.txt", "b.txt", "c.txt"}, &extracted, &error);
-    {
-        const std::lock_guard<std::mutex> hold(renameLock);
-        renameFolder.clear();
-    }
-    linksRefused = false;
     QVERIFY(!unzipped);
     QVERIFY(extracted.isEmpty());
-    QCOMPARE(error, QStringLiteral("La voce '%1' dell'archivio non può essere estratta: Autorizzazione negata.")
-                        .arg(QStringList{"a.txt", "a.txt", "b.txt", "c.txt"}.at(failAt)));
-    QCOMPARE(readAll(dir.filePath("out/a.txt")), QByteArray("vecchio a"));
-    QCOMPARE(readAll(dir.filePath("out/c.txt")), QByteArray("vecchio c"));
-    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"a.txt", "c.txt"}));
+    QCOMPARE(error, alreadyThere ? QStringLiteral("La voce '%1' dell'archivio non può essere estratta: un file con "
+                                                  "quel nome esiste già.")
+                                       .arg(failing)
+                                 : QStringLiteral("La voce '%1' dell'archivio non può essere estratta: Disco pieno.")
+                                       .arg(failing));
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden),
+             alreadyThere ? QStringList{failing} : QStringList());
+    if (alreadyThere)
+        QCOMPARE(readAll(dir.filePath("out/" + failing)), QByteArray("vecchio"));
+}
+
+// One name twice in an archive: which of the two is meant cannot be known, so the archive is refused by
+// that name, whether the two are spelt alike (which libzip itself finds) or in other letter cases.
+void tst_Zip::nameTwice_data()
+{
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("same spelling") << QByteArray("KARVELOS.mdb") << "KARVELOS.mdb";
+    QTest::newRow("other case") << QByteArray("karvelos.MDB") << "karvelos.MDB";
+}
+
+void tst_Zip::nameTwice()
+{
+    QFETCH(QByteArray, second);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("out");
+    const QString archive = dir.filePath("dup.zip");
+    // libzip writes no name twice: the second is written under a name of the same length and changed after.
+    const QByteArray placeholder = QByteArray("XARVELOS.mdb").left(second.size());
+    rawArchive(archive, {{"KARVELOS.mdb", "primo"}, {placeholder, "secondo"}});
+    writeFile(archive, readAll(archive).replace(placeholder, second));
+    QString error;
+    QVERIFY(!Zip::unzip(archive, dir.filePath("out"), {"KARVELOS.mdb"}, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("L'archivio 'dup.zip' contiene due volte la voce '%1'.").arg(named));
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Unpacked through a folder's descriptor, the files land in that folder even when its name has been
+// swapped meanwhile for a link to another one, which keeps its files and takes none.
+void tst_Zip::heldFolder()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("out");
+    QDir(dir.path()).mkdir("other");
+    writeFile(dir.filePath("other/KARVELOS.mdb"), "altrui");
+    const QString archive = dir.filePath("a.zip");
+    rawArchive(archive, {{"KARVELOS.mdb", "nuovo"}});
+    const int fd = ::open(QFile::encodeName(dir.filePath("out")).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    QVERIFY(QDir(dir.path()).rename("out", "moved"));
+    QVERIFY(QFile::link(dir.filePath("other"), dir.filePath("out")));
+    QStringList extracted;
+    QString error;
+    const bool unzipped = Zip::unzipAt(archive, fd, {"KARVELOS.mdb"}, &extracted, &error);
+    ::close(fd);
+    QVERIFY2(unzipped, qPrintable(error));
+    QCOMPARE(extracted, QStringList{"KARVELOS.mdb"});
+    QCOMPARE(readAll(dir.filePath("moved/KARVELOS.mdb")), QByteArray("nuovo"));
+    QCOMPARE(readAll(dir.filePath("other/KARVELOS.mdb")), QByteArray("altrui"));
+    QCOMPARE(QDir(dir.filePath("other")).entryList(QDir::Files | QDir::Hidden), QStringList{"KARVELOS.mdb"});
 }
 
 void tst_Zip::maxSize()
@@ -355,9 +371,9 @@ void tst_Zip::maxSize()
     QVERIFY(Zip::zipFiles({dir.filePath("a.mdb")}, dir.filePath("a.zip"), 1400000));
 }
 
-// The archive and the unpacked files are made in locked work files: on NFS, which locks only files open
-// for writing, both go through; where no lock can be had, no archive is made and the reason is given,
-// while the unpacked files, replaced as any file is, still go through.
+// The archive is made in a locked work file: on NFS, which locks only files open
+// for writing, it goes through; where no lock can be had, no archive is made and the reason is given,
+// while unpacking, which makes its files as new ones, still goes through.
 void tst_Zip::lockedWorkFiles_data()
 {
     QTest::addColumn<int>("kind");

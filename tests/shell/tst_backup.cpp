@@ -27,10 +27,67 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <zip.h>
+
+namespace {
+
+// What another user of the program folder does once, just before the call named is given the name named:
+// DBUnzip is renamed away and a link to a folder of the restorer's put under its name.
+struct Scambio {
+    std::mutex lock;
+    QByteArray cartella; // the program folder; empty: nothing to do
+    QByteArray bersaglio;
+    QByteArray chiamata;
+    QByteArray nome;
+    bool fatto = false;
+};
+Scambio scambio;
+
+void forseScambia(const char *chiamata, const char *percorso)
+{
+    const std::lock_guard<std::mutex> hold(scambio.lock);
+    if (scambio.cartella.isEmpty() || scambio.fatto || scambio.chiamata != chiamata)
+        return;
+    const char *nome = std::strrchr(percorso, '/');
+    if (scambio.nome != (nome ? nome + 1 : percorso))
+        return;
+    scambio.fatto = true;
+    const QByteArray dbUnzip = scambio.cartella + "/DBUnzip";
+    if (::rename(dbUnzip.constData(), (scambio.cartella + "/DBUnzip.spostata").constData()) != 0
+        || ::symlink(scambio.bersaglio.constData(), dbUnzip.constData()) != 0)
+        qFatal("the swap failed");
+}
+
+}
+
+extern "C" int openat(int cartella, const char *percorso, int flags, ...)
+{
+    mode_t modo = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list argomenti;
+        va_start(argomenti, flags);
+        modo = mode_t(va_arg(argomenti, int));
+        va_end(argomenti);
+    }
+    forseScambia("openat", percorso);
+    return int(::syscall(SYS_openat, cartella, percorso, flags, modo));
+}
+
+extern "C" int unlinkat(int cartella, const char *percorso, int flags)
+{
+    forseScambia("unlinkat", percorso);
+    return int(::syscall(SYS_unlinkat, cartella, percorso, flags));
+}
 
 namespace {
 
@@ -159,6 +216,9 @@ QString messaggioInUso(const QString &operazione)
         .arg(operazione);
 }
 
+// The last line of every refusal of a restore that left the database as it was.
+const QString nonModificata = QStringLiteral("La base dati corrente non è stata modificata.");
+
 // A database of the program's schema with the given key, as bytes.
 QByteArray baseDatiCon(const QString &chiave)
 {
@@ -226,6 +286,11 @@ private slots:
     void recupero();
     void recuperoFallito_data();
     void recuperoFallito();
+    void cartellaScambiata_data();
+    void cartellaScambiata();
+    void copiaSenzaSpazio();
+    void backupDBVersoLaBaseDati();
+    void backupInCartellaSenzaLettura();
     void recuperoStruttura_data();
     void recuperoStruttura();
     void giornaleDiRollback_data();
@@ -605,6 +670,8 @@ void tst_Backup::recuperoFallito_data()
                                           << "La voce 'KARVELOS.mdb/' dell'archivio è una cartella.";
     QTest::newRow("voce con cartella") << QByteArray("sub/KARVELOS.mdb") << "estraneo"
                                        << "La voce 'sub/KARVELOS.mdb' dell'archivio non è un semplice nome di file.";
+    QTest::newRow("base dati due volte") << QByteArray("KARVELOS.mdb") << "doppia"
+                                         << "L'archivio 'arrivato.zip' contiene due volte la voce 'KARVELOS.mdb'.";
     QTest::newRow("altro nome") << QByteArray("Altro.mdb") << "estraneo"
                                 << "L'archivio 'arrivato.zip' non contiene il file 'KARVELOS.mdb'.";
     QTest::newRow("collegamento simbolico") << QByteArray("KARVELOS.mdb") << "link"
@@ -663,6 +730,22 @@ void tst_Backup::recuperoFallito()
         QVERIFY(dove > 0);
         archiviato[dove + 10] = char(archiviato.at(dove + 10) ^ 0x01);
         inst.pf.writeBytes(QStringLiteral("arrivato.zip"), archiviato);
+    } else if (contenuto == QLatin1String("doppia")) {
+        // libzip writes no name twice: the second is written under another of the same length, changed after.
+        int code = 0;
+        zip_t *za = zip_open(QFile::encodeName(archivio).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        QVERIFY(za);
+        for (const QByteArray &voceScritta : {voce, QByteArray("XARVELOS.mdb")}) {
+            const QByteArray db = bytesOf(inst.db);
+            char *copia = static_cast<char *>(malloc(size_t(db.size())));
+            memcpy(copia, db.constData(), size_t(db.size()));
+            QVERIFY(zip_file_add(za, voceScritta.constData(), zip_source_buffer(za, copia, zip_uint64_t(db.size()), 1),
+                                 ZIP_FL_ENC_RAW)
+                    >= 0);
+        }
+        QCOMPARE(zip_close(za), 0);
+        inst.pf.writeBytes(QStringLiteral("arrivato.zip"),
+                           bytesOf(archivio).replace(QByteArray("XARVELOS.mdb"), voce));
     } else if (contenuto == QLatin1String("zeri")) {
         archivioGrezzo(archivio, voce, QByteArray(4 * 1024 * 1024, 0));
     } else {
@@ -688,10 +771,180 @@ void tst_Backup::recuperoFallito()
     QCOMPARE(bytesOf(inst.db), prima);
     QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("Altro.mdb"))));
     QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"))));
-    QVERIFY(!QFile::exists(inst.pf.file(QStringLiteral("DBUnzip/KARVELOS.mdb"))));
+    // Nothing of the unpacking is left, not even the empty folder.
+    QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
     QVERIFY(f->isVisible());
     chiudi(f);
     QCOMPARE(inst.operatori(), 1);
+}
+
+// Another user of a shared program folder swaps DBUnzip for a link to a folder of the restorer's, at each
+// moment the restore works on it: the restore goes on in its own folder, and the link's target keeps its
+// files and takes none.
+void tst_Backup::cartellaScambiata_data()
+{
+    QTest::addColumn<bool>("rimasuglio"); // a DBUnzip left by an earlier run stands there
+    QTest::addColumn<QByteArray>("chiamata");
+    QTest::addColumn<QByteArray>("nome");
+    QTest::newRow("prima di svuotare la cartella rimasta") << true << QByteArray("openat") << QByteArray("DBUnzip");
+    QTest::newRow("prima di togliere il file rimasto") << true << QByteArray("unlinkat") << QByteArray("KARVELOS.mdb");
+    QTest::newRow("dopo averla creata") << false << QByteArray("openat") << QByteArray("DBUnzip");
+    QTest::newRow("durante l'estrazione") << false << QByteArray("openat") << QByteArray("KARVELOS.mdb");
+    QTest::newRow("prima di rimuoverla") << false << QByteArray("unlinkat") << QByteArray("DBUnzip");
+}
+
+void tst_Backup::cartellaScambiata()
+{
+    QFETCH(bool, rimasuglio);
+    QFETCH(QByteArray, chiamata);
+    QFETCH(QByteArray, nome);
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    const QStringList salvato = contenuto(inst.db);
+    backupIn(f, archivio);
+    CorsiDB.open(inst.db, TestDatabase::password());
+    CorsiDB.execute(QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 7, 'ALTRO')"));
+    CorsiDB.close();
+    if (rimasuglio) {
+        QDir(inst.pf.path()).mkdir(QStringLiteral("DBUnzip"));
+        inst.pf.write(QStringLiteral("DBUnzip/KARVELOS.mdb"), QStringLiteral("rimasuglio"));
+    }
+    // The restorer's own documents, one of them under the database's name.
+    QTemporaryDir documenti;
+    const QMap<QString, QByteArray> suoi{{QStringLiteral("Appunti.txt"), "appunti"},
+                                         {QStringLiteral("KARVELOS.mdb"), "un documento"}};
+    for (auto it = suoi.cbegin(); it != suoi.cend(); ++it) {
+        QFile file(documenti.filePath(it.key()));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+    }
+    {
+        const std::lock_guard<std::mutex> hold(scambio.lock);
+        scambio.cartella = QFile::encodeName(inst.pf.path());
+        scambio.bersaglio = QFile::encodeName(documenti.path());
+        scambio.chiamata = chiamata;
+        scambio.nome = nome;
+        scambio.fatto = false;
+    }
+    UiScript::clear();
+    restoreFrom(f, archivio, false);
+    bool fatto;
+    {
+        const std::lock_guard<std::mutex> hold(scambio.lock);
+        fatto = scambio.fatto;
+        scambio.cartella.clear();
+    }
+    QVERIFY(fatto);
+    QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero eseguito con successo"));
+    chiudi(f);
+    QCOMPARE(contenuto(inst.db), salvato);
+    QCOMPARE(QDir(documenti.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList(suoi.keys()));
+    for (auto it = suoi.cbegin(); it != suoi.cend(); ++it)
+        QCOMPARE(bytesOf(documenti.filePath(it.key())), it.value());
+    // What the other user moved away is empty, or holds only what stood in it before.
+    const QStringList spostati = QDir(inst.pf.file(QStringLiteral("DBUnzip.spostata")))
+                                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(spostati.isEmpty() || (rimasuglio && spostati == QStringList{QStringLiteral("KARVELOS.mdb")}),
+             qPrintable(spostati.join(QLatin1Char(','))));
+}
+
+// A kept copy that does not fit on the disk: the restore is refused saying that the database was not
+// changed, and nothing of it is left, neither in DBUnzip nor in BackupDB.
+void tst_Backup::copiaSenzaSpazio()
+{
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    backupIn(f, archivio);
+    chiudi(f);
+    // The live database grows well beyond the archived one.
+    CorsiDB.execute(QStringLiteral("CREATE TABLE Appunti (Testo TEXT)"));
+    for (int i = 0; i < 40; ++i)
+        CorsiDB.execute(QStringLiteral("INSERT INTO Appunti VALUES (hex(randomblob(16384)))"));
+    const qint64 archiviata = QFileInfo(archivio).size();
+    UiScript::clear();
+    f = apri();
+    QVERIFY(f);
+    const QByteArray prima = bytesOf(inst.db);
+    QVERIFY(prima.size() > 1024 * 1024);
+    {
+        // Room for the unpacked database, not for the copy of the live one.
+        const FileSizeLimit spazio(qMax(qint64(512 * 1024), 8 * archiviata));
+        QPointer<frmBackup> p(f);
+        restoreFrom(f, archivio, true);
+        QTRY_VERIFY(p.isNull());
+    }
+    QCOMPARE(UiScript::lastBox().text.split(QStringLiteral("\r\n")),
+             (QStringList{QStringLiteral("Errore 61"), QStringLiteral("Disco pieno"), nonModificata}));
+    QCOMPARE(bytesOf(inst.db), prima);
+    QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
+    QDirIterator tutti(inst.pf.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList lavoro;
+    while (tutti.hasNext())
+        if (const QString file = tutti.next(); file.contains(QStringLiteral(".karvelos-")))
+            lavoro << file;
+    QCOMPARE(lavoro, QStringList());
+    QCOMPARE(QDir(inst.pf.file(QStringLiteral("BackupDB"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A BackupDB that leads to the database's own folder would have the kept copy take the database's place: the
+// restore says so (the copy's lock would otherwise tell of another workstation that is not there), and the
+// database stays as it was.
+void tst_Backup::backupDBVersoLaBaseDati()
+{
+    Installazione inst;
+    const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    frmBackup *f = apri();
+    QVERIFY(f);
+    backupIn(f, archivio);
+    chiudi(f);
+    CorsiDB.execute(QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 7, 'ALTRO')"));
+    QVERIFY(QFile::link(QFileInfo(inst.db).absolutePath(), inst.pf.file(QStringLiteral("BackupDB"))));
+    UiScript::clear();
+    f = apri();
+    QVERIFY(f);
+    const QByteArray prima = bytesOf(inst.db);
+    QPointer<frmBackup> p(f);
+    restoreFrom(f, archivio, true);
+    QTRY_VERIFY(p.isNull());
+    const QStringList righe = UiScript::lastBox().text.split(QStringLiteral("\r\n"));
+    QCOMPARE(righe.size(), 3);
+    QCOMPARE(righe.at(0), QStringLiteral("Errore 75"));
+    QVERIFY2(righe.at(1).contains(QStringLiteral("è quella della base dati")), qPrintable(righe.at(1)));
+    QCOMPARE(righe.at(2), nonModificata);
+    QCOMPARE(bytesOf(inst.db), prima);
+    QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
+    QCOMPARE(inst.operatori(), 2);
+}
+
+// An archive written into a folder that may be written but not read (a drop box): written, and no work file
+// is left there, though none can be found by listing the folder.
+void tst_Backup::backupInCartellaSenzaLettura()
+{
+    Installazione inst;
+    CorsiDB.close();
+    const QString salva = inst.pf.file(QStringLiteral("Salva"));
+    QVERIFY(QDir().mkpath(salva));
+    const QByteArray nome = QFile::encodeName(salva);
+    const int esito = runAsOrdinaryUser(inst.pf.path(), [&] {
+        if (::chmod(nome.constData(), 0300) != 0)
+            return 3;
+        QString motivo;
+        const EsitoArchivio fatto = EseguiBackup(inst.db, TestDatabase::password().toUtf8(),
+                                                 salva + QStringLiteral("/KARVELOS.zip"), &motivo);
+        if (fatto != EsitoArchivio::Riuscito)
+            qWarning() << motivo;
+        return fatto == EsitoArchivio::Riuscito ? 0 : 1;
+    });
+    ::chmod(nome.constData(), 0700);
+    QCOMPARE(esito, 0);
+    QCOMPARE(QDir(salva).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("KARVELOS.zip")});
+    QTemporaryDir fuori;
+    QVERIFY(Zip::unzip(salva + QStringLiteral("/KARVELOS.zip"), fuori.path(), {QStringLiteral("KARVELOS.mdb")}));
+    QCOMPARE(contenuto(fuori.filePath(QStringLiteral("KARVELOS.mdb"))), contenuto(inst.db));
 }
 
 // An archived database is taken only with the program's tables and columns, or with the older structure
@@ -894,7 +1147,7 @@ void tst_Backup::recuperoStruttura()
         QCOMPARE(righeBox.at(2), QStringLiteral("La base dati corrente non è stata modificata."));
         QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
         QCOMPARE(bytesOf(inst.db), prima);
-        QCOMPARE(QDir(inst.pf.file(QStringLiteral("DBUnzip"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
         chiudi(f);
         QCOMPARE(inst.operatori(), 1);
         return;
@@ -1002,7 +1255,7 @@ void tst_Backup::altraPostazioneAperta()
     restoreFrom(f, archivio, true);
     QCOMPARE(UiScript::boxes().size(), 1);
     QCOMPARE(UiScript::lastBox().text,
-             messaggioInUso(QStringLiteral("il recupero")));
+             messaggioInUso(QStringLiteral("il recupero")) + QStringLiteral("\r\n") + nonModificata);
     QCOMPARE(bytesOf(inst.db), prima);
     QCOMPARE(bytesOf(archivio), archivioPrima);
     QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("BackupDB"))));
@@ -1089,7 +1342,8 @@ void tst_Backup::recuperoConBaseDatiTenutaDaAltroProgramma()
         UiScript::clear();
         restoreFrom(f, archivio, conservaCopia);
         QCOMPARE(UiScript::boxes().size(), 1);
-        QCOMPARE(UiScript::lastBox().text, messaggioInUso(QStringLiteral("il recupero")));
+        QCOMPARE(UiScript::lastBox().text,
+                 messaggioInUso(QStringLiteral("il recupero")) + QStringLiteral("\r\n") + nonModificata);
         QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
         QCOMPARE(bytesOf(inst.db + QStringLiteral("-journal")), giornale);
         QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("BackupDB"))));
