@@ -127,13 +127,19 @@ extern "C" int unlink(const char *path)
     const QByteArray name(path);
     const qsizetype at = name.lastIndexOf("/.karvelos-") + 1;
     if (watchRemovals && at > 0 && name.size() >= at + 21) {
-        ++removalsSeen;
         const QByteArray work = name.left(at + 21);
         const int fd = int(::syscall(SYS_openat, AT_FDCWD, work.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            removedUnlocked << QFile::decodeName(name);
+        const bool unlocked = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         if (fd >= 0)
             ::close(fd);
+        // Only what is really removed counts: a try at a side file that was never made removes nothing.
+        const int rc = int(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+        if (rc == 0) {
+            ++removalsSeen;
+            if (unlocked)
+                removedUnlocked << QFile::decodeName(name);
+        }
+        return rc;
     }
     return int(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
 }
