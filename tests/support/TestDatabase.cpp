@@ -9,8 +9,10 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -151,4 +153,20 @@ QStringList ValoriIlleggibili(const QWidget *finestra)
             nomi << w->objectName();
     }
     return nomi;
+}
+
+void PremiTasto(QWidget *w, Qt::Key tasto, Qt::KeyboardModifiers modificatori, bool tenuto)
+{
+    if (!tenuto) {
+        QTest::keyClick(w, tasto, modificatori);
+        return;
+    }
+    QTest::keyPress(w, tasto, modificatori);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent lasciato(QEvent::KeyRelease, tasto, modificatori, QString(), true);
+        QApplication::sendEvent(w, &lasciato);
+        QKeyEvent ripetuto(QEvent::KeyPress, tasto, modificatori, QString(), true);
+        QApplication::sendEvent(w, &ripetuto);
+    }
+    QTest::keyRelease(w, tasto, modificatori);
 }
