@@ -7,6 +7,7 @@
 #include "ground/Schema.h"
 #include "import/Anagrafiche.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -169,4 +170,23 @@ void PremiTasto(QWidget *w, Qt::Key tasto, Qt::KeyboardModifiers modificatori, b
         QApplication::sendEvent(w, &ripetuto);
     }
     QTest::keyRelease(w, tasto, modificatori);
+}
+
+QStringList UsciteDallaGriglia(QWidget *finestra, const char *griglia)
+{
+    auto *elenco = finestra->findChild<QAbstractItemView *>(QLatin1String(griglia));
+    if (!elenco || !QTest::qWaitForWindowExposed(finestra))
+        return {QStringLiteral("no grid shown")};
+    finestra->activateWindow();
+    const QModelIndex prima = elenco->model()->index(0, 0);
+    elenco->setCurrentIndex(prima);
+    QStringList uscite;
+    for (const Qt::Key tasto : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        elenco->setFocus();
+        QTest::keyClick(elenco, tasto, tasto == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        uscite.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    if (elenco->currentIndex() != prima)
+        uscite.append(QStringLiteral("row moved"));
+    return uscite;
 }
