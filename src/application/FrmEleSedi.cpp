@@ -39,6 +39,7 @@ FrmEleSedi::FrmEleSedi(QWidget *parent)
     carattere.setStyleHint(QFont::TypeWriter);
     carattere.setFixedPitch(true);
     lstSedi->setFont(carattere);
+    Kit::TastiElenco(lstSedi);
     layout->addWidget(lstSedi, 1);
     layout->addLayout(Kit::RigaConferma(this, cmdSele2, "cmdSele2", cmdEsci2, "cmdEsci2"));
     Kit::Adatta(this, QSize(640, 320), Kit::Bordo::Ridimensionabile);

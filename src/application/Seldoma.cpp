@@ -93,13 +93,9 @@ Seldoma::Seldoma(QWidget *parent)
     cmbProv = new QComboBox(this);
     cmbProv->setObjectName(QStringLiteral("cmbProv"));
 
-    grdDomande = new QTableWidget(0, 4, this);
-    grdDomande->setObjectName(QStringLiteral("grdDomande"));
-    grdDomande->setHorizontalHeaderLabels({QStringLiteral("n. domada"), QStringLiteral("progr. domanda"),
-                                           QStringLiteral("stampata"), QStringLiteral("trasmessa")});
-    grdDomande->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdDomande->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdDomande->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Return on a row confirms it, as a double click does.
+    grdDomande = Kit::Griglia(this, "grdDomande", {QStringLiteral("n. domada"), QStringLiteral("progr. domanda"),
+                                                   QStringLiteral("stampata"), QStringLiteral("trasmessa")});
     grdDomande->verticalHeader()->setVisible(false);
     grdDomande->horizontalHeader()->setStretchLastSection(true);
     // A selected row would otherwise turn every heading bold: the headings keep one look.
@@ -111,6 +107,9 @@ Seldoma::Seldoma(QWidget *parent)
     cmdInserisci->setObjectName(QStringLiteral("cmdInserisci"));
     cmdElimina = new QPushButton(QStringLiteral("Elimina Domanda"), this);
     cmdElimina->setObjectName(QStringLiteral("cmdElimina"));
+    // Pressed only when chosen: Return in the operator list must not ask the server for a number.
+    for (QPushButton *b : {cmdInserisci, cmdElimina})
+        b->setAutoDefault(false);
     cmdConfer = Kit::Pulsante(this, "cmdConfer", QStringLiteral("Seleziona la Domanda evidenziata nella griglia"));
     cmdAnnul = Kit::Pulsante(this, "cmdAnnul", QStringLiteral("Annulla"));
 

@@ -36,13 +36,9 @@ TabComu::TabComu(QWidget *parent)
     auto *didascalia = new QLabel(QStringLiteral("COMUNI ITALIANI"), this);
     didascalia->setObjectName(QStringLiteral("lblGrdComu"));
     didascalia->setAlignment(Qt::AlignCenter);
-    GrdComu = new QTableWidget(0, 4, this);
-    GrdComu->setObjectName(QStringLiteral("GrdComu"));
-    GrdComu->setHorizontalHeaderLabels(
-        {QStringLiteral("Cod. Istat"), QStringLiteral("Denominazione"), QStringLiteral("CAP"), QStringLiteral("Prov")});
-    GrdComu->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GrdComu->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GrdComu->setSelectionMode(QAbstractItemView::SingleSelection);
+    GrdComu = Kit::Griglia(this, "GrdComu",
+                           {QStringLiteral("Cod. Istat"), QStringLiteral("Denominazione"), QStringLiteral("CAP"),
+                            QStringLiteral("Prov")});
     GrdComu->verticalHeader()->setVisible(false);
     GrdComu->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 

@@ -42,6 +42,7 @@ EleCorsi::EleCorsi(QWidget *parent)
     lstAllCorsi = new QListWidget(this);
     lstAllCorsi->setObjectName(QStringLiteral("lstAllCorsi"));
     Kit::Incassa(lstAllCorsi);
+    Kit::TastiElenco(lstAllCorsi);
     layout->addWidget(lstAllCorsi, 1);
 
     QHBoxLayout *pulsanti = Kit::RigaConferma(this, cmdSele2, "cmdSele2", cmdEsci2, "cmdEsci2");

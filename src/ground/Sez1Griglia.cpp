@@ -90,12 +90,7 @@ ControlliPicker CostruisciPicker(QDialog *finestra, const QString &etichetta, co
     auto *lblTitolo = new QLabel(titolo, finestra);
     lblTitolo->setAlignment(Qt::AlignCenter);
     layout->addWidget(lblTitolo);
-    c.griglia = new QTableWidget(0, intestazioni.size(), finestra);
-    c.griglia->setObjectName(nomeGriglia);
-    c.griglia->setHorizontalHeaderLabels(intestazioni);
-    c.griglia->setSelectionBehavior(QAbstractItemView::SelectRows);
-    c.griglia->setSelectionMode(QAbstractItemView::SingleSelection);
-    c.griglia->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    c.griglia = Kit::Griglia(finestra, qPrintable(nomeGriglia), intestazioni);
     c.griglia->horizontalHeader()->setStretchLastSection(true);
     c.griglia->verticalHeader()->setVisible(false);
     layout->addWidget(c.griglia, 1);

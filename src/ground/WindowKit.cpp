@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
@@ -158,8 +159,7 @@ protected:
         if (evento->type() != QEvent::KeyPress)
             return false;
         const auto *tasto = static_cast<QKeyEvent *>(evento);
-        if ((tasto->key() != Qt::Key_Return && tasto->key() != Qt::Key_Enter)
-            || (tasto->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        if (tasto->key() != Qt::Key_Return && tasto->key() != Qt::Key_Enter)
             return false;
         auto *pulsante = qobject_cast<QAbstractButton *>(oggetto);
         if (!pulsante || !(qobject_cast<QPushButton *>(pulsante) || qobject_cast<QToolButton *>(pulsante)))
@@ -167,8 +167,33 @@ protected:
         if (pulsante->window()->focusWidget() != pulsante || !pulsante->isEnabled()
             || !(pulsante->focusPolicy() & Qt::TabFocus))
             return false;
-        if (!tasto->isAutoRepeat())
+        // Pressed once however long the key is held, and never with Ctrl, Shift or Alt: a push button of a
+        // dialog would take those too.
+        if (!tasto->isAutoRepeat() && (tasto->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
             pulsante->click();
+        return true;
+    }
+};
+
+// Return on a grid or list: a double click on its highlighted row. Qt would let the key go on to the
+// window's default button after activating the row.
+class InvioSullElenco : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *oggetto, QEvent *evento) override
+    {
+        if (evento->type() != QEvent::KeyPress)
+            return false;
+        const auto *tasto = static_cast<QKeyEvent *>(evento);
+        if (tasto->key() != Qt::Key_Return && tasto->key() != Qt::Key_Enter)
+            return false;
+        auto *elenco = static_cast<QAbstractItemView *>(oggetto);
+        const QModelIndex riga = elenco->currentIndex();
+        if (riga.isValid() && !tasto->isAutoRepeat() && (tasto->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+            emit elenco->doubleClicked(riga);
         return true;
     }
 };
@@ -345,6 +370,25 @@ QHBoxLayout *RigaConferma(QWidget *padre, QToolButton *&conferma, const char *no
     riga->addWidget(conferma);
     riga->addWidget(annulla);
     return riga;
+}
+
+QTableWidget *Griglia(QWidget *padre, const char *nome, const QStringList &intestazioni)
+{
+    auto *g = new QTableWidget(0, intestazioni.size(), padre);
+    g->setObjectName(QLatin1String(nome));
+    g->setHorizontalHeaderLabels(intestazioni);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    TastiElenco(g);
+    return g;
+}
+
+void TastiElenco(QAbstractItemView *elenco)
+{
+    // A table moves from cell to cell with Tab, round and round, and never lets the user out.
+    elenco->setTabKeyNavigation(false);
+    elenco->installEventFilter(new InvioSullElenco(elenco));
 }
 
 ModelloTestata ModelloDomanda()

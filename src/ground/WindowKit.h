@@ -11,8 +11,10 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
+class QAbstractItemView;
 class QComboBox;
 class QFrame;
 class QGridLayout;
@@ -22,6 +24,7 @@ class QKeyEvent;
 class QLabel;
 class QLayout;
 class QLineEdit;
+class QTableWidget;
 class QToolButton;
 class QWidget;
 
@@ -82,6 +85,16 @@ QToolButton *Pulsante(QWidget *padre, const char *nome, const QString &suggerime
 QHBoxLayout *RigaConferma(QWidget *padre, QToolButton *&conferma, const char *nomeConferma, QToolButton *&annulla,
                           const char *nomeAnnulla);
 
+// A grid of rows to choose from, its columns captioned intestazioni: read-only, one whole row highlighted at a
+// time, with the keys of TastiElenco.
+QTableWidget *Griglia(QWidget *padre, const char *nome, const QStringList &intestazioni);
+
+// The keys of a grid or list of choices, so that it is one control among the others: Tab and Shift+Tab leave
+// it for the next and the previous control (the arrows move between its rows), and Return or keypad Enter
+// on the highlighted row does what a double click on that row does, and nothing more: the key never goes on
+// to a button of the window. A held key chooses once.
+void TastiElenco(QAbstractItemView *elenco);
+
 // The header frame that tells which application (or which operator) a window works on: group, operator
 // code and name, and the application number after its caption. Build it with one of the two models below
 // (or one of them changed where a window's header differs), then call Riempi() when the window loads.
@@ -136,8 +149,9 @@ enum class Bordo { Fisso, Ridimensionabile };
 // texts are in place; with centra the window stands in the middle of the area, its frame on the screen.
 void Adatta(QWidget *finestra, QSize minima = QSize(), Bordo bordo = Bordo::Fisso, bool centra = false);
 
-// Return and Enter press the push button or tool button that holds the focus (reached with Tab), in every
-// window, as Space does. Installed once for the whole program when the application object is made.
+// Return and keypad Enter press the push button or tool button that holds the focus (reached with Tab), in
+// every window, as Space does: once while the key is held, and not with Ctrl, Shift or Alt. Installed once
+// for the whole program when the application object is made.
 void InstallaInvioSuiPulsanti();
 
 // F1 shows the window's help topic. Returns true when the key was F1, so keyPressEvent passes the others on.

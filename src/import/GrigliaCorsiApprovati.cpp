@@ -1,6 +1,7 @@
 #include "import/GrigliaCorsiApprovati.h"
 
 #include "ground/Sez1Griglia.h"
+#include "ground/WindowKit.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
@@ -83,15 +84,10 @@ const QList<QPair<QString, QString>> &ColonneCorsiApprovati(OrdineColonne ordine
 QTableWidget *CreaGrigliaCorsi(QWidget *padre, OrdineColonne ordine)
 {
     const auto &colonne = ColonneCorsiApprovati(ordine);
-    auto *g = new QTableWidget(0, colonne.size(), padre);
-    g->setObjectName(QStringLiteral("GrdCorsi"));
     QStringList intestazioni;
     for (const auto &c : colonne)
         intestazioni << c.second;
-    g->setHorizontalHeaderLabels(intestazioni);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *g = Kit::Griglia(padre, "GrdCorsi", intestazioni);
     g->verticalHeader()->setVisible(false);
     g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     return g;

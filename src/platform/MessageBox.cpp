@@ -88,21 +88,97 @@ QMessageBox::StandardButton toStandard(MsgResult r)
 // Paths and web addresses are read whole, on a line of their own or inside a sentence: their characters are
 // bound together (blanks that do not break, a word joiner after each sign a line may break at), so the box
 // grows to show each on one line while the words around it wrap at the box's width as usual. One wider than
-// the box may ever grow breaks only after a slash, never at a blank inside a folder's name.
-//
-// A path starts a word with a slash, a drive or an address's scheme ("https://"), and runs to the end of the
-// last word holding a slash before the next path or the end of the line: it may hold blanks, and it takes
-// the punctuation that ends its sentence. A path alone on its line is the whole line.
+// the box may ever grow breaks only after a slash that ends a folder's name, never inside a name.
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+bool isQuote(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QChar(0x00AB) || c == QChar(0x00BB);
+}
+
+// Where the quote at line[open] closes: at the first closing quote followed by a blank, a sign or the end of
+// the line (an apostrophe inside a name is followed by a letter). -1 when it is no opening quote or none
+// closes it.
+qsizetype closingQuote(const QString &line, qsizetype open)
+{
+    const QChar c = line.at(open);
+    if (!isQuote(c) || c == QChar(0x00BB))
+        return -1;
+    const QChar closing = c == QChar(0x00AB) ? QChar(0x00BB) : c;
+    for (qsizetype k = open + 1; k < line.size(); ++k)
+        if (line.at(k) == closing && (k + 1 == line.size() || !line.at(k + 1).isLetterOrNumber()))
+            return k;
+    return -1;
+}
+
+struct PathSpan {
+    qsizetype from;
+    qsizetype to;
+};
+
+// Where the paths of a line stand. A path starts a word with a slash, a drive or an address's scheme
+// ("https://"). A quoted one runs from its opening quote to its closing one, blanks and all. Any other runs
+// to the end of the last word holding a slash before the next path or the end of the line; alone on its
+// line it is the whole line. Either takes the signs that end its sentence.
+QList<PathSpan> pathsIn(const QString &line)
+{
+    static const QRegularExpression start(
+        QStringLiteral("(?<![^\\s\"'(\\[\u00AB])(?:[A-Za-z][A-Za-z0-9+.-]*://|[A-Za-z]:[\\\\/]|[\\\\/](?=\\S))"));
+    static const QRegularExpression separator(QStringLiteral("[\\\\/]"));
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    QList<qsizetype> starts;
+    for (auto it = start.globalMatch(line); it.hasNext();)
+        starts.append(it.next().capturedStart());
+    QList<PathSpan> spans;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        qsizetype from = starts.at(i);
+        if (!spans.isEmpty() && from < spans.last().to)
+            continue; // a slash after a blank inside a quoted path
+        const qsizetype next = i + 1 < starts.size() ? starts.at(i + 1) : line.size();
+        const qsizetype closing = from > 0 ? closingQuote(line, from - 1) : -1;
+        qsizetype to;
+        if (closing >= 0) {
+            --from;
+            const qsizetype end = line.indexOf(blank, closing);
+            to = end < 0 ? line.size() : end;
+        } else if (line.left(from).trimmed().isEmpty() && next == line.size()) {
+            to = line.size();
+        } else {
+            const qsizetype end = line.indexOf(blank, line.lastIndexOf(separator, next - 1));
+            to = end < 0 ? next : qMin(end, next);
+        }
+        while (to > from && line.at(to - 1).isSpace())
+            --to;
+        spans.append({from, to});
+    }
+    return spans;
+}
+
+// A line of a long path may end after the separator at path[i] when it closes a folder's name and more of the
+// path follows: never after the leading one, those of "//" and "C:\", or one before the closing quote.
+bool mayBreakAfter(const QString &path, qsizetype i)
+{
+    if (!isSeparator(path.at(i)) || i == 0 || i + 1 >= path.size())
+        return false;
+    const QChar before = path.at(i - 1), after = path.at(i + 1);
+    return !isSeparator(before) && before != QLatin1Char(':') && !isQuote(before) && !isSeparator(after)
+           && !isQuote(after) && !after.isSpace();
+}
+
 QString bindPath(const QString &path, bool breakAtSlashes)
 {
     QString bound;
-    for (const QChar c : path) {
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
         if (c == QLatin1Char(' ')) {
             bound += QChar(0x00A0);
             continue;
         }
         bound += c;
-        if (breakAtSlashes && (c == QLatin1Char('/') || c == QLatin1Char('\\')))
+        if (breakAtSlashes && mayBreakAfter(path, i))
             bound += QChar(0x200B);
         else if (!c.isLetterOrNumber())
             bound += QChar(0x2060);
@@ -110,36 +186,26 @@ QString bindPath(const QString &path, bool breakAtSlashes)
     return bound;
 }
 
-QString keepPathsWhole(const QString &lines, const QFont &font)
+// The widest a path may be and still stand on one line of a box: QMessageBox's own limit on its width, less
+// its icon and margins.
+int widestPath()
 {
-    static const QRegularExpression start(
-        QStringLiteral("(?<![^\\s\"'(\\[\u00AB])(?:[A-Za-z][A-Za-z0-9+.-]*://|[A-Za-z]:[\\\\/]|[\\\\/](?=\\S))"));
-    static const QRegularExpression separator(QStringLiteral("[\\\\/]"));
-    static const QRegularExpression blank(QStringLiteral("\\s"));
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
-    // QMessageBox's own limit on its width, less its icon and margins.
-    const int widest = (screenWidth <= 1024 ? screenWidth : qMin(screenWidth - 480, 1000)) - 120;
+    return (screenWidth <= 1024 ? screenWidth : qMin(screenWidth - 480, 1000)) - 120;
+}
+
+QString keepPathsWhole(const QString &lines, const QFont &font)
+{
+    const int widest = widestPath();
     const QFontMetrics fm(font);
     QStringList out;
     for (QString line : lines.split(QLatin1Char('\n'))) {
-        QList<QRegularExpressionMatch> found;
-        for (auto it = start.globalMatch(line); it.hasNext();)
-            found.append(it.next());
+        const QList<PathSpan> spans = pathsIn(line);
         // From the last to the first, so that the positions before each stay true.
-        for (qsizetype i = found.size() - 1; i >= 0; --i) {
-            const qsizetype from = found[i].capturedStart();
-            const qsizetype next = i + 1 < found.size() ? found[i + 1].capturedStart() : line.size();
-            qsizetype to = next;
-            if (!(line.left(from).trimmed().isEmpty() && next == line.size())) {
-                const qsizetype last = line.lastIndexOf(separator, next - 1);
-                const qsizetype end = line.indexOf(blank, last);
-                to = end < 0 ? next : qMin(end, next);
-            }
-            while (to > from && line.at(to - 1).isSpace())
-                --to;
-            const QString path = line.mid(from, to - from);
-            line.replace(from, to - from, bindPath(path, fm.horizontalAdvance(path) > widest));
+        for (auto it = spans.crbegin(); it != spans.crend(); ++it) {
+            const QString path = line.mid(it->from, it->to - it->from);
+            line.replace(it->from, path.size(), bindPath(path, fm.horizontalAdvance(path) > widest));
         }
         out.append(line);
     }

@@ -98,6 +98,7 @@ private slots:
     void confermaSenzaRiga();
     void annullaLasciaLaScelta();
     void doppioClicConferma();
+    void invioConferma();
     void vaiAlModulo_data();
     void vaiAlModulo();
     void primaSedeInProvinciaTO();
@@ -224,6 +225,24 @@ void TestFrmEleSedi::doppioClicConferma()
     emit l->itemDoubleClicked(l->item(1));
     QCOMPARE(gSedeScelta, QStringLiteral("2"));
     QVERIFY(gSedeSceltaOk);
+}
+
+// From the keyboard: Tab leaves the list, Return on a line confirms it as a double click does.
+void TestFrmEleSedi::invioConferma()
+{
+    Ambiente a;
+    QVERIFY(a.pronto);
+    gSedeSceltaOk = false;
+    FrmEleSedi f;
+    f.show();
+    QCOMPARE(UsciteDallaGriglia(&f, "lstSedi"), QStringList({"cmdSele2", "cmdEsci2"}));
+    QListWidget *l = lista(&f);
+    l->setCurrentRow(1);
+    l->setFocus();
+    QTest::keyClick(l, Qt::Key_Return);
+    QCOMPARE(gSedeScelta, QStringLiteral("2"));
+    QVERIFY(gSedeSceltaOk);
+    QVERIFY(!f.isVisible());
 }
 
 void TestFrmEleSedi::vaiAlModulo_data()

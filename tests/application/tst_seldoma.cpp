@@ -1,4 +1,5 @@
 #include "TestDatabase.h"
+#include "application/FrmnReg.h"
 #include "application/Seldoma.h"
 #include "ground/ContestoDomanda.h"
 #include "ground/CorsiDB.h"
@@ -81,6 +82,8 @@ private slots:
     void gridShowsOperatorApplicationsOfProvince888();
     void firstUseChoosesFirstOperatorAndAnnulAsks();
     void confirmationRules();
+    void keysOfTheGrid_data();
+    void keysOfTheGrid();
     void deletionRemovesSitesAndCourses();
     void deletingCurrentSelectsAnotherOrNone();
     void printedIsRefusedEvenWhenGridIsStale();
@@ -179,6 +182,70 @@ void TestSeldoma::confirmationRules()
     gFileIni().setSezione(QStringLiteral("BaseDati"));
     QCOMPARE(gFileIni().Leggi(QStringLiteral("NumDoma"), QString()), QStringLiteral("103"));
     QVERIFY(!DE.rsQryDomande.isOpen());
+}
+
+// From the keyboard the grid is one control among the others: Tab leaves it without changing the highlighted
+// application, Return confirms the highlighted row as a double click does, and no key asks the server for a
+// new number.
+void TestSeldoma::keysOfTheGrid_data()
+{
+    QTest::addColumn<QString>("inizio");   // the control that holds the focus
+    QTest::addColumn<qint32>("corrente");  // the current application when the window opens
+    QTest::addColumn<QString>("riga");     // the application highlighted before the key ("": none)
+    QTest::addColumn<int>("tasto");
+    QTest::addColumn<QString>("fuoco");    // where the focus ends, "": the window closed
+    QTest::addColumn<qint32>("numero");    // the current application afterwards
+    QTest::newRow("Tab to Inserisci") << "grdDomande" << 100 << "101" << int(Qt::Key_Tab) << "cmdInserisci" << 100;
+    QTest::newRow("Tab from the last row") << "grdDomande" << 100 << "103" << int(Qt::Key_Tab) << "cmdInserisci" << 100;
+    QTest::newRow("Shift+Tab to the operator") << "grdDomande" << 100 << "101" << int(Qt::Key_Backtab) << "cmbOpe" << 100;
+    QTest::newRow("Return confirms the row") << "grdDomande" << 100 << "103" << int(Qt::Key_Return) << "" << 103;
+    QTest::newRow("keypad Enter confirms the row") << "grdDomande" << 100 << "101" << int(Qt::Key_Enter) << "" << 101;
+    QTest::newRow("Return confirms the current one") << "grdDomande" << 100 << "100" << int(Qt::Key_Return) << "" << 100;
+    QTest::newRow("Return with no row highlighted") << "grdDomande" << 0 << "" << int(Qt::Key_Return) << "grdDomande" << 0;
+    QTest::newRow("Return in the operator list") << "cmbOpe" << 100 << "100" << int(Qt::Key_Return) << "cmbOpe" << 100;
+}
+
+void TestSeldoma::keysOfTheGrid()
+{
+    QFETCH(QString, inizio);
+    QFETCH(qint32, corrente);
+    QFETCH(QString, riga);
+    QFETCH(int, tasto);
+    QFETCH(QString, fuoco);
+    QFETCH(qint32, numero);
+    Ambiente a(corrente);
+    const int domande = conta(QStringLiteral("SELECT COUNT(*) FROM Domande"));
+    // A number request, should one start, is cancelled and counted.
+    int richieste = 0;
+    QTimer guardia;
+    connect(&guardia, &QTimer::timeout, this, [&] {
+        if (auto *richiesta = qobject_cast<FrmnReg *>(QApplication::activeModalWidget())) {
+            ++richieste;
+            richiesta->Command2->click();
+        }
+    });
+    guardia.start(10);
+    Seldoma finestra;
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+    finestra.activateWindow();
+    if (!riga.isEmpty())
+        finestra.grdDomande->setCurrentCell(rigaDi(finestra.grdDomande, riga), 0);
+    QCOMPARE(finestra.grdDomande->currentRow(), riga.isEmpty() ? -1 : rigaDi(finestra.grdDomande, riga));
+    QWidget *partenza = finestra.findChild<QWidget *>(inizio);
+    partenza->setFocus();
+    QCOMPARE(QApplication::focusWidget(), partenza);
+
+    PremiTasto(partenza, Qt::Key(tasto), tasto == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(richieste, 0);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM Domande")), domande);
+    QVERIFY(UiScript::boxes().isEmpty());
+    QCOMPARE(gNumDoma, numero);
+    QCOMPARE(finestra.isVisible(), !fuoco.isEmpty());
+    if (fuoco.isEmpty())
+        return;
+    QCOMPARE(QApplication::focusWidget()->objectName(), fuoco);
+    QCOMPARE(finestra.grdDomande->currentRow(), riga.isEmpty() ? -1 : rigaDi(finestra.grdDomande, riga));
 }
 
 void TestSeldoma::deletionRemovesSitesAndCourses()

@@ -51,6 +51,7 @@ private slots:
     void confirmReturnsChosenMunicipality();
     void annulLeavesItEmptyAndWindowOpensAgain();
     void confirmWithoutRowIsRefused();
+    void keysOfTheGrid();
 };
 
 void TestTabComu::showsMunicipalitiesInNameOrder()
@@ -162,6 +163,20 @@ void TestTabComu::confirmWithoutRowIsRefused()
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Exclamation);
     QVERIFY(finestra.isVisible());
     QVERIFY(gComuneScelto.CodComune.isEmpty());
+}
+
+// Tab leaves the grid; Return on a row chooses nothing, the picker chooses with Conferma alone.
+void TestTabComu::keysOfTheGrid()
+{
+    Ambiente a;
+    TabComu finestra;
+    finestra.show();
+    QCOMPARE(UsciteDallaGriglia(&finestra, "GrdComu"), QStringList({"txtRicComu", "cmdEsci2"}));
+    finestra.GrdComu->setFocus();
+    QTest::keyClick(finestra.GrdComu, Qt::Key_Return);
+    QVERIFY(finestra.isVisible());
+    QVERIFY(gComuneScelto.CodComune.isEmpty());
+    QVERIFY(UiScript::boxes().isEmpty());
 }
 
 int main(int argc, char **argv)

@@ -74,6 +74,20 @@ private slots:
         finestra.findChild<QToolButton *>("cmdEsci2")->click();
         QCOMPARE(gIstitutoScelto.CodIsti, qint16(0));
     }
+
+    // Tab leaves the grid; Return on a row chooses nothing, the picker chooses with Conferma alone.
+    void tastiDellaGriglia()
+    {
+        TabIsti finestra;
+        finestra.show();
+        QCOMPARE(UsciteDallaGriglia(&finestra, "GrdComu"), QStringList({"cmdSele2", "cmdCerca2"}));
+        auto *griglia = finestra.findChild<QTableWidget *>("GrdComu");
+        griglia->setFocus();
+        QTest::keyClick(griglia, Qt::Key_Return);
+        QVERIFY(finestra.isVisible());
+        QCOMPARE(gIstitutoScelto.CodIsti, qint16(0));
+        QVERIFY(UiScript::boxes().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestTabIsti)

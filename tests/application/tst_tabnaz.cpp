@@ -125,6 +125,20 @@ private slots:
         QCOMPARE(UiScript::lastBox().text, QString("Nessuno Stato trovato"));
         QVERIFY(gStatoScelto.CodStato.isEmpty());
     }
+
+    // Tab leaves the grid; Return on a row chooses nothing, the picker chooses with Conferma alone.
+    void tastiDellaGriglia()
+    {
+        TabNaz finestra;
+        finestra.show();
+        QCOMPARE(UsciteDallaGriglia(&finestra, "GrdNaz"), QStringList({"cmdSele2", "cmdCerca2"}));
+        auto *griglia = finestra.findChild<QTableWidget *>("GrdNaz");
+        griglia->setFocus();
+        QTest::keyClick(griglia, Qt::Key_Return);
+        QVERIFY(finestra.isVisible());
+        QVERIFY(gStatoScelto.CodStato.isEmpty());
+        QVERIFY(UiScript::boxes().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestTabNaz)

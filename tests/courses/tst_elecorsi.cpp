@@ -94,13 +94,15 @@ private slots:
         QVERIFY(UiScript::boxes().isEmpty());
     }
 
-    // Conferma and a double click return the course chosen; Annulla returns nothing.
+    // Conferma, a double click and Return on the line (Tab leaves the list) return the course chosen; Annulla
+    // returns nothing.
     void scelta_data()
     {
         QTest::addColumn<QString>("come");
         QTest::addColumn<QString>("atteso");
         QTest::newRow("Conferma") << QStringLiteral("cmdSele2") << QStringLiteral("0005");
         QTest::newRow("double click") << QStringLiteral("doppio") << QStringLiteral("0005");
+        QTest::newRow("Return") << QStringLiteral("invio") << QStringLiteral("0005");
         QTest::newRow("Annulla") << QStringLiteral("cmdEsci2") << QStringLiteral("0002");
     }
     void scelta()
@@ -111,8 +113,13 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QListWidget *l = lista(&f);
+        if (come == QLatin1String("invio"))
+            QCOMPARE(UsciteDallaGriglia(&f, "lstAllCorsi"), QStringList({"cmdSele2", "cmdEsci2"}));
         l->setCurrentRow(2);
-        if (come == QLatin1String("doppio")) {
+        if (come == QLatin1String("invio")) {
+            l->setFocus();
+            QTest::keyClick(l, Qt::Key_Return);
+        } else if (come == QLatin1String("doppio")) {
             const QPoint punto = l->visualItemRect(l->item(2)).center();
             QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, punto);
             QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, punto);

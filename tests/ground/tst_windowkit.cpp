@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
@@ -131,6 +133,8 @@ private slots:
     void controllaCodicePagina();
     void invioSuiPulsanti_data();
     void invioSuiPulsanti();
+    void tastiDellaGriglia_data();
+    void tastiDellaGriglia();
     void suggerimentoSuUnaRiga_data();
     void suggerimentoSuUnaRiga();
     void testiInteriAlCarattereGrande_data();
@@ -456,19 +460,31 @@ void TestWindowKit::controllaCodicePagina()
 }
 
 // Return and Enter press the button that Tab reached, a tool button as a push button, in a dialog and in a
-// plain window; a check box keeps its own keys.
+// plain window; a check box keeps its own keys. A held key presses once, and Return with Ctrl or Shift presses
+// nothing, also a push button of a dialog that Qt lets take any Return ("automatico").
 void TestWindowKit::invioSuiPulsanti_data()
 {
     QTest::addColumn<QString>("pulsante");
     QTest::addColumn<bool>("dialogo");
     QTest::addColumn<int>("tasto");
+    QTest::addColumn<int>("modificatori");
+    QTest::addColumn<bool>("tenuto");
     QTest::addColumn<int>("premuto");
+    const int nessuno = Qt::NoModifier;
     for (const bool dialogo : {true, false}) {
         const QString dove = dialogo ? QStringLiteral(" in a dialog") : QStringLiteral(" in a window");
-        QTest::newRow(qPrintable(QStringLiteral("Return on a tool button") + dove)) << "strumento" << dialogo << int(Qt::Key_Return) << 1;
-        QTest::newRow(qPrintable(QStringLiteral("keypad Enter on a tool button") + dove)) << "strumento" << dialogo << int(Qt::Key_Enter) << 1;
-        QTest::newRow(qPrintable(QStringLiteral("Return on a push button") + dove)) << "pulsante" << dialogo << int(Qt::Key_Return) << 1;
-        QTest::newRow(qPrintable(QStringLiteral("Return on a check box") + dove)) << "casella" << dialogo << int(Qt::Key_Return) << 0;
+        const auto riga = [&](const char *nome) { return qPrintable(QLatin1String(nome) + dove); };
+        QTest::newRow(riga("Return on a tool button")) << "strumento" << dialogo << int(Qt::Key_Return) << nessuno << false << 1;
+        QTest::newRow(riga("keypad Enter on a tool button")) << "strumento" << dialogo << int(Qt::Key_Enter) << nessuno << false << 1;
+        QTest::newRow(riga("Return on a push button")) << "pulsante" << dialogo << int(Qt::Key_Return) << nessuno << false << 1;
+        QTest::newRow(riga("Return on a check box")) << "casella" << dialogo << int(Qt::Key_Return) << nessuno << false << 0;
+        QTest::newRow(riga("held Return on a tool button")) << "strumento" << dialogo << int(Qt::Key_Return) << nessuno << true << 1;
+        QTest::newRow(riga("held keypad Enter on a push button")) << "automatico" << dialogo << int(Qt::Key_Enter) << nessuno << true << 1;
+        QTest::newRow(riga("Ctrl+Return on a tool button")) << "strumento" << dialogo << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 0;
+        QTest::newRow(riga("Shift+Return on a tool button")) << "strumento" << dialogo << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false << 0;
+        QTest::newRow(riga("Ctrl+Return on a push button")) << "automatico" << dialogo << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 0;
+        QTest::newRow(riga("Shift+keypad Enter on a push button")) << "automatico" << dialogo << int(Qt::Key_Enter) << int(Qt::ShiftModifier) << false << 0;
+        QTest::newRow(riga("Alt+Return on a push button")) << "pulsante" << dialogo << int(Qt::Key_Return) << int(Qt::AltModifier) << false << 0;
     }
 }
 
@@ -477,6 +493,8 @@ void TestWindowKit::invioSuiPulsanti()
     QFETCH(QString, pulsante);
     QFETCH(bool, dialogo);
     QFETCH(int, tasto);
+    QFETCH(int, modificatori);
+    QFETCH(bool, tenuto);
     QFETCH(int, premuto);
     std::unique_ptr<QWidget> finestra(dialogo ? new Kit::FinestraSenzaChiusura(nullptr, 4000) : new QWidget);
     auto *layout = new QVBoxLayout(finestra.get());
@@ -487,9 +505,10 @@ void TestWindowKit::invioSuiPulsanti()
         QToolButton *conferma = nullptr, *annulla = nullptr;
         layout->addLayout(Kit::RigaConferma(finestra.get(), conferma, "cmdConfer", annulla, "cmdAnnul"));
         bersaglio = conferma;
-    } else if (pulsante == QLatin1String("pulsante")) {
+    } else if (pulsante == QLatin1String("pulsante") || pulsante == QLatin1String("automatico")) {
         auto *b = new QPushButton(QStringLiteral("Conferma"), finestra.get());
-        b->setAutoDefault(false);
+        if (pulsante == QLatin1String("pulsante"))
+            b->setAutoDefault(false);
         bersaglio = b;
     } else {
         bersaglio = new QCheckBox(QStringLiteral("Sottolinea"), finestra.get());
@@ -510,10 +529,100 @@ void TestWindowKit::invioSuiPulsanti()
     casella->setFocus();
     QTest::keyClick(casella, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), bersaglio);
-    QTest::keyClick(bersaglio, Qt::Key(tasto), tasto == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    PremiTasto(bersaglio, Qt::Key(tasto),
+               Qt::KeyboardModifiers(modificatori) | (tasto == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier),
+               tenuto);
     QCOMPARE(premute, premuto);
-    if (premuto)
+    // A check box lets Return go on to the dialog's default button, as Qt does.
+    if (pulsante != QLatin1String("casella"))
         QCOMPARE(altri, 0);
+}
+
+// A grid or a list of choices is one control among the others: Tab and Shift+Tab leave it, Return on its
+// highlighted row is a double click on the row and never presses the dialog's default button (here a
+// push button Qt makes the default, as "Inserisci Nuova Domanda" was).
+void TestWindowKit::tastiDellaGriglia_data()
+{
+    QTest::addColumn<bool>("griglia");
+    QTest::addColumn<int>("tasto");
+    QTest::addColumn<int>("modificatori");
+    QTest::addColumn<bool>("tenuto");
+    QTest::addColumn<int>("rigaCorrente"); // -1: no highlighted row
+    QTest::addColumn<QString>("fuoco");     // where the focus ends
+    QTest::addColumn<int>("scelta");        // the row chosen as by a double click, -1: none
+    const int nessuno = Qt::NoModifier;
+    for (const bool griglia : {true, false}) {
+        const auto riga = [&](const char *nome) {
+            return qPrintable((griglia ? QStringLiteral("grid: ") : QStringLiteral("list: ")) + QLatin1String(nome));
+        };
+        QTest::newRow(riga("Tab leaves for the next control")) << griglia << int(Qt::Key_Tab) << nessuno << false << 0 << "cmdInserisci" << -1;
+        QTest::newRow(riga("Tab from the last row")) << griglia << int(Qt::Key_Tab) << nessuno << false << 1 << "cmdInserisci" << -1;
+        QTest::newRow(riga("Shift+Tab leaves for the previous")) << griglia << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false << 0 << "txtRicerca" << -1;
+        QTest::newRow(riga("Return chooses the row")) << griglia << int(Qt::Key_Return) << nessuno << false << 1 << "elenco" << 1;
+        QTest::newRow(riga("keypad Enter chooses the row")) << griglia << int(Qt::Key_Enter) << nessuno << false << 0 << "elenco" << 0;
+        QTest::newRow(riga("held Return chooses once")) << griglia << int(Qt::Key_Return) << nessuno << true << 1 << "elenco" << 1;
+        QTest::newRow(riga("Return without a row")) << griglia << int(Qt::Key_Return) << nessuno << false << -1 << "elenco" << -1;
+        QTest::newRow(riga("Ctrl+Return")) << griglia << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 1 << "elenco" << -1;
+    }
+}
+
+void TestWindowKit::tastiDellaGriglia()
+{
+    QFETCH(bool, griglia);
+    QFETCH(int, tasto);
+    QFETCH(int, modificatori);
+    QFETCH(bool, tenuto);
+    QFETCH(int, rigaCorrente);
+    QFETCH(QString, fuoco);
+    QFETCH(int, scelta);
+    Kit::FinestraSenzaChiusura finestra(nullptr, 4000);
+    auto *layout = new QVBoxLayout(&finestra);
+    auto *ricerca = Kit::Casella(&finestra, "txtRicerca");
+    layout->addWidget(ricerca);
+    QList<int> scelte;
+    QAbstractItemView *elenco = nullptr;
+    if (griglia) {
+        QTableWidget *g = Kit::Griglia(&finestra, "elenco", {QStringLiteral("n. domanda"), QStringLiteral("stampata")});
+        g->setRowCount(2);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                g->setItem(r, c, new QTableWidgetItem(QString::number(1001 + r)));
+        connect(g, &QTableWidget::cellDoubleClicked, g, [&](int r) { scelte.append(r); });
+        elenco = g;
+    } else {
+        auto *l = new QListWidget(&finestra);
+        l->setObjectName(QStringLiteral("elenco"));
+        l->addItems({QStringLiteral("A  12  FORMAZIONE ROSSI SRL"), QStringLiteral("B  7  ALTRO ENTE")});
+        Kit::TastiElenco(l);
+        connect(l, &QListWidget::itemDoubleClicked, l, [&](QListWidgetItem *voce) { scelte.append(l->row(voce)); });
+        elenco = l;
+    }
+    layout->addWidget(elenco);
+    auto *inserisci = new QPushButton(QStringLiteral("Inserisci Nuova Domanda"), &finestra);
+    inserisci->setObjectName(QStringLiteral("cmdInserisci"));
+    layout->addWidget(inserisci);
+    int inserite = 0;
+    connect(inserisci, &QPushButton::clicked, inserisci, [&] { ++inserite; });
+    QToolButton *conferma = nullptr, *annulla = nullptr;
+    layout->addLayout(Kit::RigaConferma(&finestra, conferma, "cmdConfer", annulla, "cmdAnnul"));
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+    finestra.activateWindow();
+    QVERIFY(inserisci->isDefault());
+    if (rigaCorrente >= 0)
+        elenco->setCurrentIndex(elenco->model()->index(rigaCorrente, 0));
+    else
+        elenco->setCurrentIndex(QModelIndex());
+    elenco->setFocus();
+    PremiTasto(elenco, Qt::Key(tasto),
+               Qt::KeyboardModifiers(modificatori) | (tasto == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier),
+               tenuto);
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), fuoco);
+    QCOMPARE(scelte, scelta >= 0 ? QList<int>{scelta} : QList<int>{});
+    QCOMPARE(inserite, 0);
+    // Tab does not move the highlighted row.
+    QCOMPARE(elenco->currentIndex().row(), rigaCorrente);
 }
 
 // A name as the tip of a label: shown as typed, on one line, also when it holds what looks like markup.

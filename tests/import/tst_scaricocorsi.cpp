@@ -423,12 +423,22 @@ private slots:
             QCOMPARE(lista.GrdCorsi->horizontalHeaderItem(46)->text(), QString("TipoConv"));
             QCOMPARE(colonna(lista.GrdCorsi, 0), (QStringList{"50101", "50102", "50103"}));
             QVERIFY(UiScript::boxes().isEmpty());
+            // Tab leaves the grid for the one button, either way.
+            lista.show();
+            QCOMPARE(UsciteDallaGriglia(&lista, "GrdCorsi"), QStringList({"cmdEsci2", "cmdEsci2"}));
         }
         gGrupOpe = "B";
         gOperatore = "12345";
         TabCorsiApprovati picker;
         QCOMPARE(colonna(picker.GrdCorsi, 0), QStringList{"10"});
         QCOMPARE(picker.GrdCorsi->horizontalHeaderItem(56)->text(), QString("Tipo Rapporto"));
+        // From the keyboard: Tab leaves the grid; Return on a row chooses nothing (Conferma alone chooses).
+        picker.show();
+        QCOMPARE(UsciteDallaGriglia(&picker, "GrdCorsi"), QStringList({"cmdSele2", "cmdCerca2"}));
+        picker.GrdCorsi->setFocus();
+        QTest::keyClick(picker.GrdCorsi, Qt::Key_Return);
+        QVERIFY(picker.isVisible());
+        QCOMPARE(gCorsoApprovatoScelto.IdAttivita, -1);
     }
 
     void ricercaEConferma()

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -20,6 +22,111 @@
 #include <QTreeView>
 #include <QWindow>
 #include <QtTest>
+
+namespace {
+// A real box as the user sees it: the text of its label laid out as the label lays it out, at the label's width.
+struct BoxMostrata
+{
+    QString mostrato;         // the label's text, with the characters that bind a path
+    QString letto;            // the text as read: those characters dropped, bound blanks as blanks
+    QList<int> posizione;     // where each character of letto stands in mostrato
+    QList<int> inizi;         // where each line of the label starts in mostrato
+    QFont carattere;          // the label's
+    QRect area;               // inside the label's frame
+    QSizeF testo;             // the text laid out: its widest line and its height
+    bool entro = false;       // the label lies within the box
+    int larghezzaBox = 0;
+
+    // The lines of the label, as read.
+    QStringList righe() const
+    {
+        QStringList r;
+        for (int i = 0; i < inizi.size(); ++i) {
+            const int fine = i + 1 < inizi.size() ? inizi.at(i + 1) : mostrato.size();
+            r.append(QString(mostrato.mid(inizi.at(i), fine - inizi.at(i)))
+                         .remove(QChar(0x2060))
+                         .remove(QChar(0x200B))
+                         .replace(QChar(0x00A0), QLatin1Char(' '))
+                         .trimmed());
+        }
+        return r;
+    }
+
+    // Each line that starts inside the text read from da to a: the two characters read before its start.
+    QStringList rottureTra(int da, int a) const
+    {
+        const auto legato = [](QChar c) { return c == QChar(0x2060) || c == QChar(0x200B); };
+        QStringList rotture;
+        for (const int inizio : inizi) {
+            if (inizio <= posizione.at(da) || inizio > posizione.at(a))
+                continue;
+            QString prima;
+            for (int i = inizio - 1; i >= 0 && prima.size() < 2; --i)
+                if (!legato(mostrato.at(i)))
+                    prima.prepend(mostrato.at(i) == QChar(0x00A0) ? QChar(QLatin1Char(' ')) : mostrato.at(i));
+            rotture.append(prima);
+        }
+        return rotture;
+    }
+
+    QString misure() const
+    {
+        return QStringLiteral("box %1, label %2x%3, text %4x%5, lines:\n%6")
+            .arg(larghezzaBox)
+            .arg(area.width())
+            .arg(area.height())
+            .arg(testo.width())
+            .arg(testo.height())
+            .arg(righe().join(QLatin1Char('\n')));
+    }
+};
+
+// Shows text in a real box (the script off) at scala percent of the program's font, measures it and leaves
+// it with its last button.
+BoxMostrata mostraBox(const QString &text, MsgButtons buttons, int defaultButton, int scala = 100)
+{
+    const QFont programma = QApplication::font();
+    if (scala != 100) {
+        QFont grande = programma;
+        grande.setPixelSize(QFontInfo(programma).pixelSize() * scala / 100);
+        QApplication::setFont(grande);
+    }
+    UiScript::enable(false);
+    BoxMostrata m;
+    allApertura<QMessageBox>([&](QMessageBox *box) {
+        auto *etichetta = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        m.mostrato = etichetta->text();
+        for (int i = 0; i < m.mostrato.size(); ++i) {
+            const QChar c = m.mostrato.at(i);
+            if (c == QChar(0x2060) || c == QChar(0x200B))
+                continue;
+            m.letto += c == QChar(0x00A0) ? QChar(QLatin1Char(' ')) : c;
+            m.posizione.append(i);
+        }
+        m.carattere = etichetta->font();
+        m.area = etichetta->contentsRect();
+        m.entro = box->rect().contains(QRect(etichetta->mapTo(box, QPoint(0, 0)), etichetta->size()));
+        m.larghezzaBox = box->width();
+        QTextDocument documento;
+        documento.setDefaultFont(m.carattere);
+        documento.setDocumentMargin(0);
+        QTextOption opzione = documento.defaultTextOption();
+        opzione.setWrapMode(etichetta->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+        documento.setDefaultTextOption(opzione);
+        documento.setPlainText(m.mostrato);
+        documento.setTextWidth(m.area.width());
+        m.testo = QSizeF(documento.idealWidth(), documento.size().height());
+        for (QTextBlock b = documento.begin(); b.isValid(); b = b.next())
+            for (int r = 0; r < b.layout()->lineCount(); ++r)
+                m.inizi.append(b.position() + b.layout()->lineAt(r).textStart());
+        box->buttons().constLast()->click();
+    });
+    MessageBox::show(text, buttons, MsgIcon::Exclamation, QStringLiteral("Titolo"), defaultButton);
+    UiScript::enable(true);
+    QApplication::setFont(programma);
+    return m;
+}
+}
 
 class TestMessageBox : public QObject
 {
@@ -191,18 +298,12 @@ private slots:
         TestProgramFolder folder;
         const QString percorso = QStringLiteral("/home/utente/Documenti/Formazione professionale/KARVELOS/dati/"
                                                 "KARVELOS.mdb_BAK");
-        UiScript::enable(false);
-        int larghezza = 0, serve = 0;
-        allApertura<QMessageBox>([&](QMessageBox *box) {
-            auto *testo = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-            larghezza = testo->contentsRect().width();
-            serve = testo->fontMetrics().horizontalAdvance(percorso);
-            box->button(QMessageBox::No)->click();
-        });
-        MessageBox::show(QStringLiteral("Esiste già una copia:\r\n") + percorso + QStringLiteral("\r\nSostituirla?"),
-                         MsgButtons::YesNo, MsgIcon::Exclamation, QStringLiteral("Titolo"), 2);
-        UiScript::enable(true);
-        QVERIFY2(serve > 0 && larghezza >= serve, qPrintable(QStringLiteral("%1 < %2").arg(larghezza).arg(serve)));
+        const BoxMostrata box = mostraBox(QStringLiteral("Esiste già una copia:\r\n") + percorso
+                                              + QStringLiteral("\r\nSostituirla?"),
+                                          MsgButtons::YesNo, 2);
+        const int serve = QFontMetrics(box.carattere).horizontalAdvance(percorso);
+        QVERIFY2(serve > 0 && box.area.width() >= serve, qPrintable(box.misure()));
+        QVERIFY2(box.righe().contains(percorso), qPrintable(box.misure()));
     }
 
     // The safety-copy question with the path on a line of its own: the path stands whole on one line when
@@ -211,183 +312,140 @@ private slots:
     {
         QTest::addColumn<QString>("percorso");
         QTest::addColumn<bool>("suUnaRiga");
-        QTest::addColumn<int>("pixel"); // the font's size, 0: the program's own
+        QTest::addColumn<int>("scala"); // percent of the program's font
         const QString sessanta = QStringLiteral("/home/utente/Documenti/KARVELOS 2026/dati/KARVELOS.mdb_BAK");
         const QString percorso = sessanta + QString(60 - sessanta.size(), QLatin1Char('X'));
-        QTest::newRow("path of 60 characters") << percorso << true << 0;
+        QTest::newRow("path of 60 characters") << percorso << true << 100;
         // A box narrower than the width at which the message box starts to wrap its text.
-        QTest::newRow("path of 60 characters, small font") << percorso << true << 9;
+        QTest::newRow("path of 60 characters, small font") << percorso << true << 75;
         QString lungo = QStringLiteral("/mnt/server/Formazione professionale/Bandi regionali");
         while (lungo.size() < 133)
             lungo += QStringLiteral("/Domande presentate");
         lungo = lungo.left(133) + QStringLiteral("/KARVELOS.mdb_BAK");
-        QTest::newRow("path of 150 characters") << lungo << false << 0;
+        QTest::newRow("path of 150 characters") << lungo << false << 100;
     }
     void realBoxWrapsTheLinesAroundAPath()
     {
         QFETCH(QString, percorso);
         QFETCH(bool, suUnaRiga);
-        QFETCH(int, pixel);
+        QFETCH(int, scala);
         QVERIFY(percorso.size() == 60 || percorso.size() == 150);
         TestProgramFolder folder;
-        const QFont carattere = QApplication::font();
-        if (pixel > 0) {
-            QFont piccolo = carattere;
-            piccolo.setPixelSize(pixel);
-            QApplication::setFont(piccolo);
-        }
-        UiScript::enable(false);
-        QString misure;
-        bool entro = false, righeIntere = false, tutteVisibili = false, percorsoIntero = false;
-        allApertura<QMessageBox>([&](QMessageBox *box) {
-            auto *testo = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-            const QRect area = testo->contentsRect();
-            entro = box->rect().contains(QRect(testo->mapTo(box, QPoint(0, 0)), testo->size()));
-            // The label's text laid out as the label lays it out, at the label's width.
-            QTextDocument documento;
-            documento.setDefaultFont(testo->font());
-            documento.setDocumentMargin(0);
-            QTextOption opzione = documento.defaultTextOption();
-            opzione.setWrapMode(testo->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
-            documento.setDefaultTextOption(opzione);
-            documento.setPlainText(testo->text());
-            documento.setTextWidth(area.width());
-            righeIntere = documento.idealWidth() <= area.width();
-            tutteVisibili = documento.size().height() <= area.height() + 1;
-            for (QTextBlock b = documento.begin(); b.isValid(); b = b.next())
-                if (b.text().remove(QChar(0x2060)).replace(QChar(0x00A0), QLatin1Char(' ')) == percorso)
-                    percorsoIntero = b.layout()->lineCount() == 1;
-            misure = QStringLiteral("box %1, label %2x%3, text %4x%5")
-                         .arg(box->width())
-                         .arg(area.width())
-                         .arg(area.height())
-                         .arg(documento.idealWidth())
-                         .arg(documento.size().height());
-            box->button(QMessageBox::No)->click();
-        });
-        MessageBox::show(QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati, rimasta da un "
-                                        "aggiornamento o da un ripristino non riuscito:\r\n")
-                             + percorso
-                             + QStringLiteral("\r\nPrima di sostituirla, verificare quale delle due copie è integra."
-                                              "\r\n\r\nSostituire la copia di sicurezza esistente?"),
-                         MsgButtons::YesNo, MsgIcon::Exclamation, QStringLiteral("Aggiornamento Base Dati"), 2);
-        UiScript::enable(true);
-        QApplication::setFont(carattere);
-        QVERIFY2(entro, qPrintable(misure));
-        QVERIFY2(righeIntere, qPrintable(misure));
-        QVERIFY2(tutteVisibili, qPrintable(misure));
+        const BoxMostrata box = mostraBox(
+            QStringLiteral("ATTENZIONE: esiste già una copia di sicurezza della base dati, rimasta da un "
+                           "aggiornamento o da un ripristino non riuscito:\r\n")
+                + percorso
+                + QStringLiteral("\r\nPrima di sostituirla, verificare quale delle due copie è integra."
+                                 "\r\n\r\nSostituire la copia di sicurezza esistente?"),
+            MsgButtons::YesNo, 2, scala);
+        QVERIFY2(box.entro, qPrintable(box.misure()));
+        QVERIFY2(box.testo.width() <= box.area.width(), qPrintable(box.misure()));
+        QVERIFY2(box.testo.height() <= box.area.height() + 1, qPrintable(box.misure()));
         if (suUnaRiga)
-            QVERIFY2(percorsoIntero, qPrintable(misure));
+            QVERIFY2(box.righe().contains(percorso), qPrintable(box.misure()));
     }
 
     // Every box that shows a path or a web address, inside a sentence or on a line of its own: the path
-    // stands whole on one line of the box; one too long for any box breaks only after a slash, never at a
-    // blank inside a folder's name or at a hyphen.
+    // stands whole on one line of the box, a quoted one from its opening quote to its closing one; one too
+    // long for any box breaks only after a slash or backslash that ends a folder's name, never at a blank
+    // inside a name, at a hyphen, after its leading slash or before its closing quote.
     void realBoxKeepsPathsAndAddressesWhole_data()
     {
         QTest::addColumn<QString>("prima");
         QTest::addColumn<QString>("percorso");
         QTest::addColumn<QString>("dopo");
+        QTest::addColumn<int>("scala"); // percent of the program's font
         QTest::addColumn<bool>("intero");
         const QString cartella = QStringLiteral("/home/utente/Documenti/KARVELOS 2026/");
         QTest::newRow("draft PDF") << "E' stato creato il file " << cartella + "KARVELOS-A123-XX-Domanda1001-BOZZA.pdf"
-                                   << "." << true;
+                                   << "." << 100 << true;
         QTest::newRow("server address")
             << "Ritiro del numero di registrazione nuova domanda dal server " << "https://127.0.0.1:8443"
-            << " non riuscito.\r\nE' pertanto impossibile inserire la domanda." << true;
+            << " non riuscito.\r\nE' pertanto impossibile inserire la domanda." << 100 << true;
         QTest::newRow("long server address")
             << "Si è verificato un errore in fase di connessione con il server "
             << "https://servizi-formazione.regione.brisaldo.it:8443/domande/numerazione"
-            << " (servizio: numerazione).\r\nRiprovare?" << true;
+            << " (servizio: numerazione).\r\nRiprovare?" << 100 << true;
         // Two paths in one sentence are two: the first does not run on into the second.
         QTest::newRow("two paths") << "Copiato file " << cartella + "KARVELOS_888_1001.A.123"
                                    << " nella cartella /mnt/server/Formazione professionale/Bandi regionali 2026/"
                                       "Domande presentate/Trasmissioni."
-                                   << true;
+                                   << 100 << true;
         QTest::newRow("log file") << "E' stato creato un file di log con nome: " << cartella + "AggiornaDB.LOG"
                                   << ", contenente alcune note all'aggiornamento. E' possibile leggerlo usando il Blocco "
                                      "Note di Windows.\r\n\r\nVisualizzare subito il file di log?"
-                                  << true;
+                                  << 100 << true;
         QTest::newRow("copy on a line of its own") << "Copia dei dati effettuata.\r\nCopiato file \r\n"
-                                                   << cartella + "Trasmissioni/KARVELOS_888_1001.A.123" << "" << true;
+                                                   << cartella + "Trasmissioni/KARVELOS_888_1001.A.123" << "" << 100
+                                                   << true;
         // Alone on its line, the path may end in a name with blanks.
         QTest::newRow("name with a blank, on its line") << "Esiste già una copia:\r\n"
                                                         << cartella + "Base dati del centro KARVELOS.mdb_BAK"
-                                                        << "\r\nSostituirla?" << true;
+                                                        << "\r\nSostituirla?" << 100 << true;
+        // Quoted inside a sentence, the last name may hold blanks, and an apostrophe.
+        const QString negata = QStringLiteral("'/home/utente/Documenti/Archivio copie/cartella non scrivibile'");
+        for (const int scala : {100, 150})
+            QTest::newRow(qPrintable(QStringLiteral("quoted name with blanks, font at %1 %").arg(scala)))
+                << "Impossibile creare la copia in " << negata << ": Autorizzazione negata." << scala << true;
+        QTest::newRow("quoted name with an apostrophe")
+            << "Impossibile aprire " << "'/home/utente/Documenti dell'ente/copie 2026/Base dati del centro.mdb'"
+            << ": la base dati è in uso da un'altra postazione." << 100 << true;
+        QTest::newRow("two quoted paths")
+            << "La nuova copia di '/home/utente/Base dati/KARVELOS.mdb' per la cartella "
+            << "'/mnt/server/Copie di sicurezza/settimana 2'" << " è danneggiata." << 100 << true;
+        QTest::newRow("quoted in double quotes") << "Impossibile leggere " << "\"C:\\Programmi\\KARVELOS 2026\\dati\\Base dati.mdb\""
+                                                 << "." << 100 << true;
         QString lungo = QStringLiteral("/mnt/server/Formazione professionale/Bandi regionali 2026");
         while (lungo.size() < 150)
             lungo += QStringLiteral("/Domande presentate 2026");
         QTest::newRow("path too long, in a sentence") << "E' stato creato il file " << lungo + "/Domanda1001-BOZZA.pdf"
-                                                      << "." << false;
+                                                      << "." << 100 << false;
         QTest::newRow("path too long, on its line") << "Esiste già una copia:\r\n" << lungo + "/KARVELOS.mdb_BAK"
-                                                    << "\r\nSostituirla?" << false;
+                                                    << "\r\nSostituirla?" << 100 << false;
+        // A long first name: a line could end after the leading slash and leave it alone there.
+        QString archivio = QStringLiteral("/Archivio della formazione professionale/Bandi regionali 2026");
+        while (archivio.size() < 150)
+            archivio += QStringLiteral("/Domande presentate 2026");
+        for (const int scala : {100, 150})
+            QTest::newRow(qPrintable(QStringLiteral("quoted path too long, font at %1 %").arg(scala)))
+                << "Impossibile scrivere nella cartella " << "'" + archivio + "/cartella non scrivibile'"
+                << ": Autorizzazione negata." << scala << false;
+        QTest::newRow("path too long, a long first name") << "E' stato creato il file " << archivio + "/Domanda1001.pdf"
+                                                          << "." << 100 << false;
+        QString windows = QStringLiteral("C:\\Archivio della formazione professionale\\Bandi regionali 2026");
+        while (windows.size() < 150)
+            windows += QStringLiteral("\\Domande presentate 2026");
+        QTest::newRow("backslashes too long, in a sentence") << "E' stato creato il file " << windows + "\\Domanda1001.pdf"
+                                                             << "." << 100 << false;
+        QTest::newRow("backslashes too long, quoted") << "Impossibile aprire " << "'" + windows + "\\Base dati.mdb'"
+                                                      << ": errore." << 100 << false;
     }
     void realBoxKeepsPathsAndAddressesWhole()
     {
         QFETCH(QString, prima);
         QFETCH(QString, percorso);
         QFETCH(QString, dopo);
+        QFETCH(int, scala);
         QFETCH(bool, intero);
         TestProgramFolder folder;
-        UiScript::enable(false);
-        QString misure;
-        QStringList rotture; // where a line of the box starts inside the path
-        bool trovato = false;
-        allApertura<QMessageBox>([&](QMessageBox *box) {
-            auto *testo = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-            const QString mostrato = testo->text();
-            // The text as read, and where each of its characters stands in the text shown.
-            QString letto;
-            QList<int> posizione;
-            for (int i = 0; i < mostrato.size(); ++i) {
-                const QChar c = mostrato.at(i);
-                if (c == QChar(0x2060) || c == QChar(0x200B))
-                    continue;
-                letto += c == QChar(0x00A0) ? QChar(QLatin1Char(' ')) : c;
-                posizione.append(i);
-            }
-            const int inizio = letto.indexOf(percorso);
-            trovato = inizio >= 0;
-            QTextDocument documento;
-            documento.setDefaultFont(testo->font());
-            documento.setDocumentMargin(0);
-            QTextOption opzione = documento.defaultTextOption();
-            opzione.setWrapMode(testo->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
-            documento.setDefaultTextOption(opzione);
-            documento.setPlainText(mostrato);
-            documento.setTextWidth(testo->contentsRect().width());
-            // Laid out now: the lines are there to be read.
-            const qreal altezza = documento.size().height();
-            misure = QStringLiteral("box %1, label %2x%3, text height %4")
-                         .arg(box->width())
-                         .arg(testo->contentsRect().width())
-                         .arg(testo->contentsRect().height())
-                         .arg(altezza);
-            if (trovato) {
-                const int da = posizione.at(inizio), a = posizione.at(inizio + percorso.size() - 1);
-                for (QTextBlock b = documento.begin(); b.isValid(); b = b.next())
-                    for (int r = 0; r < b.layout()->lineCount(); ++r) {
-                        const int riga = b.position() + b.layout()->lineAt(r).textStart();
-                        if (riga > da && riga <= a) {
-                            int prec = riga - 1;
-                            while (prec > da && (mostrato.at(prec) == QChar(0x200B) || mostrato.at(prec) == QChar(0x2060)))
-                                --prec;
-                            rotture.append(mostrato.at(prec));
-                        }
-                    }
-            }
-            box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->button(QMessageBox::Ok)->click();
-        });
         const bool domanda = dopo.endsWith(QLatin1Char('?'));
-        MessageBox::show(prima + percorso + dopo, domanda ? MsgButtons::YesNo : MsgButtons::Ok, MsgIcon::Information,
-                         QStringLiteral("Titolo"), domanda ? 2 : 1);
-        UiScript::enable(true);
-        QVERIFY2(trovato, qPrintable(misure));
-        if (intero)
-            QVERIFY2(rotture.isEmpty(), qPrintable(misure + QStringLiteral(", breaks after ") + rotture.join(QLatin1Char(' '))));
-        else
-            QVERIFY2(!rotture.isEmpty() && rotture.count(QStringLiteral("/")) == rotture.size(),
-                     qPrintable(misure + QStringLiteral(", breaks after ") + rotture.join(QLatin1Char(' '))));
+        const BoxMostrata box = mostraBox(prima + percorso + dopo, domanda ? MsgButtons::YesNo : MsgButtons::Ok,
+                                          domanda ? 2 : 1, scala);
+        const int inizio = box.letto.indexOf(percorso);
+        QVERIFY2(inizio >= 0, qPrintable(box.misure()));
+        const QStringList rotture = box.rottureTra(inizio, inizio + percorso.size() - 1);
+        const QString messaggio = box.misure() + QStringLiteral("\nbreaks after ") + rotture.join(QLatin1Char(' '));
+        if (intero) {
+            QVERIFY2(rotture.isEmpty(), qPrintable(messaggio));
+            return;
+        }
+        QVERIFY2(!rotture.isEmpty(), qPrintable(messaggio));
+        const auto separatore = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+        for (const QString &dopoNome : rotture)
+            QVERIFY2(dopoNome.size() == 2 && separatore(dopoNome.at(1)) && !separatore(dopoNome.at(0))
+                         && !dopoNome.at(0).isSpace() && dopoNome.at(0) != QLatin1Char('\'')
+                         && dopoNome.at(0) != QLatin1Char(':'),
+                     qPrintable(messaggio));
     }
 
     // A machine without a browser: the system's opener ends with an error, and the caller must hear of it.

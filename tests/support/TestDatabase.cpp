@@ -7,10 +7,13 @@
 #include "ground/Schema.h"
 #include "import/Anagrafiche.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -151,4 +154,39 @@ QStringList ValoriIlleggibili(const QWidget *finestra)
             nomi << w->objectName();
     }
     return nomi;
+}
+
+void PremiTasto(QWidget *w, Qt::Key tasto, Qt::KeyboardModifiers modificatori, bool tenuto)
+{
+    if (!tenuto) {
+        QTest::keyClick(w, tasto, modificatori);
+        return;
+    }
+    QTest::keyPress(w, tasto, modificatori);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent lasciato(QEvent::KeyRelease, tasto, modificatori, QString(), true);
+        QApplication::sendEvent(w, &lasciato);
+        QKeyEvent ripetuto(QEvent::KeyPress, tasto, modificatori, QString(), true);
+        QApplication::sendEvent(w, &ripetuto);
+    }
+    QTest::keyRelease(w, tasto, modificatori);
+}
+
+QStringList UsciteDallaGriglia(QWidget *finestra, const char *griglia)
+{
+    auto *elenco = finestra->findChild<QAbstractItemView *>(QLatin1String(griglia));
+    if (!elenco || !QTest::qWaitForWindowExposed(finestra))
+        return {QStringLiteral("no grid shown")};
+    finestra->activateWindow();
+    const QModelIndex prima = elenco->model()->index(0, 0);
+    elenco->setCurrentIndex(prima);
+    QStringList uscite;
+    for (const Qt::Key tasto : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        elenco->setFocus();
+        QTest::keyClick(elenco, tasto, tasto == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        uscite.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    if (elenco->currentIndex() != prima)
+        uscite.append(QStringLiteral("row moved"));
+    return uscite;
 }

@@ -51,6 +51,14 @@ QString componentTypes();
 
 } // namespace TestDatabase
 
+// A key as the keyboard sends it to w: pressed and let go, or held (pressed, repeated three times by the
+// keyboard, each repeat marked as one, then let go). Keypad Enter carries Qt::KeypadModifier.
+void PremiTasto(QWidget *w, Qt::Key tasto, Qt::KeyboardModifiers modificatori = Qt::NoModifier, bool tenuto = false);
+
+// Tab and then Shift+Tab pressed on the grid or list named griglia of a shown window, its first row highlighted:
+// the names of the controls they give the focus to, and "row moved" after them if the highlighted row changed.
+QStringList UsciteDallaGriglia(QWidget *finestra, const char *griglia);
+
 class QLineEdit;
 // Whether a one-line box shows its whole text: the text fits the area inside its frame and margins.
 bool TestoIntero(const QLineEdit *casella);
