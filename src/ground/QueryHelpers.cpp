@@ -386,9 +386,11 @@ StatoRiferimenti statoRiferimenti(Connection &db, const QStringList &padri, cons
     }
     StatoRiferimenti out;
     for (const QString &tabella : std::as_const(tabelle)) {
+        bool figlia = false;
         for (const ChiaveEsterna &k : chiaviEsterne(db, tabella)) {
             if (!padri.contains(k.padre, Qt::CaseInsensitive))
                 continue;
+            figlia = true;
             QList<QPair<QVariant, QString>> righe;
             try {
                 righe = righeSenzaPadre(db, tabella, k);
@@ -405,6 +407,8 @@ StatoRiferimenti statoRiferimenti(Connection &db, const QStringList &padri, cons
                 out.violazioni.insert({tabella, k.padre, k.numero, rifatta ? r.second : r.first.toString()});
             }
         }
+        if (!figlia)
+            continue;
         // What the engine itself says of the table's foreign keys into the parents.
         try {
             Recordset controllo;
