@@ -228,21 +228,24 @@ QString RecuperaSedeLegale(const QString &grupOpe, qint32 operatore, const QStri
         rs.clearFilter();
         rs.close();
     } else {
-        risultato = QStringLiteral("0");
         rs.clearFilter();
         rs.close();
-        if (contesto == QLatin1String("Installazione")) {
-            MessageBox::show(QStringLiteral("Manca la sede legale dell'Operatore ") + grupOpe + QStringLiteral(" - ")
-                                 + QString::number(operatore)
-                                 + QStringLiteral(". Impossibile utilizzare il programma."),
-                             MsgButtons::Ok, MsgIcon::Critical,
-                             QStringLiteral("Installazione/Aggiornamento Base Dati"));
-            // Without operators the next start runs the first installation again.
-            CorsiDB.execute(QStringLiteral("DELETE FROM CorsiOper"));
-            TerminaProgramma();
-        }
+        risultato = SedeLegaleMancante(grupOpe, operatore, contesto);
     }
     return risultato;
+}
+
+QString SedeLegaleMancante(const QString &grupOpe, qint32 operatore, const QString &contesto)
+{
+    if (contesto == QLatin1String("Installazione")) {
+        MessageBox::show(QStringLiteral("Manca la sede legale dell'Operatore ") + grupOpe + QStringLiteral(" - ")
+                             + QString::number(operatore) + QStringLiteral(". Impossibile utilizzare il programma."),
+                         MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Installazione/Aggiornamento Base Dati"));
+        // Without operators the next start runs the first installation again.
+        CorsiDB.execute(QStringLiteral("DELETE FROM CorsiOper"));
+        TerminaProgramma();
+    }
+    return QStringLiteral("0");
 }
 
 namespace {

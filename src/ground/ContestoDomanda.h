@@ -45,6 +45,9 @@ QString RecuperaProv(const QString &codComune);
 // "Installazione" a missing legal seat is fatal: the message, every operator deleted (so that the next
 // start installs the registry again), the program ends. Errors go to the caller.
 QString RecuperaSedeLegale(const QString &grupOpe, qint32 operatore, const QString &contesto);
+// RecuperaSedeLegale's answer for an operator already known to have no legal seat: "0", and with
+// "Installazione" the same fatal end.
+QString SedeLegaleMancante(const QString &grupOpe, qint32 operatore, const QString &contesto);
 
 // Sites holding courses, and courses, of the current application; the total cost of its courses, where
 // a course without a total counts as 0. Errors go to the caller (an open recordset).

@@ -9,6 +9,8 @@
 #include "platform/MessageBox.h"
 
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -279,25 +281,101 @@ private:
     bool m_attive = false;
 };
 
-struct Riferimento {
+// A row that holds a foreign key into one of the tables made again and finds no row there.
+struct Violazione {
     QString tabella; // the table that holds the reference
     QString padre;   // the table it refers to
     int chiave;      // the foreign key's number in the table
+    QString riga;    // the row: its rowid; in a table made again, the values of the key's columns
     // Names as the database takes them: a table made again may change the case of its own.
-    bool operator==(const Riferimento &o) const
+    bool operator==(const Violazione &o) const
     {
         return tabella.compare(o.tabella, Qt::CaseInsensitive) == 0 && padre.compare(o.padre, Qt::CaseInsensitive) == 0
-               && chiave == o.chiave;
+               && chiave == o.chiave && riga == o.riga;
     }
 };
-size_t qHash(const Riferimento &r, size_t seme = 0)
+size_t qHash(const Violazione &v, size_t seme = 0)
 {
-    return qHashMulti(seme, r.tabella.toLower(), r.padre.toLower(), r.chiave);
+    return qHashMulti(seme, v.tabella.toLower(), v.padre.toLower(), v.chiave, v.riga);
 }
 
-// How many rows of the database hold a foreign key into one of the tables named that finds no row,
-// for each such key.
-QHash<Riferimento, int> riferimentiSenzaRiga(Connection &db, const QStringList &padri)
+// The foreign keys of a table into one of the tables named, and the rows that break them.
+struct StatoRiferimenti {
+    QSet<Violazione> violazioni;
+    // "table|parent" of each foreign key that the engine cannot use (a "foreign key mismatch": the
+    // columns it names are not a key of the parent), beside the sentence that says so
+    QMap<QString, QString> inutilizzabili;
+};
+
+// One foreign key as PRAGMA foreign_key_list gives it, its columns in order.
+struct ChiaveEsterna {
+    int numero = 0;
+    QString padre;
+    QStringList da; // the columns of the table
+    QStringList a;  // those of the parent ("" for its primary key)
+};
+
+QList<ChiaveEsterna> chiaviEsterne(Connection &db, const QString &tabella)
+{
+    QList<ChiaveEsterna> out;
+    Recordset chiavi;
+    chiavi.open(db, QStringLiteral("PRAGMA foreign_key_list(%1)").arg(quoted(tabella)));
+    for (; !chiavi.eof(); chiavi.MoveNext()) {
+        const int numero = chiavi.Field(0).toInt();
+        if (out.isEmpty() || out.last().numero != numero)
+            out.append({numero, chiavi.Field(2).toString(), {}, {}});
+        out.last().da << chiavi.Field(3).toString();
+        out.last().a << (chiavi.Field(4).isValid() ? chiavi.Field(4).toString() : QString());
+    }
+    return out;
+}
+
+QStringList chiavePrimaria(Connection &db, const QString &tabella)
+{
+    QMap<int, QString> colonne;
+    Recordset info;
+    info.open(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(tabella)));
+    for (; !info.eof(); info.MoveNext())
+        if (const int pk = info.Field(5).toInt(); pk > 0)
+            colonne.insert(pk, info.Field(1).toString());
+    return colonne.values();
+}
+
+// The rows of the table that break its foreign key k, read by a query of their own: the engine's check
+// stops at a foreign key of the table that it cannot use, even one into another table. Each is given as
+// its rowid and the values of the key's columns.
+QList<QPair<QVariant, QString>> righeSenzaPadre(Connection &db, const QString &tabella, const ChiaveEsterna &k)
+{
+    QStringList a = k.a;
+    if (a.contains(QString()))
+        a = chiavePrimaria(db, k.padre);
+    if (a.size() != k.da.size())
+        throw DbError(DbErr::GeneralFailure, QString());
+    QStringList valori, pieni, uguali;
+    for (int i = 0; i < k.da.size(); ++i) {
+        const QString da = QStringLiteral("F.") + quoted(k.da.at(i));
+        valori << da;
+        pieni << da + QStringLiteral(" IS NOT NULL");
+        uguali << QStringLiteral("P.") + quoted(a.at(i)) + QStringLiteral(" = ") + da;
+    }
+    Recordset righe;
+    righe.open(db, QStringLiteral("SELECT F.rowid, %1 FROM %2 AS F WHERE %3 AND NOT EXISTS (SELECT 1 FROM %4 AS P WHERE %5)")
+                       .arg(valori.join(QStringLiteral(", ")), quoted(tabella), pieni.join(QStringLiteral(" AND ")),
+                            quoted(k.padre), uguali.join(QStringLiteral(" AND "))));
+    QList<QPair<QVariant, QString>> out;
+    for (; !righe.eof(); righe.MoveNext()) {
+        QStringList v;
+        for (int i = 1; i < righe.fieldCount(); ++i)
+            v << righe.Field(i).toString();
+        out.append({righe.Field(0), v.join(QChar(0x1f))});
+    }
+    return out;
+}
+
+// Every reference of the database into one of the tables named (the parents) that finds no row, and
+// every foreign key into them that the engine cannot use. rifatte: the tables whose rowids the change
+// renumbers, where a row is known by its key's values instead.
+StatoRiferimenti statoRiferimenti(Connection &db, const QStringList &padri, const QStringList &rifatte)
 {
     QStringList tabelle;
     {
@@ -306,24 +384,46 @@ QHash<Riferimento, int> riferimentiSenzaRiga(Connection &db, const QStringList &
         for (; !catalogo.eof(); catalogo.MoveNext())
             tabelle << catalogo.Field(0).toString();
     }
-    QHash<Riferimento, int> out;
+    StatoRiferimenti out;
     for (const QString &tabella : std::as_const(tabelle)) {
         bool figlia = false;
-        {
-            Recordset chiavi;
-            chiavi.open(db, QStringLiteral("PRAGMA foreign_key_list(%1)").arg(quoted(tabella)));
-            for (; !chiavi.eof() && !figlia; chiavi.MoveNext())
-                figlia = padri.contains(chiavi.Field(2).toString(), Qt::CaseInsensitive);
+        for (const ChiaveEsterna &k : chiaviEsterne(db, tabella)) {
+            if (!padri.contains(k.padre, Qt::CaseInsensitive))
+                continue;
+            figlia = true;
+            QList<QPair<QVariant, QString>> righe;
+            try {
+                righe = righeSenzaPadre(db, tabella, k);
+            } catch (const DbError &) {
+                // It names columns the parent lacks: nothing the engine could check.
+                out.inutilizzabili.insert(tabella.toLower() + u'|' + k.padre.toLower(),
+                                          QStringLiteral("la chiave esterna della tabella \"%1\" verso la tabella \"%2\" "
+                                                         "nomina colonne che questa non ha")
+                                              .arg(tabella, k.padre));
+                continue;
+            }
+            for (const auto &r : std::as_const(righe)) {
+                const bool rifatta = rifatte.contains(tabella, Qt::CaseInsensitive) || !r.first.isValid();
+                out.violazioni.insert({tabella, k.padre, k.numero, rifatta ? r.second : r.first.toString()});
+            }
         }
         if (!figlia)
             continue;
-        // table, rowid, parent, the foreign key's number
-        Recordset violazioni;
-        violazioni.open(db, QStringLiteral("PRAGMA foreign_key_check(%1)").arg(quoted(tabella)));
-        for (; !violazioni.eof(); violazioni.MoveNext()) {
-            const QString padre = violazioni.Field(2).toString();
-            if (padri.contains(padre, Qt::CaseInsensitive))
-                ++out[Riferimento{tabella, padre, violazioni.Field(3).toInt()}];
+        // What the engine itself says of the table's foreign keys into the parents.
+        try {
+            Recordset controllo;
+            controllo.open(db, QStringLiteral("PRAGMA foreign_key_check(%1)").arg(quoted(tabella)));
+        } catch (const DbError &e) {
+            static const QRegularExpression mancata(QStringLiteral("foreign key mismatch - \"(.*)\" referencing \"(.*)\""));
+            const QRegularExpressionMatch m = mancata.match(e.description());
+            if (!m.hasMatch())
+                throw;
+            if (padri.contains(m.captured(2), Qt::CaseInsensitive))
+                out.inutilizzabili.insert(m.captured(1).toLower() + u'|' + m.captured(2).toLower(),
+                                          QStringLiteral("la chiave esterna della tabella \"%1\" verso la tabella \"%2\" "
+                                                         "non può essere usata dalla base dati: le colonne a cui "
+                                                         "rimanda non sono una chiave di \"%2\"")
+                                              .arg(m.captured(1), m.captured(2)));
         }
     }
     return out;
@@ -371,8 +471,9 @@ void AggiornaChiaviDecodifica(Connection &db)
         nomi << r.oggetto->nome;
 
     const ChiaviEsterneSospese sospese(db);
-    // References that were already without their row are not the change's doing.
-    const QHash<Riferimento, int> giaMancanti = riferimentiSenzaRiga(db, nomi);
+    // References without their row, and foreign keys the engine cannot use, that were already there are
+    // not the change's doing: they block nothing.
+    const StatoRiferimenti prima = statoRiferimenti(db, nomi, nomi);
     // All the tables or none: a table dropped and not made again would lose its rows.
     Transaction tr(db);
     // The indexes and triggers that the database holds on these tables go with them: kept to be made
@@ -416,20 +517,32 @@ void AggiornaChiaviDecodifica(Connection &db)
         try {
             db.executeScript(p.sql);
         } catch (const DbError &e) {
-            throw ModificaRifiutata(
-                QStringLiteral("%1 \"%2\" della tabella \"%3\" non può essere creato di nuovo (errore %4).")
-                    .arg(p.tipo == QLatin1String("index") ? QStringLiteral("L'indice") : QStringLiteral("Il trigger"),
-                         p.nome, p.tabella)
-                    .arg(e.number()));
+            const QString motivo =
+                e.constraint() == DbError::Constraint::Unique
+                    ? QStringLiteral("due righe vi hanno ora lo stesso valore, perché nei codici le lettere maiuscole "
+                                     "e minuscole non si distinguono più")
+                : e.constraint() != DbError::Constraint::None ? e.description()
+                                                              : QStringLiteral("la base dati lo rifiuta");
+            throw ModificaRifiutata(QStringLiteral("%1 \"%2\" della tabella \"%3\" non può essere creato di nuovo: %4.")
+                                        .arg(p.tipo == QLatin1String("index") ? QStringLiteral("L'indice")
+                                                                              : QStringLiteral("Il trigger"),
+                                             p.nome, p.tabella, motivo));
         }
     }
-    // A reference the merged codes leave without its row: the change is taken back whole.
-    const QHash<Riferimento, int> mancanti = riferimentiSenzaRiga(db, nomi);
+    // A reference the merged codes leave without its row, or a foreign key they leave unusable: the
+    // change is taken back whole.
+    const StatoRiferimenti dopo = statoRiferimenti(db, nomi, nomi);
+    QStringList inutilizzabili;
+    for (auto it = dopo.inutilizzabili.cbegin(); it != dopo.inutilizzabili.cend(); ++it)
+        if (!prima.inutilizzabili.contains(it.key()))
+            inutilizzabili << it.value();
+    if (!inutilizzabili.isEmpty())
+        throw ModificaRifiutata(QStringLiteral("Dopo l'aggiornamento ") + inutilizzabili.join(QStringLiteral("; "))
+                                + QLatin1Char('.'));
     QStringList dove;
-    for (auto it = mancanti.cbegin(); it != mancanti.cend(); ++it) {
-        const QString d = QStringLiteral("la tabella \"%1\" rimanda a righe della tabella \"%2\"")
-                              .arg(it.key().tabella, it.key().padre);
-        if (it.value() > giaMancanti.value(it.key()) && !dove.contains(d))
+    for (const Violazione &v : dopo.violazioni) {
+        const QString d = QStringLiteral("la tabella \"%1\" rimanda a righe della tabella \"%2\"").arg(v.tabella, v.padre);
+        if (!prima.violazioni.contains(v) && !dove.contains(d))
             dove << d;
     }
     if (!dove.isEmpty()) {
@@ -448,7 +561,8 @@ void AggiornaChiaviDecodifica()
             return;
         } catch (const DbError &e) {
             // The database's own texts are English: those of the program's own errors are said whole.
-            const bool propria = dynamic_cast<const ModificaRifiutata *>(&e) != nullptr;
+            const bool propria = dynamic_cast<const ModificaRifiutata *>(&e) != nullptr
+                                 || e.constraint() != DbError::Constraint::None;
             const QString motivo = propria || e.number() == DbErr::FileInUse || e.number() == DbErr::DiskFull
                                        ? e.description()
                                        : QStringLiteral("Errore ") + QString::number(e.number()) + QLatin1Char('.');

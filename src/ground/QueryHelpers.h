@@ -47,14 +47,19 @@ void AggiornaQueryMemorizzate();
 // Gives the decoding tables of a database made by an earlier version this program's definitions, whose
 // text codes are keys ignoring letter case: every table of the schema that declares such a key and
 // whose definition there differs is made again with its rows, in one transaction. Columns the database
-// added to such a table are kept with their data, declared as they were. Codes that only the letter case
-// told apart become one row, with the values of the later one. Run at every start; it changes nothing once
-// the definitions agree. A failure changes nothing: it is said, and the program ends unless a retry
-// succeeds, for the stored queries would join each code once for every row it has.
+// added to such a table are kept with their data, declared as they were, and so are the table constraints
+// it added (UNIQUE, CHECK, FOREIGN KEY). Codes that only the letter case told apart become one row, with
+// the values of the later one. Run at every start; it changes nothing once the definitions agree. A
+// failure changes nothing: its reason is said in Italian, and the program ends unless a retry succeeds,
+// for the stored queries would join each code once for every row it has.
 // The tables are made again with foreign-key enforcement off, so that no other table's rows are deleted
 // or changed by their actions; the indexes and triggers the database holds on them are made again after
-// the rows. A reference of any table that the merged codes would leave without its row refuses the
-// whole change, naming the table that holds it.
+// the rows (one that cannot be, a unique index over codes now alike, refuses the change naming it).
+// Before and after, every foreign key of every table into them is checked row by row with a query of its
+// own (not the engine's check, which stops at any foreign key of the table it cannot use): a row that
+// finds no parent after the change and found one before, or a foreign key the engine can no longer use,
+// refuses the whole change naming the table. Rows without their parent, and foreign keys the engine
+// cannot use, that were there before block nothing.
 void AggiornaChiaviDecodifica();
 
 // The same upgrade for a database open on a connection of its own (one being restored), without boxes.

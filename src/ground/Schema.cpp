@@ -532,18 +532,34 @@ QString definizioneConAggiunte(const Oggetto &nostra, const QString &loro, QStri
         throw DbError(DbErr::GeneralFailure,
                       QStringLiteral("La definizione della tabella %1 non può essere letta.").arg(nostra.nome));
     aggiunte->clear();
-    QStringList colonne;
-    for (const QString &v : l.voci) {
+    QList<QStringList> nostriVincoli;
+    for (const QString &v : n.voci)
         if (vincoloDiTabella(v))
+            nostriVincoli << parole(v);
+    QStringList colonne;
+    QStringList vincoli;
+    for (const QString &v : l.voci) {
+        if (vincoloDiTabella(v)) {
+            // Their own table constraints stay (a unique description, a check, a foreign key); their
+            // primary key is the one the program's definition replaces.
+            const QStringList p = parole(v);
+            const qsizetype inizio = p.value(0) == QLatin1String("constraint") ? 2 : 0;
+            if (p.value(inizio) != QLatin1String("primary") && !nostriVincoli.contains(p))
+                vincoli << v;
             continue;
+        }
         const QString nome = nomeVoce(v);
         if (!nostra.colonne.contains(nome, Qt::CaseInsensitive)) {
             colonne << v;
             *aggiunte << nome;
         }
     }
+    QString definizione = nostra.definizione;
+    if (!vincoli.isEmpty())
+        definizione = definizione.left(n.chiusa) + QStringLiteral(", ") + vincoli.join(QStringLiteral(", "))
+                      + definizione.mid(n.chiusa);
     if (colonne.isEmpty())
-        return nostra.definizione;
+        return definizione;
     // Where ALTER TABLE puts a column: at the comma before the first table constraint, or at the end.
     qsizetype punto = n.chiusa;
     for (qsizetype i = 1; i < n.voci.size(); ++i) {
@@ -552,8 +568,7 @@ QString definizioneConAggiunte(const Oggetto &nostra, const QString &loro, QStri
             break;
         }
     }
-    return nostra.definizione.left(punto) + QStringLiteral(", ") + colonne.join(QStringLiteral(", "))
-           + nostra.definizione.mid(punto);
+    return definizione.left(punto) + QStringLiteral(", ") + colonne.join(QStringLiteral(", ")) + definizione.mid(punto);
 }
 
 QStringList estranei(Connection &db)

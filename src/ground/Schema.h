@@ -38,8 +38,10 @@ const QList<Oggetto> &oggetti();
 QString definizione(const QString &nome);
 // The definition this program gives one of its tables (nostra), with the columns that the database's own
 // definition of it (loro) has beyond the program's kept as declared there, comments left out: after the
-// program's columns, where ALTER TABLE ... ADD COLUMN puts a column. *aggiunte takes their names. Throws
-// DbError when loro cannot be taken apart.
+// program's columns, where ALTER TABLE ... ADD COLUMN puts a column. *aggiunte takes their names. The table
+// constraints of loro that the program's definition lacks (UNIQUE, CHECK, FOREIGN KEY; not its primary key,
+// which the program's replaces) are kept too, after the program's own. Throws DbError when loro cannot be
+// taken apart.
 QString definizioneConAggiunte(const Oggetto &nostra, const QString &loro, QStringList *aggiunte);
 // What the open database lacks of the program's tables, in the schema's order: "Nome" for a missing
 // table, "Nome.Colonna" for a missing column. Empty when it has everything. Stored queries are not

@@ -371,13 +371,14 @@ void ImpostaCorrispondenza(const QString &contesto)
     for (const auto &operatore : std::as_const(operatori)) {
         const QString &grupOpe = operatore.second.first;
         const qint32 codice = operatore.second.second;
+        // The pass above is the legal-seat look-up, with the same rule for codes (NOCASE on both sides):
+        // an operator it misses has no legal seat, which the shared routine reports.
         const auto trovata = sediLegali.constFind({ChiaveCodice(grupOpe), codice});
         QVariant sede;
         if (trovata != sediLegali.constEnd())
             sede = trovata.value();
         else
-            // No legal seat: the shared look-up reports it (and with "Installazione" ends the program).
-            sede = Convert::toLong(Convert::toDouble(RecuperaSedeLegale(grupOpe, codice, contesto)));
+            sede = Convert::toLong(Convert::toDouble(SedeLegaleMancante(grupOpe, codice, contesto)));
         scrivi.bind(1, sede);
         scrivi.bind(2, operatore.first);
         scrivi.run();

@@ -34,8 +34,9 @@ void CaricaSediOcc(const QString &percorso, const QString &tabella, DecodingTabl
 void CaricaSediOccUtil(const QString &percorso, const QString &tabella, DecodingTableProgress *progresso = nullptr);
 
 // Sets CorsiOper.Corrispondenza of every operator to its legal seat (the first component of type "SL").
-// An operator without one goes through RecuperaSedeLegale with the context: with "Installazione" that
-// is the end of the program. Errors go to the caller.
+// Groups and types compare as the database compares codes (NOCASE, A-Z only). An operator without one
+// is reported as RecuperaSedeLegale reports it (SedeLegaleMancante with the context): with
+// "Installazione" that is the end of the program. Errors go to the caller.
 void ImpostaCorrispondenza(const QString &contesto);
 
 // What the file check before a first installation found.

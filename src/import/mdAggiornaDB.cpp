@@ -20,6 +20,8 @@
 #include <QPair>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QString titoloAggiornamento = QStringLiteral("Aggiornamento Base Dati");
@@ -155,17 +157,21 @@ bool vuotoInArchivio(const QVariant &v)
     return !v.isValid() || v.toString().isEmpty();
 }
 
+bool letteraAZ(char16_t u)
+{
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
 // Every spelling of a text under COLLATE NOCASE: each letter A-Z in both cases, every other character
-// as it is.
+// (an accented letter too) as it is.
 QStringList grafie(const QString &testo)
 {
     QStringList tutte{QString()};
     for (const QChar c : testo) {
         const char16_t u = c.unicode();
-        const bool lettera = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
         QStringList prossime;
         for (const QString &inizio : std::as_const(tutte)) {
-            if (lettera)
+            if (letteraAZ(u))
                 prossime << inizio + QChar(u & ~char16_t(0x20)) << inizio + QChar(u | char16_t(0x20));
             else
                 prossime << inizio + c;
@@ -175,14 +181,38 @@ QStringList grafie(const QString &testo)
     return tutte;
 }
 
+// The text with its letters A-Z in one case, every other character as it is.
+QString inCaso(const QString &testo, bool maiuscole)
+{
+    QString out = testo;
+    for (QChar &c : out)
+        if (letteraAZ(c.unicode()))
+            c = QChar(maiuscole ? char16_t(c.unicode() & ~char16_t(0x20)) : char16_t(c.unicode() | char16_t(0x20)));
+    return out;
+}
+
+// The codes of the registry's keys (groups of one letter) are spelled out up to this many letters A-Z:
+// at most eight spellings.
+const int lettereCompitate = 3;
+
 // Codes and group letters compare as everywhere in the program (COLLATE NOCASE), whatever spelling the
-// file or an older table holds. The text keys here are codes of one or two characters: looked up by
-// their few spellings, which keeps the look-up on the key's index.
+// file or an older table holds, and the look-up stays on the key's index, which compares texts exactly.
+// A code of a few letters is looked up by its spellings, which lets the index take the next key column
+// too. A longer one (a table written by another program) by the stretch of the index its spellings fill,
+// from all capitals to all small letters, each row there checked under NOCASE: the cost follows the rows,
+// never the number of spellings.
 QString condizione(const QString &colonna, const QVariant &valore, QVariantList &parametri)
 {
     if (valore.typeId() == QMetaType::QString) {
+        const QString testo = valore.toString();
+        const auto lettere = std::count_if(testo.cbegin(), testo.cend(), [](QChar c) { return letteraAZ(c.unicode()); });
+        if (lettere > lettereCompitate) {
+            parametri << inCaso(testo, true) << inCaso(testo, false) << testo;
+            return QLatin1Char('(') + colonna + QStringLiteral(" BETWEEN ? AND ? AND ") + colonna
+                   + QStringLiteral(" = ? COLLATE NOCASE)");
+        }
         QStringList segnaposti;
-        for (const QString &v : grafie(valore.toString())) {
+        for (const QString &v : grafie(testo)) {
             parametri << v;
             segnaposti << QStringLiteral("?");
         }
@@ -251,11 +281,16 @@ void fondiRecord(Recordset &rs, const QString &tabella, const QList<Colonna> &co
     rs.Update();
 }
 
+// The standard text of the database's own failure (its number says no more), in place of the engine's
+// English words.
+const QString erroreNonSpecificato = QStringLiteral("Errore non specificato");
+
 // "Errore  13 --> ..." + LF CR + the loader's phrase, and LF CR + where in the file, when known.
 void segnalaErrore(qint32 numero, const QString &descrizione, const QString &frase, const QString &titolo,
                    const QString &posizione = QString())
 {
-    const QString standard = RuntimeError::descriptionOf(numero);
+    const QString standard =
+        numero == DbErr::GeneralFailure ? erroreNonSpecificato : RuntimeError::descriptionOf(numero);
     MessageBox::show(QStringLiteral("Errore ") + Convert::strNumber(numero) + QStringLiteral(" --> ")
                          + (standard.isEmpty() ? descrizione : standard) + lfcr + frase
                          + (posizione.isEmpty() ? QString() : lfcr + posizione),
@@ -652,8 +687,10 @@ bool AggiornaSediInteressate()
         }
         return true;
     } catch (const DbError &e) {
+        // A broken constraint reads in Italian; any other failure of the engine has only English words.
+        const bool propria = e.number() == DbErr::GeneralFailure && e.constraint() == DbError::Constraint::None;
         MessageBox::show(QStringLiteral("Errore in AggiornaSediInteressate - ") + QString::number(e.number())
-                             + QStringLiteral(" - ") + e.description(),
+                             + QStringLiteral(" - ") + (propria ? erroreNonSpecificato : e.description()),
                          MsgButtons::Ok, MsgIcon::Critical);
     } catch (const RuntimeError &e) {
         MessageBox::show(QStringLiteral("Errore in AggiornaSediInteressate - ") + QString::number(e.number())

@@ -146,6 +146,42 @@ int compareValues(const QVariant &a, const QVariant &b, bool *ok)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+QString foldNoCase(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
+    return out;
+}
+
+bool sameNoCase(const char *a, qsizetype aSize, const char *b, qsizetype bSize)
+{
+    if (aSize != bSize)
+        return false;
+    // The bytes of a character beyond ASCII are all 0x80 and over: folding bytes folds A-Z only.
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    for (qsizetype i = 0; i < aSize; ++i)
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool likeNoCase(const QString &text, const QString &pattern)
+{
+    return likeExpression(foldNoCase(pattern)).match(foldNoCase(text)).hasMatch();
+}
+
+int compareValuesNoCase(const QVariant &a, const QVariant &b, bool *ok)
+{
+    const int c = compareValues(a, b, ok);
+    if (!*ok || isNumber(a) || isNumber(b))
+        return c;
+    // Two texts (a number that does not read as one compares as text too).
+    const QByteArray x = a.toString().toUtf8(), y = b.toString().toUtf8();
+    return sameNoCase(x.constData(), x.size(), y.constData(), y.size()) ? 0 : 1;
+}
+
 bool isPlain(const char *utf8, qsizetype size)
 {
     for (qsizetype i = 0; i < size; ++i) {
@@ -239,6 +275,7 @@ struct RecordFilter::Node {
     QByteArray leftText, rightText;
     QVector<CellRef> listCells;
     QVector<QByteArray> listTexts;
+    bool noCase = true;              // equality and LIKE as NOCASE (a filter), else Italian (a find)
     bool plainPattern = false;       // LIKE with a literal pattern that folds to plain text
     QByteArray foldedPattern;
     std::shared_ptr<QRegularExpression> patternRe; // the same pattern for texts that are not plain
@@ -594,13 +631,14 @@ void pointAt(CellRef &c, const QByteArray &text)
     }
 }
 
-void prepare(RecordFilter::Node &n)
+void prepare(RecordFilter::Node &n, bool noCase)
 {
     using Node = RecordFilter::Node;
+    n.noCase = noCase;
     if (n.left)
-        prepare(*n.left);
+        prepare(*n.left, noCase);
     if (n.right)
-        prepare(*n.right);
+        prepare(*n.right, noCase);
     if (n.type != Node::Compare && n.type != Node::Like && n.type != Node::In && n.type != Node::IsNull)
         return;
     n.leftCell = literalCell(n.leftValue, &n.leftText);
@@ -614,7 +652,8 @@ void prepare(RecordFilter::Node &n)
         pointAt(n.listCells[i], n.listTexts[i]);
     if (n.type == Node::Like && n.rightField < 0
         && (n.rightCell.type == CellRef::Text || n.rightCell.type == CellRef::Plain)) {
-        const QString folded = ItalianText::fold(n.rightValue.toString());
+        const QString folded = noCase ? ItalianText::foldNoCase(n.rightValue.toString())
+                                      : ItalianText::fold(n.rightValue.toString());
         n.foldedPattern = folded.toUtf8();
         n.plainPattern = ItalianText::isPlain(n.foldedPattern.constData(), n.foldedPattern.size());
         n.patternRe = std::make_shared<QRegularExpression>(ItalianText::likeExpression(folded));
@@ -630,11 +669,13 @@ Tri tri(bool b)
 }
 
 // compareValues of two operands, on their cells where that gives the same answer.
-// With equalityOnly, any non-zero answer only means "different".
+// With equalityOnly, any non-zero answer only means "different"; with noCase too, two texts are equal
+// as NOCASE has them.
 int compareOperands(const RowAccess &row, int leftField, const CellRef &left, const QVariant &leftValue,
                     int rightField, const CellRef &right, const QVariant &rightValue, bool *ok,
-                    bool equalityOnly = false)
+                    bool equalityOnly = false, bool noCase = false)
 {
+    noCase = noCase && equalityOnly;
     const CellRef a = leftField >= 0 ? row.cell(leftField) : left;
     const CellRef b = rightField >= 0 ? row.cell(rightField) : right;
     if (a.type == CellRef::Null || b.type == CellRef::Null) {
@@ -647,6 +688,8 @@ int compareOperands(const RowAccess &row, int leftField, const CellRef &left, co
     const bool aText = a.type == CellRef::Text || a.type == CellRef::Plain;
     const bool bText = b.type == CellRef::Text || b.type == CellRef::Plain;
     if (aText && bText) {
+        if (noCase)
+            return ItalianText::sameNoCase(a.text, a.size, b.text, b.size) ? 0 : 1;
         if (a.type == CellRef::Plain && b.type == CellRef::Plain) {
             // Each plain character is one collation element: texts of other lengths are never equal.
             if (equalityOnly && a.size != b.size)
@@ -655,8 +698,9 @@ int compareOperands(const RowAccess &row, int leftField, const CellRef &left, co
         }
         return ItalianText::compare(QString::fromUtf8(a.text, a.size), QString::fromUtf8(b.text, b.size));
     }
-    return ItalianText::compareValues(leftField >= 0 ? row.value(leftField) : leftValue,
-                                      rightField >= 0 ? row.value(rightField) : rightValue, ok);
+    const QVariant &x = leftField >= 0 ? row.value(leftField) : leftValue;
+    const QVariant &y = rightField >= 0 ? row.value(rightField) : rightValue;
+    return noCase ? ItalianText::compareValuesNoCase(x, y, ok) : ItalianText::compareValues(x, y, ok);
 }
 
 Tri eval(const RecordFilter::Node &n, const RowAccess &row)
@@ -702,7 +746,9 @@ Tri eval(const RecordFilter::Node &n, const RowAccess &row)
             if (c.type == CellRef::Text || c.type == CellRef::Plain) {
                 const bool m = n.plainPattern && c.type == CellRef::Plain
                                    ? ItalianText::likePlain(c.text, c.size, n.foldedPattern)
-                                   : n.patternRe->match(ItalianText::fold(QString::fromUtf8(c.text, c.size))).hasMatch();
+                                   : n.patternRe->match(n.noCase ? ItalianText::foldNoCase(QString::fromUtf8(c.text, c.size))
+                                                                 : ItalianText::fold(QString::fromUtf8(c.text, c.size)))
+                                         .hasMatch();
                 return tri(n.negate ? !m : m);
             }
         }
@@ -710,7 +756,8 @@ Tri eval(const RecordFilter::Node &n, const RowAccess &row)
         const QVariant p = value(n.rightField, n.rightValue);
         if (isNull(a) || isNull(p))
             return Tri::Unknown;
-        const bool m = ItalianText::like(a.toString(), p.toString());
+        const bool m = n.noCase ? ItalianText::likeNoCase(a.toString(), p.toString())
+                                : ItalianText::like(a.toString(), p.toString());
         return tri(n.negate ? !m : m);
     }
     case Node::In: {
@@ -721,7 +768,7 @@ Tri eval(const RecordFilter::Node &n, const RowAccess &row)
         for (int i = 0; i < n.list.size() && !found; ++i) {
             bool ok = false;
             found = compareOperands(row, n.leftField, n.leftCell, n.leftValue, -1, n.listCells.at(i), n.list.at(i),
-                                    &ok, true) == 0
+                                    &ok, true, n.noCase) == 0
                     && ok;
         }
         return tri(n.negate ? !found : found);
@@ -729,7 +776,7 @@ Tri eval(const RecordFilter::Node &n, const RowAccess &row)
     case Node::Compare: {
         bool ok = false;
         const int c = compareOperands(row, n.leftField, n.leftCell, n.leftValue, n.rightField, n.rightCell,
-                                      n.rightValue, &ok, n.op == Node::Eq || n.op == Node::Ne);
+                                      n.rightValue, &ok, n.op == Node::Eq || n.op == Node::Ne, n.noCase);
         if (!ok)
             return Tri::Unknown;
         switch (n.op) {
@@ -769,7 +816,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<RecordFilter> RecordFilter::parse(const QString &criteria, const Resolver &resolve)
+std::shared_ptr<RecordFilter> RecordFilter::parse(const QString &criteria, const Resolver &resolve, Texts texts)
 {
     auto f = std::make_shared<RecordFilter>();
     if (criteria.trimmed().isEmpty()) {
@@ -778,7 +825,7 @@ std::shared_ptr<RecordFilter> RecordFilter::parse(const QString &criteria, const
     }
     Parser p(criteria, resolve);
     f->m_root = p.parseAll();
-    prepare(*f->m_root);
+    prepare(*f->m_root, texts == Texts::NoCase);
     return f;
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 // The criteria of recordset filters and finds, evaluated on the client, and the Italian text order
 // that filters, finds and sorts share (ignoring case and accents).
+//
+// A filter compares texts for equality (=, <>, IN) and LIKE as the database's COLLATE NOCASE does, for
+// its criteria hold codes that the database's own look-ups compare that way: only the letters A-Z are
+// alike in either case, "à" and "À" are two codes. A find, which looks up names a user typed, and the
+// order (<, >, sorts) follow the Italian rules.
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -18,11 +23,19 @@ bool like(const QString &text, const QString &pattern);
 // against a number as a number when it reads as one. ok is false when either side is Null.
 int compareValues(const QVariant &a, const QVariant &b, bool *ok);
 
+// Equality and LIKE as COLLATE NOCASE: the letters A-Z alike in either case, every other character as
+// it is.
+QString foldNoCase(const QString &text);
+bool sameNoCase(const char *a, qsizetype aSize, const char *b, qsizetype bSize); // UTF-8
+bool likeNoCase(const QString &text, const QString &pattern);
+// compareValues, with two texts compared only for equality under NOCASE (0 or 1).
+int compareValuesNoCase(const QVariant &a, const QVariant &b, bool *ok);
+
 // Fast forms over UTF-8 bytes, for plain texts only (printable ASCII, which is what most stored values
 // are): there they give what compare and like give, without a collator or a regular expression.
 bool isPlain(const char *utf8, qsizetype size);
 int comparePlain(const char *a, qsizetype aSize, const char *b, qsizetype bSize);
-// pattern already folded (fold()) and plain.
+// pattern already folded (fold() or foldNoCase(), which agree on plain texts) and plain.
 bool likePlain(const char *text, qsizetype size, const QByteArray &pattern);
 // The byte of each plain character in Italian order (equal for characters that compare equal): plain
 // texts compare as their rank strings do.
@@ -54,8 +67,12 @@ class RecordFilter
 public:
     // Gives the field index of a name, or -1.
     using Resolver = std::function<int(const QString &name)>;
+    // How texts compare for equality and LIKE: as the database's NOCASE (filters), or by the Italian
+    // rules ignoring case and accents (finds).
+    enum class Texts { NoCase, Italian };
     // Throws DbError 3001 for a criterion it cannot read or a field it cannot find.
-    static std::shared_ptr<RecordFilter> parse(const QString &criteria, const Resolver &resolve);
+    static std::shared_ptr<RecordFilter> parse(const QString &criteria, const Resolver &resolve,
+                                               Texts texts = Texts::NoCase);
     bool matches(const QVector<QVariant> &row) const;
     bool matches(const RowAccess &row) const;
 

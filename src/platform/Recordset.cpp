@@ -1354,7 +1354,9 @@ void Recordset::Delete()
 bool Recordset::find(const QString &criterion, int skipRows, bool backward)
 {
     checkOpen();
-    const auto f = RecordFilter::parse(criterion, [this](const QString &n) { return resolveField(n); });
+    // A find looks up names the user typed: the Italian rules, accented capitals included.
+    const auto f = RecordFilter::parse(criterion, [this](const QString &n) { return resolveField(n); },
+                                       RecordFilter::Texts::Italian);
     commitPendingBeforeMove();
     if (m_view.isEmpty()) {
         m_pos = backward ? -1 : 0;

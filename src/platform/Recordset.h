@@ -17,7 +17,8 @@
 //
 // Criteria (setFilter, find): Col = 'x', Col = 5, Col <> .., <, >, <=, >=, LIKE 'ab*' (* and % any text,
 // ? and _ one character), IS [NOT] NULL, True/False, AND, OR, NOT, parentheses, '' inside quotes.
-// Text compares in Italian order ignoring case and accents.
+// Text orders and sorts in Italian order ignoring case and accents, and compares so in a find; a filter's
+// equality and LIKE compare texts as the database's COLLATE NOCASE (A-Z alike in either case only).
 //
 // Moving to another row while a row is being edited or added saves it first: the windows rely on it.
 #include "platform/Connection.h"

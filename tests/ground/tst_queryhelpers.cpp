@@ -39,6 +39,18 @@ class TestQueryHelpers : public QObject
                                              "INSERT INTO Misura VALUES ('9', 't1', 'MISURA AGGIORNATA');"));
     }
 
+    // The start-up's bring-forward, a refusal answered with Annulla: false when it ended the program.
+    static bool portaAvanti()
+    {
+        UiScript::answerNext(MsgResult::Cancel);
+        try {
+            AggiornaChiaviDecodifica();
+        } catch (const FineProgramma &) {
+            return false;
+        }
+        return true;
+    }
+
 private slots:
     void init()
     {
@@ -348,6 +360,44 @@ private slots:
         QCOMPARE(versione(), dopo);
     }
 
+    // The table constraints the user gave a decoding table of an earlier version stay with it.
+    void decodingTablesKeepTheirOwnConstraints_data()
+    {
+        QTest::addColumn<QString>("vincolo");
+        QTest::addColumn<QString>("rifiutata"); // a row the constraint refuses afterwards
+        QTest::newRow("CHECK") << "CHECK (length(DesMisura) <= 50)"
+                               << "INSERT INTO Misura VALUES ('9', 'T5', '" + QString(300, QLatin1Char('D')) + "')";
+        QTest::newRow("UNIQUE") << "UNIQUE (CodAsse, DesMisura)" << "INSERT INTO Misura VALUES ('9', 'T5', 'MISURA AGGIORNATA')";
+        QTest::newRow("FOREIGN KEY") << "FOREIGN KEY (CodAsse) REFERENCES Asse (CodAsse)"
+                                     << "INSERT INTO Misura VALUES ('7', 'T5', 'SETTE')";
+        QTest::newRow("named") << "CONSTRAINT NomeCorto CHECK (length(DesMisura) <= 50)"
+                               << "INSERT INTO Misura VALUES ('9', 'T5', '" + QString(300, QLatin1Char('D')) + "')";
+    }
+    void decodingTablesKeepTheirOwnConstraints()
+    {
+        QFETCH(QString, vincolo);
+        QFETCH(QString, rifiutata);
+        const auto definizione = [] {
+            return CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString();
+        };
+        QString vecchia = definizione().remove(QStringLiteral(" COLLATE NOCASE"));
+        vecchia.insert(vecchia.lastIndexOf(QLatin1Char(')')), QStringLiteral(", ") + vincolo);
+        CorsiDB.executeScript(QStringLiteral("DROP TABLE Misura;") + vecchia
+                              + QStringLiteral(";INSERT INTO Asse VALUES ('9', 'ASSE');"
+                                               "INSERT INTO Misura VALUES ('9', 'T1', 'MISURA');"
+                                               "INSERT INTO Misura VALUES ('9', 't1', 'MISURA AGGIORNATA');"));
+        QVERIFY2(portaAvanti(), qPrintable(UiScript::lastBox().text));
+        QString nostra = Schema::definizione(QStringLiteral("Misura"));
+        QCOMPARE(definizione(), nostra.insert(nostra.lastIndexOf(QLatin1Char(')')), QStringLiteral(", ") + vincolo));
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT group_concat(CodMisura || DesMisura) FROM Misura")).toString(),
+                 QStringLiteral("t1MISURA AGGIORNATA"));
+        QVERIFY_THROWS_EXCEPTION(DbError, CorsiDB.execute(rifiutata));
+        // Once kept, the next start changes nothing.
+        const int versione = CorsiDB.scalar(QStringLiteral("PRAGMA schema_version")).toInt();
+        QVERIFY(portaAvanti());
+        QCOMPARE(CorsiDB.scalar(QStringLiteral("PRAGMA schema_version")).toInt(), versione);
+    }
+
     // The decoding tables are made again all or none: the second one failing half-way leaves the first as
     // it was too, and no copy of its rows beside it; then the start-up says so and ends.
     void decodingKeysLeftAsTheyWereWhenOneTableFails()
@@ -392,9 +442,10 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("Errore durante l'aggiornamento della struttura della base dati."));
         QCOMPARE(box.icon, MsgIcon::Critical);
         QCOMPARE(box.buttons, MsgButtons::RetryCancel);
-        QVERIFY2(box.text.startsWith(QStringLiteral("Si è verificato un errore in fase di aggiornamento della "
-                                                    "struttura della base dati.\r\nErrore ")),
-                 qPrintable(box.text));
+        // The reason in Italian, naming the table and its column.
+        QCOMPARE(box.text.section(QStringLiteral("\r\n"), 0, 1),
+                 QStringLiteral("Si è verificato un errore in fase di aggiornamento della struttura della base dati.\r\n"
+                                "Valore mancante nella tabella Misura, colonna CodMisura, che non può restare vuota."));
         QVERIFY(TerminazioneRichiesta());
         Connection dopo;
         dopo.open(gPathDB, Password);
@@ -470,12 +521,7 @@ private slots:
         QVERIFY(vecchia.contains(QLatin1String("DESMISURA")));
         CorsiDB.executeScript(QStringLiteral("DROP TABLE Misura;") + vecchia
                               + QStringLiteral(";INSERT INTO Misura VALUES ('9', 'T1', 'MISURA');"));
-        UiScript::answerNext(MsgResult::Cancel);
-        try {
-            AggiornaChiaviDecodifica();
-        } catch (const FineProgramma &) {
-            QFAIL(qPrintable(UiScript::lastBox().text));
-        }
+        QVERIFY2(portaAvanti(), qPrintable(UiScript::lastBox().text));
         QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
                  Schema::definizione(QStringLiteral("Misura")));
         QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT DesMisura FROM Misura")).toString(), QStringLiteral("MISURA"));
@@ -519,6 +565,43 @@ private slots:
             << "SELECT group_concat(Nome) FROM Preferite" << "MISURA,ALTRA"
             << "Chiave esterna non rispettata: la tabella \"Preferite\" rimanda a righe della tabella \"Misura\" che "
                "dopo l'aggiornamento non esisterebbero più.";
+        // Row 2 finds its parent once the codes ignore case, row 1 loses it to the merge: as many rows
+        // without their parent before as after, but not the same ones.
+        QTest::newRow("one reference cured, another broken")
+            << "CREATE UNIQUE INDEX MisuraPerCodiceENome ON Misura (CodAsse, CodMisura, DesMisura);"
+               "PRAGMA foreign_keys = OFF; CREATE TABLE Scelta (CodAsse TEXT, CodMisura TEXT, Nome TEXT, FOREIGN KEY "
+               "(CodAsse, CodMisura, Nome) REFERENCES Misura (CodAsse, CodMisura, DesMisura));"
+               "INSERT INTO Scelta VALUES ('9', 'T1', 'MISURA'); INSERT INTO Scelta VALUES ('9', 'T1', 'MISURA AGGIORNATA');"
+               "PRAGMA foreign_keys = ON;"
+            << "SELECT group_concat(Nome) FROM Scelta" << "MISURA,MISURA AGGIORNATA"
+            << "Chiave esterna non rispettata: la tabella \"Scelta\" rimanda a righe della tabella \"Misura\" che "
+               "dopo l'aggiornamento non esisterebbero più.";
+        // Foreign keys the engine cannot use (their columns are no key of the parent) were there before
+        // the change: they block nothing, and the table's reference into a decoding table is still checked.
+        QTest::newRow("foreign key the engine cannot use, beside one into a decoding table")
+            << "PRAGMA foreign_keys = OFF; CREATE TABLE Voci (Voce TEXT); INSERT INTO Voci VALUES ('x');"
+               "CREATE TABLE Doppia (CodAsse TEXT REFERENCES Asse (CodAsse), Voce TEXT REFERENCES Voci (Voce));"
+               "INSERT INTO Doppia VALUES ('9', NULL); PRAGMA foreign_keys = ON;"
+            << "SELECT group_concat(CodAsse) FROM Doppia" << "9" << "";
+        QTest::newRow("foreign key the engine cannot use, into a decoding table")
+            << "PRAGMA foreign_keys = OFF; CREATE TABLE Nomi (Nome TEXT REFERENCES Misura (DesMisura));"
+               "INSERT INTO Nomi VALUES ('ALTRA'); PRAGMA foreign_keys = ON;"
+            << "SELECT group_concat(Nome) FROM Nomi" << "ALTRA" << "";
+        QTest::newRow("foreign key the engine cannot use, beside one the merge breaks")
+            << "PRAGMA foreign_keys = OFF; CREATE TABLE Voci (Voce TEXT);"
+               "CREATE UNIQUE INDEX MisuraPerNome ON Misura (DesMisura);"
+               "CREATE TABLE Doppia (Nome TEXT REFERENCES Misura (DesMisura), Voce TEXT REFERENCES Voci (Voce));"
+               "INSERT INTO Doppia VALUES ('MISURA', NULL); PRAGMA foreign_keys = ON;"
+            << "SELECT group_concat(Nome) FROM Doppia" << "MISURA"
+            << "Chiave esterna non rispettata: la tabella \"Doppia\" rimanda a righe della tabella \"Misura\" che "
+               "dopo l'aggiornamento non esisterebbero più.";
+        // The user's unique index on codes that only the letter case tells apart cannot be made again.
+        QTest::newRow("unique index of codes in two cases")
+            << "INSERT INTO Asse VALUES ('8', 'OTTO'); INSERT INTO Misura VALUES ('8', 'x3', 'A');"
+               "INSERT INTO Misura VALUES ('9', 'X3', 'B'); CREATE UNIQUE INDEX MisuraUnica ON Misura (CodMisura);"
+            << "SELECT count(*) FROM Misura" << "5"
+            << "L'indice \"MisuraUnica\" della tabella \"Misura\" non può essere creato di nuovo: due righe vi hanno ora "
+               "lo stesso valore, perché nei codici le lettere maiuscole e minuscole non si distinguono più.";
     }
     void userTablesBesideTheBringForward()
     {
@@ -541,12 +624,7 @@ private slots:
         const QStringList prima = catalogo();
 
         if (motivo.isEmpty()) {
-            UiScript::answerNext(MsgResult::Cancel);
-            try {
-                AggiornaChiaviDecodifica();
-            } catch (const FineProgramma &) {
-                QFAIL(qPrintable(UiScript::lastBox().text));
-            }
+            QVERIFY2(portaAvanti(), qPrintable(UiScript::lastBox().text));
             QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
                      Schema::definizione(QStringLiteral("Misura")));
         } else {
@@ -579,12 +657,7 @@ private slots:
         const QString prima = CorsiDB.scalar(propri).toString();
         QVERIFY(prima.contains(QLatin1String("MisuraNuova")) && prima.contains(QLatin1String("MisuraPerNome")));
 
-        UiScript::answerNext(MsgResult::Cancel);
-        try {
-            AggiornaChiaviDecodifica();
-        } catch (const FineProgramma &) {
-            QFAIL(qPrintable(UiScript::lastBox().text));
-        }
+        QVERIFY2(portaAvanti(), qPrintable(UiScript::lastBox().text));
         QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Misura'")).toString(),
                  Schema::definizione(QStringLiteral("Misura")));
         QCOMPARE(CorsiDB.scalar(propri).toString(), prima);

@@ -257,6 +257,20 @@ private slots:
             << QStringList{sl1, componente(QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("SO"))}
             << nessuno << nessuno << QStringLiteral("Installazione/Aggiornamento Base Dati")
             << QStringLiteral("Manca la sede legale dell'Operatore B - 2. Impossibile utilizzare il programma.");
+        // Group letters compare as the database compares them: "à" is not "À", "z" is "Z".
+        QTest::newRow("lower-case accented group without legal seat")
+            << QStringList{operatore(QStringLiteral("À"), QStringLiteral("7")), operatore(QStringLiteral("à"), QStringLiteral("7"))}
+            << QStringList{componente(QStringLiteral("À"), QStringLiteral("7"), QStringLiteral("4"), QStringLiteral("SO")),
+                           componente(QStringLiteral("À"), QStringLiteral("7"), QStringLiteral("5"), QStringLiteral("SL")),
+                           componente(QStringLiteral("à"), QStringLiteral("7"), QStringLiteral("4"), QStringLiteral("SO"))}
+            << nessuno << nessuno << QStringLiteral("Installazione/Aggiornamento Base Dati")
+            << QStringLiteral("Manca la sede legale dell'Operatore à - 7. Impossibile utilizzare il programma.");
+        QTest::newRow("z in either case")
+            << QStringList{operatore(QStringLiteral("Z"), QStringLiteral("1")), operatore(QStringLiteral("z"), QStringLiteral("2"))}
+            << QStringList{componente(QStringLiteral("z"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("sl")),
+                           componente(QStringLiteral("Z"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("SO"))}
+            << nessuno << nessuno << QStringLiteral("Installazione/Aggiornamento Base Dati")
+            << QStringLiteral("Manca la sede legale dell'Operatore z - 2. Impossibile utilizzare il programma.");
         QTest::newRow("sites without uses")
             << QStringList{a1} << QStringList{sl1} << QStringList{occ} << QStringList() << titolo
             << QStringLiteral("ATTENZIONE: il file con i dati di utilizzo delle sedi occasionali è vuoto. La base dati è "
@@ -337,7 +351,10 @@ private slots:
     {
         scrivi(QStringLiteral("oper.tx1"), {operatore(QStringLiteral("A"), QStringLiteral("1")),
                                            operatore(QStringLiteral("B"), QStringLiteral("1")),
-                                           operatore(QStringLiteral("À"), QStringLiteral("1"))});
+                                           operatore(QStringLiteral("À"), QStringLiteral("1")),
+                                           // The operator's side folds as the components' side does.
+                                           operatore(QStringLiteral("c"), QStringLiteral("1")),
+                                           operatore(QStringLiteral("z"), QStringLiteral("1"))});
         scrivi(QStringLiteral("compo.tx1"),
                {componente(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("SO")),
                 componente(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("SL")),
@@ -347,11 +364,15 @@ private slots:
                 componente(QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("SL")),
                 // Only the letters A-Z: "à" is another group than "À", as the database compares them.
                 componente(QStringLiteral("à"), QStringLiteral("1"), QStringLiteral("8"), QStringLiteral("SL")),
-                componente(QStringLiteral("À"), QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("Sl"))});
+                componente(QStringLiteral("À"), QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("Sl")),
+                componente(QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("SL")),
+                componente(QStringLiteral("Z"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("SL"))});
         QVERIFY(!termina([] { CaricaAnagrafiche(); }));
         QCOMPARE(valore(QStringLiteral("SELECT Corrispondenza FROM CorsiOper WHERE GrupOpe = 'A'")), QStringLiteral("3"));
         QCOMPARE(valore(QStringLiteral("SELECT Corrispondenza FROM CorsiOper WHERE GrupOpe = 'B'")), QStringLiteral("6"));
         QCOMPARE(valore(QStringLiteral("SELECT Corrispondenza FROM CorsiOper WHERE GrupOpe = 'À'")), QStringLiteral("9"));
+        QCOMPARE(valore(QStringLiteral("SELECT Corrispondenza FROM CorsiOper WHERE GrupOpe = 'c'")), QStringLiteral("4"));
+        QCOMPARE(valore(QStringLiteral("SELECT Corrispondenza FROM CorsiOper WHERE GrupOpe = 'z'")), QStringLiteral("5"));
     }
 
     void leftoverRowsDoNotBlockTheInstallation()

@@ -339,6 +339,81 @@ private slots:
                  QStringLiteral("SEDE CHIUSA"));
     }
 
+    // Group codes meet as the database compares them (COLLATE NOCASE: A-Z alike in either case, every
+    // other letter itself), however long the code a table written by another program holds.
+    void keysCompareAsTheDatabase_data()
+    {
+        QTest::addColumn<QString>("prima");
+        QTest::addColumn<QString>("gruppo"); // the group of every file's record
+        QTest::addColumn<QString>("lettura");
+        QTest::addColumn<QString>("atteso"); // or the refusal's text, the database left as it was
+        const QString operatori = QStringLiteral(
+            "SELECT group_concat(GrupOpe || '=' || Denominazione, ',') FROM (SELECT * FROM CorsiOper ORDER BY rowid)");
+        const QString sedi = QStringLiteral("SELECT group_concat(SedeInteressata || '=' || Denominazione, ',') FROM "
+                                            "(SELECT * FROM CorsiSediInteressate WHERE NumDoma = 1 ORDER BY rowid)");
+        // The file's spelling of the group replaces the stored one on the same row.
+        QTest::newRow("z meets Z") << "INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('z', 12, 'ENTE')"
+                                   << "Z" << operatori << "A=VECCHIO NOME,Z=NUOVO NOME";
+        QTest::newRow("Z meets z") << "UPDATE CorsiOper SET GrupOpe = 'Z'" << "z" << operatori << "z=NUOVO NOME";
+        QTest::newRow("accented small letter is another group")
+            << "INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('à', 12, 'ENTE')"
+            << "À" << operatori << "A=VECCHIO NOME,à=ENTE,À=NUOVO NOME";
+        QTest::newRow("accented capital is another group")
+            << "INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('À', 12, 'ENTE')"
+            << "à" << operatori << "A=VECCHIO NOME,À=ENTE,à=NUOVO NOME";
+
+        // An application whose group has 24 letters, beside components whose groups nearly match it: none
+        // is its own, so its sites stay as they were.
+        const QString lunga = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX");
+        auto componente = [](const QString &gruppo, int numero) {
+            return QStringLiteral("INSERT INTO CorsiCompo (GrupOpe, Operatore, Componente, TipoCompo, Denominazione) "
+                                  "VALUES ('%1', 12, %2, 'SO', 'SEDE %2');")
+                .arg(gruppo)
+                .arg(numero);
+        };
+        const QString vicini = componente(lunga.left(23), 5) + componente(lunga.left(23) + u'Y', 6)
+                               + componente(lunga + u'A', 7) + componente(u'À' + lunga.mid(1), 8)
+                               + componente(lunga.left(23) + u'[', 9);
+        const QString domandaLunga = "UPDATE Domande SET GrupOpe = '" + lunga.toLower() + "' WHERE NumDoma = 1;";
+        QTest::newRow("long group matching nothing") << domandaLunga + vicini << "A" << sedi << "1=VECCHIA SEDE";
+        const QString domandaAccentata = QStringLiteral("UPDATE Domande SET GrupOpe = 'àbcdef' WHERE NumDoma = 1;");
+        QTest::newRow("long group with an accented letter matching nothing")
+            << domandaAccentata + componente(QStringLiteral("ÀBCDEF"), 5) << "A" << sedi << "1=VECCHIA SEDE";
+        // Found in the other case, the long group cannot be written into the application's site: refused
+        // in Italian, naming the field.
+        QTest::newRow("long group in the other case")
+            << domandaLunga + vicini + componente(lunga, 10) << "A" << sedi
+            << "Errore in AggiornaSediInteressate - -2147217833 - Il testo per il campo 'GrupOpe' è troppo lungo "
+               "(24 caratteri, al massimo 1).";
+        QTest::newRow("long group with an accented letter in the other case")
+            << domandaAccentata + componente(QStringLiteral("àBcDeF"), 6) << "A" << sedi
+            << "Errore in AggiornaSediInteressate - -2147217833 - Il testo per il campo 'GrupOpe' è troppo lungo "
+               "(6 caratteri, al massimo 1).";
+    }
+    void keysCompareAsTheDatabase()
+    {
+        QFETCH(QString, prima);
+        QFETCH(QString, gruppo);
+        QFETCH(QString, lettura);
+        QFETCH(QString, atteso);
+        CorsiDB.executeScript(prima);
+        for (const QString &f : NomiFileAnagrafiche()) {
+            QStringList record = recordBase(f);
+            if (f != QLatin1String("sediocc.tx1"))
+                record[0] = gruppo;
+            scrivi(f, {record});
+        }
+        const QStringList contenutoPrima = contenuto();
+        if (atteso.startsWith(QLatin1String("Errore"))) {
+            QVERIFY(!esegui());
+            QCOMPARE(UiScript::boxes().first().text, atteso);
+            QCOMPARE(contenuto(), contenutoPrima);
+            return;
+        }
+        QVERIFY2(esegui(), qPrintable(UiScript::lastBox().text));
+        QCOMPARE(valore(lettura), atteso);
+    }
+
     // A key field that the filter language would have read as a condition is only a value.
     void keysAreValuesNotCriteria()
     {

@@ -62,7 +62,10 @@ private slots:
         QTest::addColumn<QString>("criteria");
         QTest::addColumn<QStringList>("expected"); // in the table's order
         QTest::newRow("apostrophe doubled") << "Nome = 'D''Angelo'" << QStringList{"D'Angelo"};
-        QTest::newRow("case and accents ignored") << "Nome = 'ALBA'" << QStringList{"alba", "Àlba"};
+        // Equality and LIKE as the database's NOCASE: A-Z in either case, an accented letter is another.
+        QTest::newRow("case of A-Z ignored, accents not") << "Nome = 'ALBA'" << QStringList{"alba"};
+        QTest::newRow("accented capital is its own letter") << "Nome = 'èrica'" << QStringList{};
+        QTest::newRow("in list as equality") << "Nome IN ('ERICA', 'àlba')" << QStringList{"erica"};
         QTest::newRow("number") << "Eta = 40" << QStringList{"Zanetti", "erica"};
         QTest::newRow("number as text") << "Eta = '40'" << QStringList{"Zanetti", "erica"};
         QTest::newRow("and, boolean") << "Eta=40 AND Attivo=True" << QStringList{"Zanetti"};
@@ -71,9 +74,11 @@ private slots:
         QTest::newRow("not equal skips Null") << "Citta <> 'Roma'" << QStringList{"D'Angelo", "Àlba", "erica", "Bruno"};
         QTest::newRow("Null") << "Citta IS NULL" << QStringList{"alba"};
         QTest::newRow("empty text is not Null") << "Citta = ''" << QStringList{"Àlba"};
-        QTest::newRow("like star") << "Nome LIKE 'er*'" << QStringList{"Èrica", "erica"};
+        QTest::newRow("like star") << "Nome LIKE 'ER*'" << QStringList{"erica"};
+        QTest::newRow("like accented") << "Nome LIKE 'È*'" << QStringList{"Èrica"};
         QTest::newRow("like percent inside") << "Citta LIKE '%''aq%'" << QStringList{"D'Angelo"};
         QTest::newRow("like one character") << "Nome LIKE '?lba'" << QStringList{"alba", "Àlba"};
+        QTest::newRow("order stays Italian") << "Nome >= 'e' AND Nome < 'F'" << QStringList{"Èrica", "erica"};
         QTest::newRow("greater than text") << "Nome > 'T'" << QStringList{"Zanetti"};
         QTest::newRow("decimal") << "Quota > 7.2 And Quota<=10.5" << QStringList{"Zanetti", "Àlba"};
         QTest::newRow("false") << "Attivo = False AND Eta <> 18" << QStringList{"D'Angelo", "erica"};
@@ -91,6 +96,67 @@ private slots:
         QCOMPARE(names(rs), expected);
         rs.clearFilter();
         QCOMPARE(rs.RecordCount(), 7);
+    }
+
+    // A filter's equality and LIKE select the rows that the database's COLLATE NOCASE and LIKE select,
+    // over characters of every kind: ASCII, accented Latin, Greek and Cyrillic (which have a case in
+    // Unicode but not under NOCASE), and the odd ones whose case folds across scripts.
+    void filterComparesTextsAsTheDatabase_data()
+    {
+        QTest::addColumn<bool>("like");
+        QTest::newRow("=") << false;
+        QTest::newRow("LIKE") << true;
+    }
+    void filterComparesTextsAsTheDatabase()
+    {
+        QFETCH(bool, like);
+        QList<char16_t> codes;
+        const QList<QPair<char16_t, char16_t>> ranges{
+            {0x21, 0x7e}, {0xa1, 0x24f}, {0x391, 0x3a9}, {0x3b1, 0x3c9}, {0x400, 0x44f}, {0x1e9e, 0x1e9e}, {0x212a, 0x212b}};
+        for (const auto &r : ranges)
+            for (char16_t c = r.first; c <= r.second; ++c)
+                codes << c;
+        QVERIFY(codes.size() > 500);
+        m_db.execute(QStringLiteral("CREATE TABLE Segni (Id INTEGER NOT NULL PRIMARY KEY, Testo TEXT)"));
+        {
+            Transaction t(m_db);
+            int id = 0;
+            for (const char16_t c : std::as_const(codes)) {
+                m_db.execute(QStringLiteral("INSERT INTO Segni VALUES (?, ?)"), {++id, QString(QChar(c))});
+                m_db.execute(QStringLiteral("INSERT INTO Segni VALUES (?, ?)"), {++id, QString(QChar(c)) + u'b'});
+            }
+            t.commit();
+        }
+        Recordset rs;
+        rs.open(m_db, QStringLiteral("Segni"));
+        int matched = 0;
+        for (const char16_t c : std::as_const(codes)) {
+            const QString probe(QChar{c});
+            if (like && QStringLiteral("*?%_").contains(probe))
+                continue; // wildcards of one side or the other
+            const QString literal = probe == QStringLiteral("'") ? QStringLiteral("''") : probe;
+            rs.setFilter(like ? QStringLiteral("Testo LIKE '") + literal + QStringLiteral("*'")
+                              : QStringLiteral("Testo = '") + literal + QLatin1Char('\''));
+            QList<int> got;
+            for (; !rs.eof(); rs.MoveNext())
+                got << rs.Field(QStringLiteral("Id")).toInt();
+            Recordset engine;
+            engine.open(m_db,
+                        like ? QStringLiteral("SELECT Id FROM Segni WHERE Testo LIKE ? ORDER BY Id")
+                             : QStringLiteral("SELECT Id FROM Segni WHERE Testo = ? COLLATE NOCASE ORDER BY Id"),
+                        {like ? probe + u'%' : probe});
+            QList<int> expected;
+            for (; !engine.eof(); engine.MoveNext())
+                expected << engine.Field(0).toInt();
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("U+%1: filter %2, database %3")
+                                     .arg(int(c), 4, 16, QLatin1Char('0'))
+                                     .arg(got.size())
+                                     .arg(expected.size())));
+            matched += int(expected.size());
+        }
+        // Each probe meets at least its own rows; the letters A-Z meet their other case too.
+        QVERIFY(matched > int(codes.size()) + 52 - 8);
     }
 
     void badCriteriaAreRefused_data()
@@ -148,6 +214,13 @@ private slots:
         // Forward from the current row, skipping it.
         QVERIFY(rs.find(QStringLiteral("Eta >= 25"), 1));
         QCOMPARE(rs.Field(QStringLiteral("Nome")).toString(), QStringLiteral("Èrica"));
+        // A find looks up a name as typed: accents and the case of accented letters ignored.
+        rs.MoveFirst();
+        QVERIFY(rs.find(QStringLiteral("Nome = 'ALBA'")));
+        QCOMPARE(rs.Field(QStringLiteral("Id")).toInt(), 5);
+        rs.MoveFirst();
+        QVERIFY(rs.find(QStringLiteral("Nome = 'èrica'")));
+        QCOMPARE(rs.Field(QStringLiteral("Id")).toInt(), 3);
         QVERIFY(!rs.find(QStringLiteral("Nome = 'nessuno'")));
         QVERIFY(rs.eof());
         try {

@@ -153,12 +153,17 @@ private slots:
         Recordset all;
         all.open(m_db, QStringLiteral("Voci"));
         const auto rows = allRows(all);
-        const auto reference = RecordFilter::parse(criteria, [&all](const QString &n) { return all.fieldIndex(n); });
-        QList<int> expected;
-        for (const auto &row : rows) {
-            if (reference->matches(row))
-                expected << row.at(0).toInt();
-        }
+        auto selected = [&](RecordFilter::Texts texts) {
+            const auto reference =
+                RecordFilter::parse(criteria, [&all](const QString &n) { return all.fieldIndex(n); }, texts);
+            QList<int> ids;
+            for (const auto &row : rows) {
+                if (reference->matches(row))
+                    ids << row.at(0).toInt();
+            }
+            return ids;
+        };
+        const QList<int> expected = selected(RecordFilter::Texts::NoCase);
         Recordset rs;
         rs.open(m_db, QStringLiteral("Voci"));
         rs.setFilter(criteria);
@@ -171,7 +176,7 @@ private slots:
         QList<int> found;
         for (rs.MoveFirst(); rs.find(criteria, found.isEmpty() ? 0 : 1);)
             found << rs.Field(0).toInt();
-        QCOMPARE(found, expected);
+        QCOMPARE(found, selected(RecordFilter::Texts::Italian));
     }
 
     // Sorting on keys gives the order of a sort that compares the values themselves.
