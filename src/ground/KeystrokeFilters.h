@@ -29,6 +29,7 @@ void InstallaFiltroTasti(QWidget *casella, FiltroTasto filtro);
 
 // Which characters a value may hold is Encoding::notAllowed: the boxes below, the checks before the final
 // print and the transmission file's writer all ask it.
+
 // Tells the user which characters of testo a box does not take (box "Carattere non ammesso"); returns
 // false, with no box, when it takes them all.
 bool SegnalaCaratteriNonAmmessi(const QString &testo);
