@@ -103,6 +103,7 @@ void apriDomanda(Recordset &rs, qint32 numDoma)
 {
     if (rs.isOpen()) {
         rs.clearFilter();
+        rs.setSort(QString());
         rs.close();
     }
     rs.open();
@@ -114,6 +115,7 @@ void chiudi(Recordset &rs)
     if (!rs.isOpen())
         return;
     rs.clearFilter();
+    rs.setSort(QString());
     rs.close();
 }
 
