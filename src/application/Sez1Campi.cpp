@@ -1,6 +1,7 @@
 #include "application/Sez1Campi.h"
 
 #include "application/Sez1Logica.h"
+#include "ground/KeystrokeFilters.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,6 +32,8 @@ const char *const ComunePiuLungo = "APPIANO SULLA STRADA DEL VINO";
 void InstallaTestoRecord(QLineEdit *casella)
 {
     casella->installEventFilter(new FiltroTestoRecord(casella));
+    // A pasted line break is no refused character here: it is cleaned as soon as it is in.
+    SoloCodicePagina(casella, ACapo::DaPulire);
     QObject::connect(casella, &QLineEdit::textEdited, casella, [casella](const QString &testo) {
         if (!ContieneCaratteriRecord(testo))
             return;

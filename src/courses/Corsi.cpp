@@ -431,6 +431,9 @@ void Corsi::CostruisciFinestra()
     InstallaFiltroTasti(txtCorsoRifC211B, SoloMaiuscole);
     txtNumAll->installEventFilter(this);
     txtQuali->installEventFilter(this);
+    // A name copied from a table cell often ends in a line break: it is taken, and cleaned on leaving.
+    for (QLineEdit *c : {txtQuali, txtCorsoRifC211B})
+        SoloCodicePagina(c, ACapo::DaPulire);
     connect(txtQuali, &QLineEdit::editingFinished, this,
             [this] { MettiNome(txtQuali, PulisciTestoLibero(txtQuali->text())); });
     connect(txtCorsoRifC211B, &QLineEdit::editingFinished, this,

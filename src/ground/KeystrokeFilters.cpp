@@ -82,7 +82,8 @@ private:
 class CodicePagina : public QValidator
 {
 public:
-    explicit CodicePagina(QLineEdit *casella) : QValidator(casella), m_casella(casella), m_accettato(casella->text())
+    CodicePagina(QLineEdit *casella, ACapo aCapo)
+        : QValidator(casella), m_casella(casella), m_accettato(casella->text()), m_aCapo(aCapo)
     {
         connect(casella, &QLineEdit::textChanged, this, [this](const QString &testo) { m_accettato = testo; });
         connect(casella, &QLineEdit::inputRejected, this, &CodicePagina::rifiutato);
@@ -95,7 +96,9 @@ public:
             return Acceptable;
         // Characters that were already there (a value stored by an earlier version) do not stop the editing.
         QString nuovi;
-        const QString fuori = CaratteriNonAmmessi(testo);
+        QString fuori = Encoding::notAllowed(testo);
+        if (m_aCapo == ACapo::DaPulire)
+            fuori.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         for (qsizetype i = 0; i < fuori.size(); ++i) {
             const qsizetype lunghezza = fuori.at(i).isHighSurrogate() && i + 1 < fuori.size() ? 2 : 1;
             const QStringView carattere = QStringView(fuori).mid(i, lunghezza);
@@ -108,6 +111,8 @@ public:
         m_rifiutati = nuovi;
         return Invalid;
     }
+
+    void impostaACapo(ACapo aCapo) { m_aCapo = aCapo; }
 
 private:
     // Told once the edit is over: a box shown in the middle of it would let the window see the refused text.
@@ -127,69 +132,36 @@ private:
     QString m_accettato;
     mutable QString m_rifiutati;
     bool m_avvisoInAttesa = false;
+    ACapo m_aCapo;
 };
 
-bool controllo(char16_t c)
-{
-    return c < 0x20 || c == 0x7F;
-}
-
-// A character that shows nothing between quotes.
-bool invisibile(char32_t c)
-{
-    return !QChar::isPrint(c) || QChar::isSpace(c) || QChar::isMark(c);
-}
-
-}
-
-QString CaratteriNonAmmessi(const QString &testo)
-{
-    QString esclusi = Encoding::outsideWin1252(testo);
-    for (const QChar c : testo)
-        if (controllo(c.unicode()) && !esclusi.contains(c))
-            esclusi += c;
-    return esclusi;
-}
-
-QString NomiCaratteri(const QString &caratteri)
-{
-    QStringList voci;
-    for (qsizetype i = 0; i < caratteri.size(); ++i) {
-        const bool coppia = caratteri.at(i).isHighSurrogate() && i + 1 < caratteri.size()
-                            && caratteri.at(i + 1).isLowSurrogate();
-        const qsizetype lunghezza = coppia ? 2 : 1;
-        const char32_t codice = coppia ? QChar::surrogateToUcs4(caratteri.at(i), caratteri.at(i + 1))
-                                       : char32_t(caratteri.at(i).unicode());
-        if (invisibile(codice))
-            voci.append(QStringLiteral("U+%1").arg(uint(codice), 4, 16, QLatin1Char('0')).toUpper());
-        else
-            voci.append(QLatin1Char('"') + caratteri.mid(i, lunghezza) + QLatin1Char('"'));
-        i += lunghezza - 1;
-    }
-    return voci.join(QStringLiteral(", "));
 }
 
 bool SegnalaCaratteriNonAmmessi(const QString &testo)
 {
-    const QString fuori = CaratteriNonAmmessi(testo);
+    const QString fuori = Encoding::notAllowed(testo);
     if (fuori.isEmpty())
         return false;
-    const bool uno = fuori.size() == 1 || (fuori.size() == 2 && fuori.at(0).isHighSurrogate());
+    const bool uno = fuori.toUcs4().size() == 1;
     const QString perche = QStringLiteral(": il dato non potrebbe essere salvato o trasmesso alla Regione così come è "
                                           "scritto.");
-    MessageBox::show(uno ? QStringLiteral("Il carattere ") + NomiCaratteri(fuori) + QStringLiteral(" non è ammesso") + perche
-                         : QStringLiteral("I caratteri ") + NomiCaratteri(fuori) + QStringLiteral(" non sono ammessi") + perche,
+    MessageBox::show(uno ? QStringLiteral("Il carattere ") + Encoding::characterNames(fuori) + QStringLiteral(" non è ammesso") + perche
+                         : QStringLiteral("I caratteri ") + Encoding::characterNames(fuori) + QStringLiteral(" non sono ammessi") + perche,
                      MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Carattere non ammesso"));
     return true;
 }
 
-void SoloCodicePagina(QWidget *casella)
+void SoloCodicePagina(QWidget *casella, ACapo aCapo)
 {
     auto *riga = qobject_cast<QLineEdit *>(casella);
     if (auto *combo = qobject_cast<QComboBox *>(casella))
         riga = combo->lineEdit();
-    if (riga && !riga->validator())
-        riga->setValidator(new CodicePagina(riga));
+    if (!riga)
+        return;
+    if (auto *regola = dynamic_cast<CodicePagina *>(const_cast<QValidator *>(riga->validator())))
+        regola->impostaACapo(aCapo);
+    else if (!riga->validator())
+        riga->setValidator(new CodicePagina(riga, aCapo));
 }
 
 bool ControllaCodicePagina(QLineEdit *casella)

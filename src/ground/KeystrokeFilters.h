@@ -27,23 +27,24 @@ int CodiceTasto(const QKeyEvent *evento);
 // The filter object belongs to casella.
 void InstallaFiltroTasti(QWidget *casella, FiltroTasto filtro);
 
-// Text typed in the program leaves it in Windows-1252 (the transmission file, the settings file, the
-// printed page), where a character outside the code page would arrive as '?'.
-// The characters of testo, each once, that a one-line box does not take: those outside the code page, and
-// the control characters (a pasted tab or Ctrl-Z), which would travel into the files as they are.
-QString CaratteriNonAmmessi(const QString &testo);
-// The characters named for the user, each between quotes, or by its code where it shows nothing (a tab,
-// a control, a space or mark the font may not draw): "ł", "😀", U+0009.
-QString NomiCaratteri(const QString &caratteri);
-// Tells the user which characters of testo a one-line box does not take (box "Carattere non ammesso");
-// returns false, with no box, when it takes them all.
+// Which characters a value may hold is Encoding::notAllowed: the boxes below, the checks before the final
+// print and the transmission file's writer all ask it.
+
+// Tells the user which characters of testo a box does not take (box "Carattere non ammesso"); returns
+// false, with no box, when it takes them all.
 bool SegnalaCaratteriNonAmmessi(const QString &testo);
-// Makes a one-line box (a QLineEdit, or an editable QComboBox's) take only characters of the code page, and
-// no control character: one that is not taken, typed, pasted or dropped, is refused where it is entered, with a beep and the box above, and
-// the box stays as it was. A value the window puts in the box is the window's to judge, with
-// ControllaCodicePagina where the value is confirmed.
-void SoloCodicePagina(QWidget *casella);
-// The text of casella against the code page, when it is confirmed: true when the code page holds it all;
+// What a box does with a line break that is typed, pasted or dropped.
+enum class ACapo {
+    Rifiutati, // refused as every other control character
+    DaPulire,  // taken: the window cleans it into a blank (a text copied from a table cell ends in CR LF)
+};
+// Makes a one-line box (a QLineEdit, or an editable QComboBox's) take only what Encoding::notAllowed
+// allows (line breaks as aCapo says): a character that is not taken is refused where it is entered, with a
+// beep and the box above, and the box stays as it was. A value the window puts in the box is the window's
+// to judge, with ControllaCodicePagina where the value is confirmed. Called again on the same box, it
+// changes what the box does with line breaks.
+void SoloCodicePagina(QWidget *casella, ACapo aCapo = ACapo::Rifiutati);
+// The text of casella against the rule, when it is confirmed: true when it holds only allowed characters;
 // otherwise the box of SegnalaCaratteriNonAmmessi, the focus to casella, and false.
 bool ControllaCodicePagina(QLineEdit *casella);
 

@@ -147,6 +147,41 @@ QString outsideWin1252(const QString &text)
     return outside;
 }
 
+QString notAllowed(const QString &text)
+{
+    QString found;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool control = c < 0x20 || c == 0x7F;
+        if (!control && (c < 0x80 || win1252Byte(c) >= 0))
+            continue;
+        const qsizetype length = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QStringView character = QStringView(text).mid(i, length);
+        if (!found.contains(character))
+            found += character;
+        i += length - 1;
+    }
+    return found;
+}
+
+QString characterNames(const QString &characters)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const bool pair = characters.at(i).isHighSurrogate() && i + 1 < characters.size()
+                          && characters.at(i + 1).isLowSurrogate();
+        const qsizetype length = pair ? 2 : 1;
+        const char32_t code = pair ? QChar::surrogateToUcs4(characters.at(i), characters.at(i + 1))
+                                   : char32_t(characters.at(i).unicode());
+        if (!QChar::isPrint(code) || QChar::isSpace(code) || QChar::isMark(code))
+            names.append(QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper());
+        else
+            names.append(QLatin1Char('"') + characters.mid(i, length) + QLatin1Char('"'));
+        i += length - 1;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 QString toUpperWin1252(const QString &text)
 {
     QString upper = text;

@@ -23,6 +23,14 @@ QByteArray asReceived(const QString &text);
 // The characters of text, each once, that the code page has no byte for: the ones toWin1252 writes as '?',
 // the controls of the five undefined bytes among them. Empty when toWin1252 writes text as it is.
 QString outsideWin1252(const QString &text);
+// The one rule of which characters a value of the program may hold, in a box, in the database and in the
+// files it writes for the region: the characters of text, each once and in the order met, that the code
+// page has no byte for (those of outsideWin1252) or that are control characters (NUL, tab, CR, LF, Ctrl-Z,
+// DEL...): a control would travel into the files as it is, and Ctrl-Z ends a text file for many readers.
+QString notAllowed(const QString &text);
+// Characters named for the user, each between quotes, or by its code where it shows nothing (a tab, a
+// control, a space or mark the font may not draw): "ł", "😀", U+0009.
+QString characterNames(const QString &characters);
 // Capitals within the code page, one character for one: a letter whose capital the code page lacks
 // (ß, µ) stays as it is, where Unicode's rules would give "SS" or a Greek capital that is written '?'.
 QString toUpperWin1252(const QString &text);

@@ -4,6 +4,7 @@
 #include "ground/CorsiDB.h"
 #include "ground/General.h"
 #include "ground/ModDomande.h"
+#include "ground/RecordTrasmissione.h"
 #include "ground/ShellWindows.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
@@ -196,6 +197,22 @@ QString ControlloSediConCorsi(Recordset &sedi)
     return QString();
 }
 
+QString ControlloValoriTrasmissione(qint32 numDoma)
+{
+    // The sender's address of record A is checked where it is typed, before each copy and upload.
+    DatiFileTrasmissione dati;
+    std::optional<ValoreNonTrasmissibile> trovato;
+    try {
+        trovato = CercaValoreNonTrasmissibile(numDoma, dati);
+    } catch (const RuntimeError &) {
+        // A value the file takes as a number and cannot read is the file's own refusal, with its own box.
+    }
+    if (!trovato)
+        return QString();
+    return DescriviValoreNonTrasmissibile(*trovato, numDoma)
+         + QStringLiteral(" Correggere la situazione, e ritentare la stampa.");
+}
+
 qint16 ContaCorsi(const QString &filtro)
 {
     Recordset &rs = DE.rsCorsiProp;
@@ -307,6 +324,10 @@ bool ControllaDatiStampa()
         messaggio = ControlloSediConCorsi(sedi);
         sedi.close();
     }, titoloErrore);
+    if (!messaggio.isEmpty())
+        return rifiuta(messaggio);
+    // Found now, the value is corrected in its editor; after the final print no editor takes it.
+    PassoProtetto([&] { messaggio = ControlloValoriTrasmissione(gNumDoma); }, titoloErrore);
     if (!messaggio.isEmpty())
         return rifiuta(messaggio);
     fineAttesa();

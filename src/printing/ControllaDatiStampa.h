@@ -24,6 +24,11 @@ QString ControlloSedeLegale(const Recordset &sedeLegale);
 // lists a site, or "". Leaves the recordset on its first row.
 QString ControlloSediConCorsi(Recordset &sedi);
 
+// The values of the application's transmission file, checked before the final print as the file will
+// check them: the refusal naming the field, the site or course and the characters, or "". After the final
+// print the data can no longer be corrected. Throws database failures.
+QString ControlloValoriTrasmissione(qint32 numDoma);
+
 // Courses of CorsiProp matching the filter (through rsCorsiProp, left closed and unfiltered).
 qint16 ContaCorsi(const QString &filtro);
 

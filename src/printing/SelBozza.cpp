@@ -8,6 +8,7 @@
 #include "ground/Terminazione.h"
 #include "ground/WindowKit.h"
 #include "platform/MessageBox.h"
+#include "printing/ControllaDatiStampa.h"
 #include "printing/ViewStam.h"
 
 #include <QApplication>
@@ -52,6 +53,16 @@ void MostraSelBozza()
 
 bool StampaDefinitiva()
 {
+    // The send command checked the values; another workstation may have changed one since, and after the
+    // ORIGINALE it could no longer be corrected.
+    if (!gDomandaStampata) {
+        QString messaggio;
+        PassoProtetto([&] { messaggio = ControlloValoriTrasmissione(gNumDoma); }, QStringLiteral("IniMisura"));
+        if (!messaggio.isEmpty()) {
+            MessageBox::show(messaggio, MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Stampa non disponibile"));
+            return false;
+        }
+    }
     gRichiestaStampa = QStringLiteral("Stampa Definitivo");
     gStampaDefinitivaEseguita = gDomandaStampata;
     gOriginaleScritto = false;

@@ -3,7 +3,6 @@
 #include "ground/CorsiDB.h"
 #include "ground/General.h"
 #include "ground/Immagini.h"
-#include "ground/KeystrokeFilters.h"
 #include "ground/Terminazione.h"
 #include "ground/WindowKit.h"
 #include "import/frmServerClient.h"
@@ -169,7 +168,7 @@ void Frm_Impostazioni::Cmd_Ok_Click()
         controlloDati(QStringLiteral("File inesistente."));
     } else if (const QString nonAmmessi = Encoding::outsideWin1252(m_percorsoScelto); !nonAmmessi.isEmpty()) {
         // KARVELOS.INI could not hold the path: the next start would look for another file.
-        controlloDati(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + NomiCaratteri(nonAmmessi));
+        controlloDati(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + Encoding::characterNames(nonAmmessi));
     } else {
         gPathDB = m_percorsoScelto;
         gNFileDB = nome;

@@ -6,7 +6,6 @@
 #include "ground/CorsiDB.h"
 #include "ground/General.h"
 #include "ground/Immagini.h"
-#include "ground/KeystrokeFilters.h"
 #include "ground/QueryHelpers.h"
 #include "ground/Schema.h"
 #include "ground/Terminazione.h"
@@ -579,7 +578,7 @@ void frmBackup::cmdSfogliaBak_Click()
         this, TitoloDialogo, m_fileProposto.isEmpty() ? m_cartellaIniziale : m_fileProposto, Filtro);
     // KARVELOS.INI could not hold the path: the next backup would not find its folder again.
     if (const QString nonAmmessi = Encoding::outsideWin1252(scelto); !nonAmmessi.isEmpty()) {
-        MessageBox::show(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + NomiCaratteri(nonAmmessi),
+        MessageBox::show(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + Encoding::characterNames(nonAmmessi),
                          MsgButtons::Ok, MsgIcon::Critical, TitoloDialogo);
         return;
     }

@@ -257,7 +257,7 @@ void frmOpzioni::SalvaOpzioni()
     QList<ValoreIni> installazione;
     if (m_installazione) {
         if (const QString nonAmmessi = Encoding::outsideWin1252(txtDatabase->text()); !nonAmmessi.isEmpty()) {
-            MessageBox::show(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + NomiCaratteri(nonAmmessi),
+            MessageBox::show(QStringLiteral("Il percorso contiene caratteri non ammessi: ") + Encoding::characterNames(nonAmmessi),
                              MsgButtons::Ok, MsgIcon::Critical, TitoloSalvataggio);
             return;
         }

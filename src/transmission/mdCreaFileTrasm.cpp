@@ -2,7 +2,7 @@
 
 #include "ground/CorsiDB.h"
 #include "ground/General.h"
-#include "ground/KeystrokeFilters.h"
+#include "ground/RecordTrasmissione.h"
 #include "platform/Connection.h"
 #include "platform/Convert.h"
 #include "platform/Encoding.h"
@@ -21,11 +21,10 @@ const QString titoloBase = QStringLiteral("Creazione file di trasmissione - ");
 
 // What every record of one creation shares.
 struct StatoCreazione {
-    QString tipo = QStringLiteral("96");
-    QString anno = QStringLiteral("2018");
-    QString data;             // yyyymmdd, once per creation
+    DatiFileTrasmissione dati; // the values every record shares; the date once per creation
     QString grupOpe;          // as read by NomeFile, for record Z
     qint32 operatore = 0;
+    bool stampata = false;    // printed in final form: its data can no longer be corrected in the editors
     qint32 numDoma = 0;       // the application being written
     QStringList righe;        // the lines written so far
 };
@@ -73,8 +72,34 @@ bool protetto(const QString &procedura, Corpo corpo)
     return false;
 }
 
-// Every shared recordset is taken fresh: closed if another window left it open, opened, filtered.
-void apri(Recordset &rs, const QString &filtro, const QString &ordine = QString())
+// The record's line, or false after telling which value cannot travel and where the user finds it. Before
+// the final print the checks have refused such a value already; one found here was stored afterwards, or
+// the application was printed by an earlier version, and is no longer corrected in the editors.
+bool aggiungiRiga(const QList<ValoreTrasmissione> &valori, const QString &procedura, const QString &dove)
+{
+    QStringList testi;
+    for (const ValoreTrasmissione &v : valori) {
+        if (const QString caratteri = CaratteriNonTrasmissibili(v.testo); !caratteri.isEmpty()) {
+            const QString cosaFare =
+                stato.stampata
+                    ? QStringLiteral("Il file di trasmissione non è stato creato. La domanda è già stampata in forma "
+                                     "definitiva: per correggere il dato contattare il servizio di assistenza VUQ "
+                                     "riportando questo messaggio.")
+                    : QStringLiteral("Impossibile creare il file di trasmissione: correggere il dato e ripetere "
+                                     "l'operazione.");
+            anomalia(DescriviValoreNonTrasmissibile({v.nome, dove, caratteri}, stato.numDoma) + QStringLiteral("\r\n")
+                         + cosaFare,
+                     procedura);
+            return false;
+        }
+        testi.append(v.testo);
+    }
+    stato.righe.append(RecordDelimitato(testi));
+    return true;
+}
+
+// The shared recordset of the applications, taken fresh on the one application and left closed unfiltered.
+void apriDomanda(Recordset &rs, qint32 numDoma)
 {
     if (rs.isOpen()) {
         rs.clearFilter();
@@ -82,8 +107,7 @@ void apri(Recordset &rs, const QString &filtro, const QString &ordine = QString(
         rs.close();
     }
     rs.open();
-    rs.setSort(ordine);
-    rs.setFilter(filtro);
+    rs.setFilter(QStringLiteral("NumDoma=") + QString::number(numDoma));
 }
 
 void chiudi(Recordset &rs)
@@ -95,65 +119,11 @@ void chiudi(Recordset &rs)
     rs.close();
 }
 
-QString filtroDomanda(qint32 numDoma)
+VisitaRecord scrivi(const QString &procedura)
 {
-    return QStringLiteral("NumDoma=") + QString::number(numDoma);
-}
-
-QString testo(const QVariant &valore)
-{
-    return Convert::toText(valore);
-}
-
-QString campo(const Recordset &rs, const QString &nome)
-{
-    return testo(rs.Field(nome));
-}
-
-// One value of a record with the name the user knows it by.
-struct Valore {
-    QString nome;
-    QString testo;
-};
-
-// The record's line, or false after telling which value cannot travel, and where the user finds it: '#'
-// would shift every following value, CR or LF would split the record in two, and a character outside the
-// code page would reach the region changed (a database written before the boxes refused such text, or
-// restored from elsewhere, may hold one).
-bool aggiungiRiga(const QList<Valore> &valori, const QString &procedura, const QString &dove)
-{
-    QStringList testi;
-    for (const Valore &v : valori) {
-        QString motivo;
-        if (v.testo.contains(QLatin1Char('#')) || v.testo.contains(QLatin1Char('\r')) || v.testo.contains(QLatin1Char('\n'))) {
-            motivo = QStringLiteral("un carattere non consentito ('#' o ritorno a capo)");
-        } else if (const QString fuori = Encoding::outsideWin1252(v.testo); !fuori.isEmpty()) {
-            const bool uno = fuori.size() == 1 || (fuori.size() == 2 && fuori.at(0).isHighSurrogate());
-            motivo = (uno ? QStringLiteral("il carattere ") : QStringLiteral("i caratteri ")) + NomiCaratteri(fuori)
-                   + QStringLiteral(", che il file di trasmissione non può riportare così come è scritto");
-        }
-        if (!motivo.isEmpty()) {
-            anomalia(QStringLiteral("Il dato \"") + v.nome + QStringLiteral("\"") + dove + QStringLiteral(" della domanda ")
-                         + QString::number(stato.numDoma) + QStringLiteral(" contiene ") + motivo
-                         + QStringLiteral(".\r\nImpossibile creare il file di trasmissione: correggere il dato "
-                                          "e ripetere l'operazione."),
-                     procedura);
-            return false;
-        }
-        testi.append(v.testo);
-    }
-    stato.righe.append(RecordDelimitato(testi));
-    return true;
-}
-
-// Values 1 to 5 of records A to F.
-QList<Valore> testa(const QString &lettera, qint32 numDoma)
-{
-    return {{QStringLiteral("Tipo record"), lettera},
-            {QStringLiteral("Numero domanda"), QString::number(numDoma)},
-            {QStringLiteral("Tipo"), stato.tipo},
-            {QStringLiteral("Anno"), stato.anno},
-            {QStringLiteral("RB"), QStringLiteral("RB")}};
+    return [procedura](const QList<ValoreTrasmissione> &valori, const QString &dove) {
+        return aggiungiRiga(valori, procedura, dove);
+    };
 }
 
 QString versioneCompatta()
@@ -163,18 +133,19 @@ QString versioneCompatta()
 
 bool ScriviRec_Z(qint32 numDoma)
 {
+    const DatiFileTrasmissione &dati = stato.dati;
     return protetto(QStringLiteral("ScriviRec_Z"), [&] {
         return aggiungiRiga({{QStringLiteral("Tipo record"), QStringLiteral("Z")},
                              {QStringLiteral("Allegato"), QStringLiteral("VUQ_ALLEGATO_PROPOSTA_CORSI_TOLM_2018")},
-                             {QStringLiteral("Tipo"), stato.tipo},
-                             {QStringLiteral("Anno"), stato.anno},
+                             {QStringLiteral("Tipo"), dati.tipo},
+                             {QStringLiteral("Anno"), dati.anno},
                              {QStringLiteral("Gruppo operatore"), stato.grupOpe},
                              {QStringLiteral("Codice operatore"), QString::number(stato.operatore)},
                              {QStringLiteral("Provincia"), QStringLiteral("888")},
                              {QStringLiteral("RB"), QStringLiteral("RB")},
                              {QStringLiteral("Numero domanda"), QString::number(numDoma)},
                              {QStringLiteral("Versione"), versioneCompatta()},
-                             {QStringLiteral("Data"), stato.data}},
+                             {QStringLiteral("Data"), dati.data}},
                             QStringLiteral("ScriviRec_Z"), QString());
     });
 }
@@ -182,41 +153,12 @@ bool ScriviRec_Z(qint32 numDoma)
 bool ScriviRec_A(qint32 numDoma)
 {
     const QString procedura = QStringLiteral("ScriviRec_A");
-    Recordset &rs = DE.rsDomande;
     return protetto(procedura, [&] {
-        apri(rs, filtroDomanda(numDoma));
-        if (rs.RecordCount() == 0) {
+        const EsitoRecord esito = RecordA(numDoma, stato.dati, scrivi(procedura));
+        if (esito == EsitoRecord::NessunaRiga)
             anomalia(QStringLiteral("ANOMALIA: Operatore Presentatore della Domanda non trovato. Impossibile continuare"),
                      procedura);
-            chiudi(rs);
-            return false;
-        }
-        QString nascita = campo(rs, QStringLiteral("LegGGNasc")) + QLatin1Char('-') + campo(rs, QStringLiteral("LegMMNasc"))
-                        + QLatin1Char('-') + campo(rs, QStringLiteral("LegAAAANasc"));
-        if (nascita == QLatin1String("--"))
-            nascita.clear();
-        const qint16 corrispondenza = Convert::toInteger(Convert::toDouble(rs.Field(QStringLiteral("Corrispondenza"))));
-        QList<Valore> valori = testa(QStringLiteral("A"), numDoma);
-        valori << Valore{QStringLiteral("Gruppo operatore"), campo(rs, QStringLiteral("GrupOpe"))}
-               << Valore{QStringLiteral("Codice operatore"), campo(rs, QStringLiteral("Operatore"))}
-               << Valore{QStringLiteral("Tipo operatore"), campo(rs, QStringLiteral("TipoOper"))}
-               << Valore{QStringLiteral("Codice fiscale"), campo(rs, QStringLiteral("CodFisc"))}
-               << Valore{QStringLiteral("Indirizzo e-mail del mittente"), gEmailMittente}
-               << Valore{QStringLiteral("Sede per la corrispondenza"), QString::number(corrispondenza)}
-               << Valore{QStringLiteral("Legale rappresentante"), campo(rs, QStringLiteral("LegNome"))}
-               << Valore{QStringLiteral("Comune di nascita del legale rappresentante"), campo(rs, QStringLiteral("LegComNasc"))}
-               << Valore{QStringLiteral("Provincia di nascita del legale rappresentante"), campo(rs, QStringLiteral("LegProvNasc"))}
-               << Valore{QStringLiteral("Data di nascita del legale rappresentante"), nascita}
-               << Valore{QStringLiteral("Banca"), campo(rs, QStringLiteral("ContDesBanca"))}
-               << Valore{QStringLiteral("IBAN"), NonNull_Str(rs.Field(QStringLiteral("ContIBAN")))}
-               << Valore{QStringLiteral("Agenzia"), campo(rs, QStringLiteral("ContAge"))}
-               << Valore{QStringLiteral("Indirizzo dell'agenzia"), campo(rs, QStringLiteral("ContIndirAge"))}
-               << Valore{QStringLiteral("Numero di conto corrente"), campo(rs, QStringLiteral("ContNumCC"))}
-               << Valore{QStringLiteral("Intestatario del conto"), campo(rs, QStringLiteral("ContIntCC"))}
-               << Valore{QStringLiteral("Data"), stato.data};
-        const bool scritto = aggiungiRiga(valori, procedura, QString());
-        chiudi(rs);
-        return scritto;
+        return esito == EsitoRecord::Fatto;
     });
 }
 
@@ -224,50 +166,11 @@ bool ScriviRec_B(qint32 numDoma)
 {
     const QString procedura = QStringLiteral("ScriviRec_B");
     return protetto(procedura, [&] {
-        Recordset &domande = DE.rsDomande;
-        apri(domande, filtroDomanda(numDoma));
-        if (domande.RecordCount() == 0)
-            throw DbError(DbErr::NoCurrentRow, QStringLiteral("Domanda non trovata."));
-        const QString provCCIAA = campo(domande, QStringLiteral("ProvCCIAA"));
-        const QString codCCIAA = campo(domande, QStringLiteral("CodCCIAA"));
-        const QString annoCCIAA = campo(domande, QStringLiteral("AnnoCCIAA"));
-        // The activity code is optional everywhere else: an application without one still travels.
-        const QVariant attEcono = domande.Field(QStringLiteral("AttEcono"));
-        const QString attivita = Convert::isNull(attEcono) ? QString()
-                                                          : QString::number(Convert::toLong(Convert::toDouble(attEcono)));
-        const QString denominazione = campo(domande, QStringLiteral("DenominazioneOP"));
-        chiudi(domande);
-
-        Recordset &rs = DE.rsQrySediInteressate;
-        apri(rs, filtroDomanda(numDoma) + QStringLiteral(" AND TipoCompo='SL'"));
-        if (rs.RecordCount() == 0) {
+        const EsitoRecord esito = RecordB(numDoma, stato.dati, scrivi(procedura));
+        if (esito == EsitoRecord::NessunaRiga)
             anomalia(QStringLiteral("ANOMALIA: Sede Legale dell'Operatore Presentatore non trovata. Impossibile continuare"),
                      procedura);
-            chiudi(rs);
-            return false;
-        }
-        QList<Valore> valori = testa(QStringLiteral("B"), numDoma);
-        valori << Valore{QStringLiteral("Gruppo operatore"), campo(rs, QStringLiteral("GrupOpe"))}
-               << Valore{QStringLiteral("Codice operatore"), campo(rs, QStringLiteral("Operatore"))}
-               << Valore{QStringLiteral("Sede legale"), campo(rs, QStringLiteral("SedeInteressata"))}
-               << Valore{QStringLiteral("Denominazione operatore"), denominazione}
-               << Valore{QStringLiteral("Comune della sede legale"), campo(rs, QStringLiteral("CodComune"))}
-               << Valore{QStringLiteral("CAP della sede legale"), campo(rs, QStringLiteral("CorsiSediInteressate.Cap"))}
-               << Valore{QStringLiteral("Indirizzo della sede legale"), campo(rs, QStringLiteral("Indirizzo"))}
-               << Valore{QStringLiteral("Stato estero"), campo(rs, QStringLiteral("StatoEstero"))}
-               << Valore{QStringLiteral("Città estera"), campo(rs, QStringLiteral("CittaEstero"))}
-               << Valore{QStringLiteral("Provincia CCIAA"), provCCIAA}
-               << Valore{QStringLiteral("Numero CCIAA"), codCCIAA}
-               << Valore{QStringLiteral("Anno CCIAA"), annoCCIAA}
-               << Valore{QStringLiteral("Attività economica"), attivita}
-               << Valore{QStringLiteral("Telefono della sede legale"), campo(rs, QStringLiteral("Tel"))}
-               << Valore{QStringLiteral("Fax della sede legale"), campo(rs, QStringLiteral("Fax"))}
-               << Valore{QStringLiteral("E-mail della sede legale"), campo(rs, QStringLiteral("Email"))}
-               << Valore{QStringLiteral("Referenti della sede legale"), campo(rs, QStringLiteral("Riferimento"))}
-               << Valore{QStringLiteral("Data"), stato.data};
-        const bool scritto = aggiungiRiga(valori, procedura, QString());
-        chiudi(rs);
-        return scritto;
+        return esito == EsitoRecord::Fatto;
     });
 }
 
@@ -275,100 +178,17 @@ bool ScriviRec_C(qint32 numDoma)
 {
     const QString procedura = QStringLiteral("ScriviRec_C");
     return protetto(procedura, [&] {
-        Recordset &rs = DE.rsQrySediIntCorsi;
-        apri(rs, filtroDomanda(numDoma));
-        int conta = 0;
-        for (; !rs.eof(); rs.MoveNext()) {
-            const QString sede = campo(rs, QStringLiteral("SedeInteressata"));
-            QList<Valore> valori = testa(QStringLiteral("C"), numDoma);
-            valori << Valore{QStringLiteral("Gruppo operatore"), campo(rs, QStringLiteral("GrupOpe"))}
-                   << Valore{QStringLiteral("Codice operatore"), campo(rs, QStringLiteral("Operatore"))}
-                   << Valore{QStringLiteral("Sede"), sede}
-                   << Valore{QStringLiteral("Componente responsabile"), campo(rs, QStringLiteral("CompoResp"))}
-                   << Valore{QStringLiteral("Tipo componente"), campo(rs, QStringLiteral("TipoCompo"))}
-                   << Valore{QStringLiteral("Denominazione"), campo(rs, QStringLiteral("CorsiSediInteressate.Denominazione"))}
-                   << Valore{QStringLiteral("Comune"), campo(rs, QStringLiteral("CodComune"))}
-                   << Valore{QStringLiteral("CAP"), campo(rs, QStringLiteral("Cap"))}
-                   << Valore{QStringLiteral("Indirizzo"), campo(rs, QStringLiteral("Indirizzo"))}
-                   << Valore{QStringLiteral("Telefono"), campo(rs, QStringLiteral("Tel"))}
-                   << Valore{QStringLiteral("Fax"), campo(rs, QStringLiteral("Fax"))}
-                   << Valore{QStringLiteral("E-mail"), campo(rs, QStringLiteral("Email"))}
-                   << Valore{QStringLiteral("Referenti"), campo(rs, QStringLiteral("Riferimento"))}
-                   << Valore{QStringLiteral("Data"), stato.data};
-            if (!aggiungiRiga(valori, procedura, QStringLiteral(" della sede ") + sede)) {
-                chiudi(rs);
-                return false;
-            }
-            ++conta;
-        }
-        chiudi(rs);
-        if (conta == 0) {
+        const EsitoRecord esito = RecordC(numDoma, stato.dati, scrivi(procedura));
+        if (esito == EsitoRecord::NessunaRiga)
             anomalia(QStringLiteral("ANOMALIA: nessuna sede interessata trovata. Impossibile continuare"), procedura);
-            return false;
-        }
-        return true;
+        return esito == EsitoRecord::Fatto;
     });
 }
 
-QList<Valore> rigaE(const Recordset &rs, qint32 numDoma)
-{
-    const QVariant ore = rs.Field(QStringLiteral("NumeroOrePerGiorn"));
-    const QVariant giornate = rs.Field(QStringLiteral("NumeroGiornate"));
-    const QVariant totale = rs.Field(QStringLiteral("TotaleSpesa"));
-    // The course editor stores all three; a value missing anyway travels empty.
-    const QString oreTotali = Convert::isNull(ore) || Convert::isNull(giornate)
-                                  ? QString()
-                                  : QString::number(OreTotaliCorso(Convert::toDouble(ore), Convert::toDouble(giornate)));
-    const QString parametro = VirgolaInPunto(Convert::numberText(Convert::toDouble(rs.Field(QStringLiteral("Parametro")))));
-    const QString spesa = Convert::isNull(totale) ? QString() : ImportoTrasmissione(Convert::toDouble(totale));
-    QList<Valore> valori = testa(QStringLiteral("E"), numDoma);
-    valori << Valore{QStringLiteral("Gruppo operatore"), campo(rs, QStringLiteral("GrupOpe"))}
-           << Valore{QStringLiteral("Codice operatore"), campo(rs, QStringLiteral("Operatore"))}
-           << Valore{QStringLiteral("Sede"), campo(rs, QStringLiteral("SedeInteressata"))}
-           << Valore{QStringLiteral("Componente responsabile"), campo(rs, QStringLiteral("CompoResp"))}
-           << Valore{QStringLiteral("Denominazione del corso"), campo(rs, QStringLiteral("DenCorso"))}
-           << Valore{QStringLiteral("Codice corso"), campo(rs, QStringLiteral("Corso"))}
-           << Valore{QStringLiteral("0"), QStringLiteral("0")}
-           << Valore{QStringLiteral("Destinatari"), campo(rs, QStringLiteral("CodDest"))}
-           << Valore{QStringLiteral("Asse"), campo(rs, QStringLiteral("CodAsse"))}
-           << Valore{QStringLiteral("Misura"), campo(rs, QStringLiteral("CodMisura"))}
-           << Valore{QStringLiteral("Azione"), campo(rs, QStringLiteral("CodAzione"))}
-           << Valore{QStringLiteral("Tipologia"), campo(rs, QStringLiteral("Tipologia"))}
-           << Valore{QStringLiteral("1"), QStringLiteral("1")} << Valore{QStringLiteral("1"), QStringLiteral("1")}
-           << Valore{QStringLiteral("1"), QStringLiteral("1")}
-           << Valore{QStringLiteral("Numero allievi"), campo(rs, QStringLiteral("NumAll"))}
-           << Valore{QStringLiteral("Ore totali"), oreTotali}
-           << Valore{QStringLiteral("Numero giornate"), testo(giornate)}
-           << Valore{QStringLiteral("Ore per giornata"), testo(ore)}
-           << Valore{QStringLiteral("Parametro"), parametro}
-           << Valore{QStringLiteral("Totale spesa"), spesa}
-           << Valore{QStringLiteral("Data di avvio"), campo(rs, QStringLiteral("DataAvvio"))}
-           << Valore{QStringLiteral("Gruppo di spesa"), campo(rs, QStringLiteral("CodGruppo"))}
-           << Valore{QStringLiteral("Voce di spesa"), campo(rs, QStringLiteral("CodSpesa"))}
-           << Valore{QStringLiteral("Data"), stato.data};
-    return valori;
-}
-
-QList<Valore> rigaF(const Recordset &rs, qint32 numDoma)
-{
-    QList<Valore> valori = testa(QStringLiteral("F"), numDoma);
-    valori << Valore{QStringLiteral("Gruppo operatore"), campo(rs, QStringLiteral("GrupOpe"))}
-           << Valore{QStringLiteral("Codice operatore"), campo(rs, QStringLiteral("Operatore"))}
-           << Valore{QStringLiteral("Sede"), campo(rs, QStringLiteral("SedeInteressata"))}
-           << Valore{QStringLiteral("Componente responsabile"), campo(rs, QStringLiteral("CompoResp"))}
-           << Valore{QStringLiteral("Denominazione del corso"), campo(rs, QStringLiteral("DenCorso"))}
-           << Valore{QStringLiteral("Codice corso"), campo(rs, QStringLiteral("Corso"))}
-           << Valore{QStringLiteral("0"), QStringLiteral("0")}
-           << Valore{QStringLiteral("Tipo di formazione"), campo(rs, QStringLiteral("CorsiProp.TipoFormazione"))}
-           << Valore{QStringLiteral("Data"), stato.data};
-    return valori;
-}
-
 // Records E and F run the same loop over the course rows; both report under the title of ScriviRec_E.
-bool scriviCorsi(qint32 numDoma, QList<Valore> (*riga)(const Recordset &, qint32))
+bool scriviCorsi(qint32 numDoma, EsitoRecord (*record)(qint32, const DatiFileTrasmissione &, const VisitaRecord &))
 {
     const QString procedura = QStringLiteral("ScriviRec_E");
-    Recordset &rs = DE.rsQryCorsiPropSpese;
     // Under DEBUG a failing line is shown ("Resume") and tried again, a few times at most. A try starts
     // the block afresh: the lines of an earlier try go, or they would be written twice.
     const qsizetype righePrima = stato.righe.size();
@@ -376,23 +196,10 @@ bool scriviCorsi(qint32 numDoma, QList<Valore> (*riga)(const Recordset &, qint32
     for (;;) {
         stato.righe.resize(righePrima);
         try {
-            apri(rs, filtroDomanda(numDoma), QStringLiteral("NumDoma, SedeInteressata, Corso, ProgrAnno"));
-            qint16 conta = 0;
-            for (; !rs.eof(); rs.MoveNext()) {
-                const QString dove = QStringLiteral(" del corso ") + campo(rs, QStringLiteral("Corso"))
-                                   + QStringLiteral(" della sede ") + campo(rs, QStringLiteral("SedeInteressata"));
-                if (!aggiungiRiga(riga(rs, numDoma), procedura, dove)) {
-                    chiudi(rs);
-                    return false;
-                }
-                ++conta;
-            }
-            chiudi(rs);
-            if (conta == 0) {
+            const EsitoRecord esito = record(numDoma, stato.dati, scrivi(procedura));
+            if (esito == EsitoRecord::NessunaRiga)
                 anomalia(QStringLiteral("ANOMALIA: nessun corso trovato. Impossibile continuare"), procedura);
-                return false;
-            }
-            return true;
+            return esito == EsitoRecord::Fatto;
         } catch (const DbError &e) {
             if (ModoDebug() && ++tentativi < 3) {
                 MessageBox::show(QStringLiteral("Resume"));
@@ -412,12 +219,12 @@ bool scriviCorsi(qint32 numDoma, QList<Valore> (*riga)(const Recordset &, qint32
 
 bool ScriviRec_E(qint32 numDoma)
 {
-    return scriviCorsi(numDoma, &rigaE);
+    return scriviCorsi(numDoma, &RecordE);
 }
 
 bool ScriviRec_F(qint32 numDoma)
 {
-    return scriviCorsi(numDoma, &rigaF);
+    return scriviCorsi(numDoma, &RecordF);
 }
 
 }
@@ -427,25 +234,8 @@ QString RecordDelimitato(const QStringList &valori)
     return QLatin1Char('#') + valori.join(QStringLiteral("#,#")) + QLatin1Char('#');
 }
 
-QString VirgolaInPunto(const QString &testo)
-{
-    QString risultato = testo;
-    const int virgola = risultato.indexOf(QLatin1Char(','));
-    if (virgola >= 0)
-        risultato[virgola] = QLatin1Char('.');
-    return risultato;
-}
 
-qint32 OreTotaliCorso(double orePerGiorno, double giornate)
-{
-    return Convert::toLong(orePerGiorno * giornate);
-}
 
-QString ImportoTrasmissione(double importo)
-{
-    // Two decimals, no grouping, then the decimal comma becomes a point.
-    return VirgolaInPunto(Convert::formatNumber(importo, 2).remove(QLatin1Char('.')));
-}
 
 void ImpostaOrologioTrasmissione(std::function<QDate()> nuovo)
 {
@@ -458,8 +248,9 @@ QString NomeFile(qint32 numDoma)
     Recordset &rs = DE.rsDomande;
     QString grupOpe;
     qint32 operatore = 0;
+    bool stampata = false;
     try {
-        apri(rs, filtroDomanda(numDoma));
+        apriDomanda(rs, numDoma);
         if (rs.RecordCount() > 0) {
             const QVariant gruppo = rs.Field(QStringLiteral("GrupOpe"));
             const QVariant codice = rs.Field(QStringLiteral("Operatore"));
@@ -467,6 +258,7 @@ QString NomeFile(qint32 numDoma)
                 throw RuntimeError(RuntimeError::TypeMismatch);
             grupOpe = gruppo.toString();
             operatore = Convert::toLong(Convert::toDouble(codice));
+            stampata = rs.Field(QStringLiteral("DomandaStampata")).toBool();
         }
         chiudi(rs);
     } catch (const DbError &e) {
@@ -483,6 +275,7 @@ QString NomeFile(qint32 numDoma)
     }
     stato.grupOpe = grupOpe;
     stato.operatore = operatore;
+    stato.stampata = stampata;
     QString nome = QStringLiteral("KARVELOS_888_") + QString::number(numDoma) + QLatin1Char('.') + grupOpe
                  + QString::number(operatore);
     if (ModoDebug()) {
@@ -534,9 +327,9 @@ QString Nomina_e_Crea(qint32 numDoma, const QStringList &cartelleCopie)
             return QString();
         }
     const QDate oggi = orologio() ? orologio()() : QDate::currentDate();
-    stato.tipo = QStringLiteral("96");
-    stato.anno = QStringLiteral("2018");
-    stato.data = oggi.toString(QStringLiteral("yyyyMMdd"));
+    stato.dati = DatiFileTrasmissione{};
+    stato.dati.data = oggi.toString(QStringLiteral("yyyyMMdd"));
+    stato.dati.emailMittente = gEmailMittente;
     stato.numDoma = numDoma;
     stato.righe.clear();
 

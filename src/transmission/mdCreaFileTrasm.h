@@ -1,6 +1,8 @@
 #pragma once
 // The transmission file of one application: records Z, A, B, C, E, F and the closing line, one
 // '#'-delimited record per line, Windows-1252 with CR LF, in the program folder.
+#include "ground/RecordTrasmissione.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -12,9 +14,11 @@ extern QString gNomeFileTrasm;
 extern QString gEmailMittente;
 
 // Creates the file of application numDoma and sets gNomeFileTrasm; true when it was written and passed
-// the line check. Failures have been reported to the user; a value the file cannot carry as it is ('#', a
-// line break, a character outside the code page) is named, and nothing is written. The file of an earlier
-// creation is removed before anything is written, and with it its copy in each folder of cartelleCopie.
+// the line check. Failures have been reported to the user. A value the file cannot carry as it is
+// (CaratteriNonTrasmissibili: '#', a character outside the code page, or a control character such as a
+// tab, Ctrl-Z or a line break) is named with its field, site or course and characters, and nothing is
+// written. The file of an earlier creation is removed before anything is written, and with it its copy
+// in each folder of cartelleCopie.
 bool CreaFile(qint32 numDoma, const QStringList &cartelleCopie = {});
 // The file name, or "" on any failure (reported).
 QString Nomina_e_Crea(qint32 numDoma, const QStringList &cartelleCopie = {});
@@ -25,14 +29,8 @@ QString NomeFile(qint32 numDoma);
 // Throws RuntimeError when the file cannot be read.
 bool ControllaRighe(const QString &nomeFile);
 
-// The text with its first ',' replaced by '.'.
-QString VirgolaInPunto(const QString &testo);
 // One record line: "#v1#,#v2#,...#vn#".
 QString RecordDelimitato(const QStringList &valori);
-// Total hours of a course: hours per day times days, rounded half to even.
-qint32 OreTotaliCorso(double orePerGiorno, double giornate);
-// The total cost as "#########0.00" with the decimal point (1234,5 -> "1234.50").
-QString ImportoTrasmissione(double importo);
 
 // The date the records carry; tests set a fixed one (an empty function restores today's date).
 void ImpostaOrologioTrasmissione(std::function<QDate()> orologio);

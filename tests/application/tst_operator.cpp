@@ -7,6 +7,7 @@
 #include "ground/ComandiPrincipali.h"
 #include "ground/ContestoDomanda.h"
 #include "ground/CorsiDB.h"
+#include "ground/KeystrokeFilters.h"
 #include "ground/Terminazione.h"
 #include "platform/MessageBox.h"
 
@@ -389,6 +390,9 @@ private slots:
             banca->paste();
             QVERIFY(!banca->text().contains('#'));
             QVERIFY(!banca->text().contains('\n'));
+            // Cleaned, not refused.
+            QCOMPARE(banca->text(), QString("CASSASHARP2 RURALE"));
+            QVERIFY(UiScript::boxes().isEmpty());
         }
         // A stored value holding the delimiter is cleaned when it is written.
         CorsiDB.execute("UPDATE Domande SET Direttiva = 'DIR#1' WHERE NumDoma = 100");
@@ -396,6 +400,41 @@ private slots:
         Operator w2;
         w2.cmdSalva_Click();
         QCOMPARE(valore("SELECT Direttiva FROM Domande WHERE NumDoma=100").toString(), QString("DIRSHARP1"));
+    }
+
+    // Text copied from a table cell ends in CR LF: the free-text boxes clean a pasted line break into a
+    // blank at once, as they clean '#'; every other control character is refused with a beep.
+    void aCapoIncollati_data()
+    {
+        QTest::addColumn<QString>("casella");
+        QTest::addColumn<QString>("incollato");
+        QTest::addColumn<QString>("mostrato");
+        QTest::addColumn<bool>("rifiutato");
+        QTest::newRow("bank, CR LF at the end") << "txtDesBanca" << "BANCA DI TRENTO\r\n" << "BANCA DI TRENTO  " << false;
+        QTest::newRow("holder, a lone CR") << "txtIntCC" << "ROSSI\rSRL" << "ROSSI SRL" << false;
+        QTest::newRow("branch address, LF and '#'") << "txtIndirAge" << "VIA ROMA\n#2" << "VIA ROMA SHARP2" << false;
+        QTest::newRow("bank, tab") << "txtDesBanca" << "BANCA\tDI TRENTO" << "" << true;
+        QTest::newRow("bank, Ctrl-Z after CR LF") << "txtDesBanca" << "BANCA\r\n\x1a" << "" << true;
+        QTest::newRow("account number, NUL") << "txtNumCC" << QString("123") + QChar(0) << "" << true;
+    }
+    void aCapoIncollati()
+    {
+        QFETCH(QString, casella);
+        QFETCH(QString, incollato);
+        QFETCH(QString, mostrato);
+        QFETCH(bool, rifiutato);
+        Operator w;
+        w.show();
+        auto *c = figlio<QLineEdit>(w, qPrintable(casella));
+        c->setFocus();
+        c->clear();
+        const int segnali = ContaSegnaliAcustici();
+        QApplication::clipboard()->setText(incollato);
+        QTest::keyClick(c, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(c->text(), mostrato);
+        QCOMPARE(UiScript::boxes().size(), rifiutato ? 1 : 0);
+        QCOMPARE(ContaSegnaliAcustici(), segnali + (rifiutato ? 1 : 0));
     }
 
     void luogoDiNascita_data()

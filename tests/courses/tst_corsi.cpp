@@ -8,11 +8,13 @@
 #include "ground/ComandiPrincipali.h"
 #include "ground/ContestoDomanda.h"
 #include "ground/CorsiDB.h"
+#include "ground/KeystrokeFilters.h"
 #include "ground/Terminazione.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
 #include "transmission/mdCreaFileTrasm.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
@@ -379,6 +381,50 @@ private slots:
         QVERIFY(caricato.startsWith(testata->text().chopped(1)));
         if (azione == 2 || azione == 5)
             UiScript::answerNext(MsgResult::No);
+        f.cmdEsci_Click();
+    }
+
+    // A name copied from a table cell ends in CR LF: the line breaks are taken and become blanks when the
+    // box is left, and the name is stored so; every other control character is refused where it is pasted.
+    void aCapoIncollatiPuliti_data()
+    {
+        QTest::addColumn<QString>("incollato");
+        QTest::addColumn<QString>("mostrato"); // after leaving the box
+        QTest::addColumn<bool>("rifiutato");
+        QTest::newRow("CR LF at the end") << "CUOCO\r\n" << "CORSO CUOCO  " << false;
+        QTest::newRow("a lone LF") << "CUOCO\nBASE" << "CORSO CUOCO BASE" << false;
+        QTest::newRow("a lone CR") << "CUOCO\rBASE" << "CORSO CUOCO BASE" << false;
+        QTest::newRow("'#' and CR LF") << "#1\r\n" << "CORSO SHARP1  " << false;
+        QTest::newRow("tab") << "CUOCO\tBASE" << "CORSO " << true;
+        QTest::newRow("Ctrl-Z beside a line break") << "CUOCO\x1a\r\n" << "CORSO " << true;
+    }
+    void aCapoIncollatiPuliti()
+    {
+        QFETCH(QString, incollato);
+        QFETCH(QString, mostrato);
+        QFETCH(bool, rifiutato);
+        corso(1, QStringLiteral("0001"), QStringLiteral("CORSO"));
+        Corsi f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto *nome = figlio<QLineEdit>(f, "txtQuali");
+        nome->setFocus();
+        QTRY_VERIFY(nome->hasFocus());
+        QTest::keyClick(nome, Qt::Key_End);
+        QTest::keyClicks(nome, QStringLiteral(" "));
+        const int segnali = ContaSegnaliAcustici();
+        QApplication::clipboard()->setText(incollato);
+        QTest::keyClick(nome, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(UiScript::boxes().size(), rifiutato ? 1 : 0);
+        QCOMPARE(ContaSegnaliAcustici(), segnali + (rifiutato ? 1 : 0));
+        if (rifiutato)
+            QCOMPARE(UiScript::lastBox().title, QStringLiteral("Carattere non ammesso"));
+        figlio<QLineEdit>(f, "txtGGDataAvvio")->setFocus();
+        QTRY_VERIFY(!nome->hasFocus());
+        QCOMPARE(nome->text(), mostrato);
+        QVERIFY(f.SalvaCorso());
+        QCOMPARE(colonna("DenCorso", "0001").toString(), mostrato);
         f.cmdEsci_Click();
     }
 

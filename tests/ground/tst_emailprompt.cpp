@@ -39,6 +39,8 @@ private slots:
     void returnPressesTheTabbedButton_data();
     void returnPressesTheTabbedButton();
     void characterOutsideTheCodePageIsRefused();
+    void storedAddressIsCheckedOnConfirm_data();
+    void storedAddressIsCheckedOnConfirm();
 };
 
 void TestEmailPrompt::defaultTextIsRefused()
@@ -215,6 +217,38 @@ void TestEmailPrompt::characterOutsideTheCodePageIsRefused()
     QCOMPARE(UiScript::boxes().size(), 1);
     QCOMPARE(UiScript::lastBox().title, QStringLiteral("Carattere non ammesso"));
     QVERIFY(UiScript::lastBox().text.contains(QStringLiteral("\"ł\"")));
+}
+
+// An address stored by an earlier version is shown as it is, untouched by the box's own rule: Conferma judges
+// it as it would judge a typed one, and neither stores nor accepts it.
+void TestEmailPrompt::storedAddressIsCheckedOnConfirm_data()
+{
+    QTest::addColumn<QString>("memorizzato");
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("letter outside the code page") << QString::fromUtf8("łukasz@rossi.it") << QString::fromUtf8("\"ł\"");
+    QTest::newRow("Ctrl-Z at the end") << QStringLiteral("mario@rossi.it\x1a") << QStringLiteral("U+001A");
+    QTest::newRow("undefined byte's control") << QStringLiteral("mario@ro\u0081ssi.it") << QStringLiteral("U+0081");
+}
+
+void TestEmailPrompt::storedAddressIsCheckedOnConfirm()
+{
+    QFETCH(QString, memorizzato);
+    QFETCH(QString, nome);
+    TestProgramFolder folder;
+    ImpostaPerProva("E-Mail", memorizzato);
+    QString mostrato;
+    apri([&](frmMailAggInst &p) {
+        mostrato = p.txtEMail->text();
+        QTest::mouseClick(p.imgConferma, Qt::LeftButton);
+        QVERIFY(p.isVisible());
+        QTest::mouseClick(p.imgAnnulla, Qt::LeftButton);
+    });
+    QCOMPARE(mostrato, memorizzato);
+    QVERIFY(!gEmailValida);
+    QVERIFY(!UiScript::boxes().isEmpty());
+    QCOMPARE(UiScript::boxes().constFirst().title, QStringLiteral("Carattere non ammesso"));
+    QVERIFY2(UiScript::boxes().constFirst().text.contains(nome), qPrintable(UiScript::boxes().constFirst().text));
+    QCOMPARE(LeggiImpostazione("E-Mail"), memorizzato);
 }
 
 QTEST_MAIN(TestEmailPrompt)

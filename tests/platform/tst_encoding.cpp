@@ -115,6 +115,45 @@ private slots:
         QCOMPARE(Encoding::outsideWin1252(QString::fromUtf8("😀 à Ł 😀")), QString::fromUtf8("😀Ł"));
     }
 
+    // What a value may hold: a character the writer gives its own byte, and no control character (a tab,
+    // Ctrl-Z, NUL, a line break would travel into the files as they are).
+    void notAllowedIsTheWritersBytesWithoutControls()
+    {
+        for (int c = 0; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(char16_t(c)) || c == '?')
+                continue;
+            const QString text = QStringLiteral("A") + QChar(char16_t(c)) + QStringLiteral("B");
+            const QByteArray bytes = Encoding::toWin1252(text);
+            const bool control = c < 0x20 || c == 0x7F;
+            const bool allowed = bytes.size() == 3 && bytes.at(1) != '?' && !control;
+            QVERIFY2(Encoding::notAllowed(text).isEmpty() == allowed, qPrintable(QString::number(c, 16)));
+        }
+    }
+
+    void notAllowedNamesEachOnceInOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("code page") << QString::fromUtf8("città € D’Alò Œ") << QString() << QString();
+        QTest::newRow("tab and Ctrl-Z") << QStringLiteral("BANCA\tDI TRENTO\x1a") << QStringLiteral("\t\x1a")
+                                        << QStringLiteral("U+0009, U+001A");
+        QTest::newRow("each once, in the order met") << QString::fromUtf8("Ł\r\nŁ\r\n") << QString::fromUtf8("Ł\r\n")
+                                                     << QStringLiteral("\"Ł\", U+000D, U+000A");
+        QTest::newRow("NUL") << QString(QChar(0)) + QStringLiteral("A") << QString(QChar(0)) << QStringLiteral("U+0000");
+        QTest::newRow("a pair") << QString::fromUtf8("A😀B😀") << QString::fromUtf8("😀") << QString::fromUtf8("\"😀\"");
+        QTest::newRow("undefined byte's control") << QStringLiteral("A\u0081") << QStringLiteral("\u0081")
+                                                  << QStringLiteral("U+0081");
+    }
+    void notAllowedNamesEachOnceInOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, refused);
+        QFETCH(QString, names);
+        QCOMPARE(Encoding::notAllowed(text), refused);
+        QCOMPARE(Encoding::characterNames(Encoding::notAllowed(text)), names);
+    }
+
     // Capitals stay within the code page, one character for one: a letter whose capital it lacks is
     // kept, so that upper-casing a text never makes a '?' when it is written.
     void toUpperWin1252_data()

@@ -2,10 +2,14 @@
 
 #include "ground/clsFileINI.h"
 #include "printing/ControllaDatiStampa.h"
+#include "printing/SelBozza.h"
 #include "shell/Main.h"
+#include "transmission/Trasmis.h"
+#include "transmission/mdCreaFileTrasm.h"
 
 #include <QFrame>
 #include <QProgressBar>
+#include <QToolButton>
 
 #include <QtTest>
 
@@ -21,6 +25,7 @@ private slots:
     void progressInTheMainWindow();
     void dateAndPostcodeRules_data();
     void dateAndPostcodeRules();
+    void finalPrintRefusedWhileTheDataCanBeCorrected();
 };
 
 namespace {
@@ -96,6 +101,24 @@ void TestControlli::rules_data()
     QTest::newRow("C6 telephone") << UpdSedeOcc.arg("Tel=''")
         << QStringLiteral("Nella Scheda Sede Interessata, per le sedi elencate di seguito, deve essere indicato il NUMERO DI "
                           "TELEFONO. Correggere la situazione, e ritentare la stampa: \r\n\r\n- A 12 - 1001 - AULA MAGNA PARROCCHIA\r\n");
+    // What the transmission file could not carry is refused here, while the editors still take a correction.
+    const QString nonRiportabile = QStringLiteral(", che il file di trasmissione non può riportare così come è scritto.")
+                                 + Correggere;
+    QTest::newRow("course name outside the code page")
+        << QStringLiteral("UPDATE CorsiProp SET DenCorso='CORSO ŁÓDŹ' WHERE NumDoma=45 AND Corso='0002'")
+        << "Il dato \"Denominazione del corso\" del corso 0002 della sede 1 della domanda 45 contiene i caratteri \"Ł\", "
+           "\"Ź\"" + nonRiportabile;
+    QTest::newRow("tab and Ctrl-Z in the bank")
+        << UpdDomanda.arg("ContDesBanca='BANCA' || char(9) || 'DI TRENTO' || char(26)")
+        << "Il dato \"Banca\" della domanda 45 contiene i caratteri U+0009, U+001A" + nonRiportabile;
+    QTest::newRow("# in an occasional site's name") << UpdSedeOcc.arg("Denominazione='AULA #2'")
+        << "Il dato \"Denominazione\" della sede 1001 della domanda 45 contiene il carattere \"#\"" + nonRiportabile;
+    QTest::newRow("line feed in the legal seat's address") << UpdSedeLegale.arg("Indirizzo='VIA CAVOUR' || char(10) || '10'")
+        << "Il dato \"Indirizzo della sede legale\" della domanda 45 contiene il carattere U+000A" + nonRiportabile;
+    QTest::newRow("training type outside the code page")
+        << QStringLiteral("UPDATE CorsiProp SET TipoFormazione='FŁ' WHERE NumDoma=45 AND SedeInteressata=1001")
+        << "Il dato \"Tipo di formazione\" del corso 0001 della sede 1001 della domanda 45 contiene il carattere \"Ł\""
+               + nonRiportabile;
 }
 
 void TestControlli::rules()
@@ -111,6 +134,55 @@ void TestControlli::rules()
     QCOMPARE(UiScript::lastBox().title, QStringLiteral("Stampa non disponibile"));
     QCOMPARE(UiScript::lastBox().icon, MsgIcon::Critical);
     QVERIFY(!Hourglass::isBusy());
+}
+
+// The road of a value stored by an earlier version: the final print refuses it and leaves the application
+// unprinted, so its editors still take the correction; the file refuses the same value, naming it alike.
+void TestControlli::finalPrintRefusedWhileTheDataCanBeCorrected()
+{
+    AmbienteStampa amb;
+    amb.esegui(QStringLiteral("UPDATE CorsiProp SET DenCorso='CORSO ŁÓDŹ' WHERE NumDoma=45 AND Corso='0002'"));
+    TestDatabase::setApplication(45, false);
+    const QString dato = QStringLiteral("Il dato \"Denominazione del corso\" del corso 0002 della sede 1 della domanda 45 "
+                                        "contiene i caratteri \"Ł\", \"Ź\"");
+    ImpostaStampaDefinitiva(StampaDefinitiva);
+    auto ripristina = qScopeGuard([] { ImpostaStampaDefinitiva({}); });
+    {
+        Trasmis finestra;
+        // A print dialog opened by mistake is closed at once, and the test tells it.
+        QStringList aperte;
+        QTimer chiudi;
+        QObject::connect(&chiudi, &QTimer::timeout, [&aperte] {
+            if (auto *dialogo = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                aperte.append(dialogo->objectName());
+                dialogo->done(QDialog::Rejected);
+            }
+        });
+        chiudi.start(50);
+        finestra.cmdStampa->click();
+        chiudi.stop();
+        QCOMPARE(aperte, QStringList());
+        QCOMPARE(UiScript::boxes().size(), 1);
+        QCOMPARE(UiScript::lastBox().title, QStringLiteral("Stampa non disponibile"));
+        QVERIFY2(UiScript::lastBox().text.startsWith(dato), qPrintable(UiScript::lastBox().text));
+        QVERIFY(!finestra.cmdSend->isEnabled());
+        QVERIFY(!finestra.cmdSalva->isEnabled());
+    }
+    QVERIFY(!gDomandaStampata);
+    QCOMPARE(CorsiDB.scalar(QStringLiteral("SELECT DomandaStampata FROM Domande WHERE NumDoma=45")).toBool(), false);
+    QVERIFY(amb.fileCartella(QStringLiteral("*.pdf")).isEmpty());
+
+    UiScript::clear();
+    QVERIFY(!CreaFile(45));
+    QVERIFY(!UiScript::boxes().isEmpty());
+    QVERIFY2(UiScript::boxes().at(0).text.startsWith(dato), qPrintable(UiScript::boxes().at(0).text));
+    QVERIFY(amb.fileCartella(QStringLiteral("KARVELOS_*")).isEmpty());
+
+    // Corrected, the application passes the checks again.
+    amb.esegui(QStringLiteral("UPDATE CorsiProp SET DenCorso='CORSO LODZ' WHERE NumDoma=45 AND Corso='0002'"));
+    UiScript::clear();
+    QVERIFY(ControllaDatiStampa());
+    QVERIFY(UiScript::boxes().isEmpty());
 }
 
 void TestControlli::printedApplicationIsNotChecked()

@@ -92,6 +92,8 @@ private slots:
     void numeri();
     void valoreRifiutato_data();
     void valoreRifiutato();
+    void rifiutoDiceCosaFare_data();
+    void rifiutoDiceCosaFare();
     void precedenteNonRimovibile();
     void attivitaEconomicaAssente();
     void anomalie_data();
@@ -221,13 +223,28 @@ void TestCreaFileTrasm::valoreRifiutato_data()
 
     QTest::newRow("# in a course name") << "UPDATE CorsiProp SET DenCorso='Corso #2' WHERE Corso='0002'"
                                         << "\"Denominazione del corso\" del corso 0002 della sede 1"
-                                        << "('#' o ritorno a capo)" << "Creazione file di trasmissione - ScriviRec_E";
+                                        << "il carattere \"#\"," << "Creazione file di trasmissione - ScriviRec_E";
     QTest::newRow("line feed in the legal representative")
         << "UPDATE Domande SET LegNome='Bianchi' || char(10) || 'Mario'" << "\"Legale rappresentante\""
-        << "('#' o ritorno a capo)" << "Creazione file di trasmissione - ScriviRec_A";
+        << "il carattere U+000A," << "Creazione file di trasmissione - ScriviRec_A";
     QTest::newRow("carriage return in a site's address")
         << "UPDATE CorsiSediInteressate SET Indirizzo='Piazza' || char(13) || 'Matteotti' WHERE SedeInteressata=1000"
-        << "\"Indirizzo\" della sede 1000" << "('#' o ritorno a capo)" << "Creazione file di trasmissione - ScriviRec_C";
+        << "\"Indirizzo\" della sede 1000" << "il carattere U+000D," << "Creazione file di trasmissione - ScriviRec_C";
+    // The control characters the boxes refuse: a tab splits nothing but is no part of a value, and Ctrl-Z
+    // ends a text file for many readers.
+    QTest::newRow("A: tab and Ctrl-Z in the bank")
+        << "UPDATE Domande SET ContDesBanca='BANCA' || char(9) || 'DI TRENTO' || char(26)" << "\"Banca\""
+        << "i caratteri U+0009, U+001A," << "Creazione file di trasmissione - ScriviRec_A";
+    QTest::newRow("B: NUL in the legal seat's contact")
+        << "UPDATE CorsiSediInteressate SET Riferimento='Rossi' || char(0) WHERE SedeInteressata=1"
+        << "\"Referenti della sede legale\"" << "il carattere U+0000," << "Creazione file di trasmissione - ScriviRec_B";
+    QTest::newRow("E: Ctrl-Z in a course name")
+        << "UPDATE CorsiProp SET DenCorso='Aiuto' || char(26) || 'cuoco' WHERE SedeInteressata=1000"
+        << "\"Denominazione del corso\" del corso 0001 della sede 1000" << "il carattere U+001A,"
+        << "Creazione file di trasmissione - ScriviRec_E";
+    QTest::newRow("F: DEL in the training type") << "UPDATE CorsiProp SET TipoFormazione='F' || char(127) WHERE Corso='0002'"
+                                               << "\"Tipo di formazione\" del corso 0002 della sede 1"
+                                               << "il carattere U+007F," << "Creazione file di trasmissione - ScriviRec_E";
     // Outside the code page, stored by a database written before the boxes refused it.
     QTest::newRow("A: legal representative") << "UPDATE Domande SET LegNome='Łukasz Rossi'"
                                              << "\"Legale rappresentante\"" << "il carattere \"Ł\","
@@ -279,6 +296,30 @@ void TestCreaFileTrasm::valoreRifiutato()
     QCOMPARE(UiScript::boxes().at(1).text,
              QStringLiteral("Errore  0 --> \n\rdurante la creazione del file di trasmissione con i dati della domanda"));
     QVERIFY(QDir(m_cartella->path()).entryList({QStringLiteral("KARVELOS_*")}, QDir::Files).isEmpty());
+}
+
+// Before the final print the value is corrected in its editor; after it no editor takes it, and the box
+// says what the user can do then.
+void TestCreaFileTrasm::rifiutoDiceCosaFare_data()
+{
+    QTest::addColumn<int>("stampata");
+    QTest::addColumn<QString>("cosaFare");
+    QTest::newRow("printed") << 1
+                             << "La domanda è già stampata in forma definitiva: per correggere il dato contattare il "
+                                "servizio di assistenza VUQ riportando questo messaggio.";
+    QTest::newRow("not printed") << 0 << "correggere il dato e ripetere l'operazione.";
+}
+
+void TestCreaFileTrasm::rifiutoDiceCosaFare()
+{
+    QFETCH(int, stampata);
+    QFETCH(QString, cosaFare);
+    CorsiDB.execute(QStringLiteral("UPDATE Domande SET DomandaStampata=?, LegNome='Łukasz'"), {stampata});
+    QVERIFY(!CreaFile(1234));
+    QVERIFY(!UiScript::boxes().isEmpty());
+    const QString testo = UiScript::boxes().at(0).text;
+    QVERIFY2(testo.endsWith(cosaFare), qPrintable(testo));
+    QCOMPARE(testo.contains(QStringLiteral("correggere il dato e ripetere")), stampata == 0);
 }
 
 // What stands under the file's name and cannot be removed (here a folder) stops the creation before
