@@ -136,6 +136,16 @@ enum class Bordo { Fisso, Ridimensionabile };
 // texts are in place; with centra the window stands in the middle of the area, its frame on the screen.
 void Adatta(QWidget *finestra, QSize minima = QSize(), Bordo bordo = Bordo::Fisso, bool centra = false);
 
+// Every window of the program goes through this the first time it shows (installed once for the whole
+// program when the application object is made), its texts then in place: a window sized with Adatta is
+// fitted again as it asked; any other is fitted as Adatta does, at least as large as its design made it,
+// fixed where its design fixed its size. A window placed already (a dialog over its parent) keeps its
+// centre there, its frame on the screen.
+void AdattaAlMostrare(QWidget *finestra);
+
+// Moves the window so that its frame stands centred on centro, as far as the screen's area lets it.
+void Colloca(QWidget *finestra, QPoint centro);
+
 // Return and Enter press the push button or tool button that holds the focus (reached with Tab), in every
 // window, as Space does. Installed once for the whole program when the application object is made.
 void InstallaInvioSuiPulsanti();
