@@ -123,10 +123,33 @@ QMargins CorniceFinestra(const QWidget *finestra)
     return QMargins(bordo, titolo + bordo, bordo, bordo);
 }
 
+// True when the item is a row of buttons (and the room between them), as the command row that ends a window.
+bool RigaDiPulsanti(QLayoutItem *voce)
+{
+    QLayout *riga = voce ? voce->layout() : nullptr;
+    if (!riga || !qobject_cast<QHBoxLayout *>(riga))
+        return false;
+    bool pulsanti = false;
+    for (int i = 0; i < riga->count(); ++i) {
+        QLayoutItem *parte = riga->itemAt(i);
+        if (parte->spacerItem())
+            continue;
+        if (!parte->widget() || !qobject_cast<QAbstractButton *>(parte->widget()))
+            return false;
+        pulsanti = true;
+    }
+    return pulsanti;
+}
+
 // Moves the window's layout, with the controls it holds, into a scroll area that fills the window. The
-// window's own background shows through.
+// window's own background shows through. A row of buttons that ends the window stays below the scroll
+// area, so its commands (save, exit) show whatever part of the rest is scrolled to.
 void MettiInScorrimento(QWidget *finestra)
 {
+    QLayout *interno = finestra->layout();
+    QLayout *comandi = nullptr;
+    if (auto *colonna = qobject_cast<QVBoxLayout *>(interno); colonna && RigaDiPulsanti(colonna->itemAt(colonna->count() - 1)))
+        comandi = colonna->takeAt(colonna->count() - 1)->layout();
     auto *contenuto = new QWidget;
     contenuto->setObjectName(QStringLiteral("contenuto"));
     contenuto->setLayout(finestra->layout());
@@ -143,6 +166,15 @@ void MettiInScorrimento(QWidget *finestra)
     auto *fuori = new QVBoxLayout(finestra);
     fuori->setContentsMargins(0, 0, 0, 0);
     fuori->addWidget(scorrimento);
+    if (comandi) {
+        const QMargins margini = interno->contentsMargins();
+        fuori->setSpacing(0);
+        fuori->addLayout(comandi);
+        comandi->setContentsMargins(margini.left(), 0, margini.right(), margini.bottom());
+        QMargins restanti = margini;
+        restanti.setBottom(0);
+        interno->setContentsMargins(restanti);
+    }
     // Moved while it shows: the scroll area shows with it.
     if (finestra->testAttribute(Qt::WA_WState_Visible))
         scorrimento->show();
@@ -492,6 +524,12 @@ void Adatta(QWidget *finestra, QSize minima, Bordo bordo, bool centra)
     auto *giaInScorrimento = finestra->findChild<QScrollArea *>(QStringLiteral("scorrimento"), Qt::FindDirectChildrenOnly);
     QLayout *layout = giaInScorrimento && giaInScorrimento->widget() ? giaInScorrimento->widget()->layout()
                                                                        : finestra->layout();
+    // Below a scroll area: the command row kept out of it.
+    int altezzaComandi = 0;
+    if (giaInScorrimento && finestra->layout())
+        for (int i = 0; i < finestra->layout()->count(); ++i)
+            if (QLayout *comandi = finestra->layout()->itemAt(i)->layout())
+                altezzaComandi += comandi->totalSizeHint().height();
     const QRect area = AreaSchermo(finestra);
     const QMargins cornice = CorniceFinestra(finestra);
     const QSize massima = area.size().shrunkBy(cornice).expandedTo(QSize(1, 1));
@@ -505,17 +543,19 @@ void Adatta(QWidget *finestra, QSize minima, Bordo bordo, bool centra)
         return;
     }
     layout->activate();
-    const QSize voluta = layout->totalSizeHint().expandedTo(minima);
+    const QSize voluta = (layout->totalSizeHint() + QSize(0, altezzaComandi)).expandedTo(minima);
     // Wrapped text is taller in a narrower window.
     const auto altezzaPer = [&](int larghezza) {
-        return layout->hasHeightForWidth() ? qMax(layout->totalHeightForWidth(larghezza), minima.height())
-                                           : voluta.height();
+        return layout->hasHeightForWidth()
+                   ? qMax(layout->totalHeightForWidth(larghezza) + altezzaComandi, minima.height())
+                   : voluta.height();
     };
     QSize dimensione(qMin(voluta.width(), massima.width()), 0);
     dimensione.setHeight(qMin(altezzaPer(dimensione.width()), massima.height()));
-    const QSize minimo = layout->totalMinimumSize();
+    const QSize minimo = layout->totalMinimumSize() + QSize(0, altezzaComandi);
     const bool scorre = minimo.width() > dimensione.width() || minimo.height() > dimensione.height()
-                        || (layout->hasHeightForWidth() && layout->totalHeightForWidth(dimensione.width()) > dimensione.height());
+                        || (layout->hasHeightForWidth()
+                            && layout->totalHeightForWidth(dimensione.width()) + altezzaComandi > dimensione.height());
     if (scorre) {
         if (!giaInScorrimento)
             MettiInScorrimento(finestra);

@@ -79,7 +79,12 @@ QStringList TestiTagliati(const QWidget *finestra)
             tagliato = g->width() < g->minimumSizeHint().width();
         }
         if (!testo.isEmpty() && tagliato)
-            tagliati.append(QStringLiteral("%1 \"%2\" %3x%4 < %5x%6").arg(w->objectName(), testo).arg(w->width()).arg(w->height()).arg(w->minimumSizeHint().width()).arg(w->minimumSizeHint().height()));
+            tagliati.append(QStringLiteral("%1 \"%2\" %3x%4, asks %5x%6")
+                                .arg(w->objectName(), testo)
+                                .arg(w->width())
+                                .arg(w->height())
+                                .arg(w->minimumSizeHint().width())
+                                .arg(w->minimumSizeHint().height()));
     }
     return tagliati;
 }
@@ -872,15 +877,21 @@ void TestWindowKit::finestraPiuGrandeDelloSchermoScorre_data()
     QTest::addColumn<QString>("testoACapo");
     QTest::addColumn<QSize>("minima");
     QTest::addColumn<bool>("scorre");
+    QTest::addColumn<bool>("comandi"); // the window ends with a row of buttons
     const QString lungo = QStringLiteral("Progressivo anagrafico regionale della sede interessata ").repeated(12);
-    QTest::newRow("fits") << 3 << 0 << QString() << QSize(300, 300) << false;
-    QTest::newRow("taller") << 40 << 0 << QString() << QSize() << true;
-    QTest::newRow("wider") << 3 << 1400 << QString() << QSize() << true;
-    QTest::newRow("taller and wider") << 40 << 1400 << QString() << QSize() << true;
-    QTest::newRow("design larger than the screen") << 3 << 0 << QString() << QSize(1200, 700) << false;
-    QTest::newRow("wrapped text wider than the screen") << 3 << 0 << lungo << QSize() << false;
-    QTest::newRow("wrapped text beside a wide row") << 3 << 1400 << lungo << QSize() << true;
-    QTest::newRow("wrapped text in a tall window") << 30 << 0 << lungo.repeated(4) << QSize() << true;
+    for (const bool comandi : {false, true}) {
+        const auto riga = [comandi](const char *nome) -> QTestData & {
+            return QTest::newRow(qPrintable(QLatin1String(nome) + (comandi ? QLatin1String(", a command row") : QLatin1String(""))));
+        };
+        riga("fits") << 3 << 0 << QString() << QSize(300, 300) << false << comandi;
+        riga("taller") << 40 << 0 << QString() << QSize() << true << comandi;
+        riga("wider") << 3 << 1400 << QString() << QSize() << true << comandi;
+        riga("taller and wider") << 40 << 1400 << QString() << QSize() << true << comandi;
+        riga("design larger than the screen") << 3 << 0 << QString() << QSize(1200, 700) << false << comandi;
+        riga("wrapped text wider than the screen") << 3 << 0 << lungo << QSize() << false << comandi;
+        riga("wrapped text beside a wide row") << 3 << 1400 << lungo << QSize() << true << comandi;
+        riga("wrapped text in a tall window") << 30 << 0 << lungo.repeated(4) << QSize() << true << comandi;
+    }
 }
 
 void TestWindowKit::finestraPiuGrandeDelloSchermoScorre()
@@ -890,6 +901,7 @@ void TestWindowKit::finestraPiuGrandeDelloSchermoScorre()
     QFETCH(QString, testoACapo);
     QFETCH(QSize, minima);
     QFETCH(bool, scorre);
+    QFETCH(bool, comandi);
     QWidget finestra;
     auto *layout = new QVBoxLayout(&finestra);
     if (!testoACapo.isEmpty()) {
@@ -908,7 +920,16 @@ void TestWindowKit::finestraPiuGrandeDelloSchermoScorre()
         layout->addLayout(riga);
     }
     layout->addStretch(1);
-    const QRect schermo(0, 0, 900, 500);
+    QToolButton *esci = nullptr;
+    if (comandi) {
+        auto *riga = new QHBoxLayout;
+        riga->addWidget(Kit::Pulsante(&finestra, "cmdSalva", QStringLiteral("Salva")));
+        riga->addStretch(1);
+        esci = Kit::Pulsante(&finestra, "cmdEsci", QStringLiteral("Esci"));
+        riga->addWidget(esci);
+        layout->addLayout(riga);
+    }
+    const QRect schermo(0, 0, 600, 500);
     Kit::SostituisciSchermo(schermo);
     Kit::Adatta(&finestra, minima, Kit::Bordo::Fisso, true);
     finestra.show();
@@ -918,10 +939,19 @@ void TestWindowKit::finestraPiuGrandeDelloSchermoScorre()
     QVERIFY2(difetti.isEmpty(), qPrintable(difetti.join(QStringLiteral("; "))));
     // The least size asked is kept as far as the screen lets it.
     if (minima.isValid())
-        QVERIFY2(finestra.width() >= qMin(minima.width(), 800) && finestra.height() >= qMin(minima.height(), 400),
+        QVERIFY2(finestra.width() >= qMin(minima.width(), 500) && finestra.height() >= qMin(minima.height(), 400),
                  qPrintable(QStringLiteral("%1x%2").arg(finestra.width()).arg(finestra.height())));
     auto *scorrimento = finestra.findChild<QScrollArea *>(QStringLiteral("scorrimento"));
     QCOMPARE(bool(scorrimento), scorre);
+    // The commands show whole in the window, whatever is scrolled to.
+    if (esci) {
+        QVERIFY(!scorrimento || !scorrimento->isAncestorOf(esci));
+        QVERIFY(esci->isVisible());
+        const QRect dove(esci->mapTo(&finestra, QPoint()), esci->size());
+        QVERIFY2(finestra.rect().contains(dove), qPrintable(QStringLiteral("%1,%2 in %3x%4").arg(dove.x()).arg(dove.y())
+                                                                .arg(finestra.width()).arg(finestra.height())));
+        QVERIFY(esci->height() >= esci->sizeHint().height());
+    }
     if (!scorrimento)
         return;
     // What does not show can be scrolled to; a window that must scroll takes the whole screen in that
