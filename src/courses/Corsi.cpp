@@ -42,10 +42,16 @@ struct AnomaliaCaricamento
     QString descrizione;
 };
 
+// A boxed value of the header is never lower than a line of its text, whatever the font.
+void AltezzaRiquadro(QLabel *l)
+{
+    l->setMinimumHeight(qMax(22, l->fontMetrics().height() + 2 * (l->frameWidth() + l->margin())));
+}
+
 QLabel *Riquadro(QWidget *padre, const char *nome, const QColor &colore)
 {
     QLabel *l = Kit::Etichetta(padre, nome);
-    l->setMinimumHeight(22);
+    AltezzaRiquadro(l);
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colore);
     l->setPalette(p);
@@ -98,10 +104,11 @@ private:
             setText(m_nome);
             return;
         }
-        // The room QLabel gives its text: inside the frame and the margins, less the indent a framed label takes.
+        // The room QLabel gives its text: inside the frame and the margins, less the indent a framed label
+        // takes, as its size is measured (it draws with half of it).
         int rientro = indent();
         if (rientro < 0)
-            rientro = frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+            rientro = frameWidth() > 0 ? qMax(0, fontMetrics().horizontalAdvance(QLatin1Char('x')) - 2 * margin()) : 0;
         const int spazio = contentsRect().width() - 2 * margin() - rientro;
         setText(fontMetrics().elidedText(m_nome, Qt::ElideRight, qMax(0, spazio)));
     }
@@ -116,7 +123,7 @@ EtichettaNome *RiquadroNome(QWidget *padre, const char *nome, const QColor &colo
     auto *l = new EtichettaNome(padre);
     l->setObjectName(QLatin1String(nome));
     l->setFrameShape(QFrame::Box);
-    l->setMinimumHeight(22);
+    AltezzaRiquadro(l);
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colore);
     l->setPalette(p);

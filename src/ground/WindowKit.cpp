@@ -124,10 +124,33 @@ QMargins CorniceFinestra(const QWidget *finestra)
     return QMargins(bordo, titolo + bordo, bordo, bordo);
 }
 
+// True when the item is a row of buttons (and the room between them), as the command row that ends a window.
+bool RigaDiPulsanti(QLayoutItem *voce)
+{
+    QLayout *riga = voce ? voce->layout() : nullptr;
+    if (!riga || !qobject_cast<QHBoxLayout *>(riga))
+        return false;
+    bool pulsanti = false;
+    for (int i = 0; i < riga->count(); ++i) {
+        QLayoutItem *parte = riga->itemAt(i);
+        if (parte->spacerItem())
+            continue;
+        if (!parte->widget() || !qobject_cast<QAbstractButton *>(parte->widget()))
+            return false;
+        pulsanti = true;
+    }
+    return pulsanti;
+}
+
 // Moves the window's layout, with the controls it holds, into a scroll area that fills the window. The
-// window's own background shows through.
+// window's own background shows through. A row of buttons that ends the window stays below the scroll
+// area, so its commands (save, exit) show whatever part of the rest is scrolled to.
 void MettiInScorrimento(QWidget *finestra)
 {
+    QLayout *interno = finestra->layout();
+    QLayout *comandi = nullptr;
+    if (auto *colonna = qobject_cast<QVBoxLayout *>(interno); colonna && RigaDiPulsanti(colonna->itemAt(colonna->count() - 1)))
+        comandi = colonna->takeAt(colonna->count() - 1)->layout();
     auto *contenuto = new QWidget;
     contenuto->setObjectName(QStringLiteral("contenuto"));
     contenuto->setLayout(finestra->layout());
@@ -144,6 +167,18 @@ void MettiInScorrimento(QWidget *finestra)
     auto *fuori = new QVBoxLayout(finestra);
     fuori->setContentsMargins(0, 0, 0, 0);
     fuori->addWidget(scorrimento);
+    if (comandi) {
+        const QMargins margini = interno->contentsMargins();
+        fuori->setSpacing(0);
+        fuori->addLayout(comandi);
+        comandi->setContentsMargins(margini.left(), 0, margini.right(), margini.bottom());
+        QMargins restanti = margini;
+        restanti.setBottom(0);
+        interno->setContentsMargins(restanti);
+    }
+    // Moved while it shows: the scroll area shows with it.
+    if (finestra->testAttribute(Qt::WA_WState_Visible))
+        scorrimento->show();
 }
 
 // Return and Enter on a push or tool button that holds the focus press it; check boxes and option buttons
@@ -203,9 +238,58 @@ void InstallaAllAvvio()
     Kit::InstallaInvioSuiPulsanti();
 }
 
+// What a window asked of Adatta (its least size, its border, centred or not), kept on the window, so that
+// its first showing fits it again once its texts are in place.
+constexpr char MinimaKit[] = "karvelosMinima";
+constexpr char BordoKit[] = "karvelosBordo";
+constexpr char CentraKit[] = "karvelosCentra";
+// Set once the window has been fitted as it first showed.
+constexpr char MostrataKit[] = "karvelosMostrata";
+
+// A window of Qt's own (a message box, a file dialog) sizes itself; a window of the program is a class
+// of its own, or a plain window the program fills.
+bool FinestraDelProgramma(const QWidget *w)
+{
+    if (!w->isWindow() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog))
+        return false;
+    const QByteArray classe = w->metaObject()->className();
+    return !classe.startsWith('Q') || classe == "QWidget" || classe == "QDialog" || classe == "QMainWindow";
+}
+
+// A window that no one sized is sized the first time it shows, so no window of the program, a new one
+// included, leaves the screen or cuts its texts at a larger font.
+class AdattaAllaComparsa : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *oggetto, QEvent *evento) override
+    {
+        if (evento->type() != QEvent::Show || !oggetto->isWidgetType())
+            return false;
+        auto *finestra = static_cast<QWidget *>(oggetto);
+        if (!FinestraDelProgramma(finestra) || finestra->property(MostrataKit).toBool())
+            return false;
+        finestra->setProperty(MostrataKit, true);
+        Kit::AdattaAlMostrare(finestra);
+        return false;
+    }
+};
+
+void InstallaAdattaAllAvvio()
+{
+    static QPointer<QObject> filtro;
+    if (filtro || !QCoreApplication::instance())
+        return;
+    filtro = new AdattaAllaComparsa(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filtro);
+}
+
 }
 
 Q_COREAPP_STARTUP_FUNCTION(InstallaAllAvvio)
+Q_COREAPP_STARTUP_FUNCTION(InstallaAdattaAllAvvio)
 
 namespace Kit {
 
@@ -484,23 +568,38 @@ void Adatta(QWidget *finestra, QSize minima, Bordo bordo, bool centra)
     auto *giaInScorrimento = finestra->findChild<QScrollArea *>(QStringLiteral("scorrimento"), Qt::FindDirectChildrenOnly);
     QLayout *layout = giaInScorrimento && giaInScorrimento->widget() ? giaInScorrimento->widget()->layout()
                                                                        : finestra->layout();
-    if (!layout)
-        return;
-    layout->activate();
+    // Below a scroll area: the command row kept out of it.
+    int altezzaComandi = 0;
+    if (giaInScorrimento && finestra->layout())
+        for (int i = 0; i < finestra->layout()->count(); ++i)
+            if (QLayout *comandi = finestra->layout()->itemAt(i)->layout())
+                altezzaComandi += comandi->totalSizeHint().height();
     const QRect area = AreaSchermo(finestra);
     const QMargins cornice = CorniceFinestra(finestra);
     const QSize massima = area.size().shrunkBy(cornice).expandedTo(QSize(1, 1));
-    const QSize voluta = layout->totalSizeHint().expandedTo(minima);
+    if (!layout) {
+        // Laid out by hand: it only keeps within the screen.
+        finestra->setMinimumSize(finestra->minimumSize().boundedTo(massima));
+        finestra->setMaximumSize(finestra->maximumSize().boundedTo(massima));
+        finestra->resize(finestra->size().expandedTo(minima).boundedTo(massima));
+        if (centra)
+            Colloca(finestra, area.center());
+        return;
+    }
+    layout->activate();
+    const QSize voluta = (layout->totalSizeHint() + QSize(0, altezzaComandi)).expandedTo(minima);
     // Wrapped text is taller in a narrower window.
     const auto altezzaPer = [&](int larghezza) {
-        return layout->hasHeightForWidth() ? qMax(layout->totalHeightForWidth(larghezza), minima.height())
-                                           : voluta.height();
+        return layout->hasHeightForWidth()
+                   ? qMax(layout->totalHeightForWidth(larghezza) + altezzaComandi, minima.height())
+                   : voluta.height();
     };
     QSize dimensione(qMin(voluta.width(), massima.width()), 0);
     dimensione.setHeight(qMin(altezzaPer(dimensione.width()), massima.height()));
-    const QSize minimo = layout->totalMinimumSize();
+    const QSize minimo = layout->totalMinimumSize() + QSize(0, altezzaComandi);
     const bool scorre = minimo.width() > dimensione.width() || minimo.height() > dimensione.height()
-                        || (layout->hasHeightForWidth() && layout->totalHeightForWidth(dimensione.width()) > dimensione.height());
+                        || (layout->hasHeightForWidth()
+                            && layout->totalHeightForWidth(dimensione.width()) + altezzaComandi > dimensione.height());
     if (scorre) {
         if (!giaInScorrimento)
             MettiInScorrimento(finestra);
@@ -519,13 +618,45 @@ void Adatta(QWidget *finestra, QSize minima, Bordo bordo, bool centra)
         finestra->setMaximumSize(massima);
         finestra->resize(dimensione);
     }
-    if (centra) {
-        QRect esterno(QPoint(), dimensione.grownBy(cornice));
-        esterno.moveCenter(area.center());
-        // Never above or left of the area: the title bar stays on the screen.
-        esterno.moveTopLeft(QPoint(qMax(esterno.left(), area.left()), qMax(esterno.top(), area.top())));
-        finestra->move(esterno.topLeft());
+    finestra->setProperty(MinimaKit, minima);
+    finestra->setProperty(BordoKit, int(bordo));
+    finestra->setProperty(CentraKit, centra);
+    if (centra)
+        Colloca(finestra, area.center());
+}
+
+void AdattaAlMostrare(QWidget *finestra)
+{
+    const bool collocata = finestra->testAttribute(Qt::WA_Moved);
+    const QPoint centro = finestra->frameGeometry().center();
+    if (finestra->property(MinimaKit).isValid()) {
+        // Fitted before its texts were all in place: fitted again as it asked.
+        Adatta(finestra, finestra->property(MinimaKit).toSize(), Bordo(finestra->property(BordoKit).toInt()),
+               finestra->property(CentraKit).toBool());
+        if (finestra->property(CentraKit).toBool())
+            return;
+    } else {
+        // A fixed window keeps a fixed border; the size its design gave it before showing is the least it takes.
+        const bool fissa = finestra->minimumSize() == finestra->maximumSize()
+                           || finestra->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint);
+        const QSize progetto = finestra->testAttribute(Qt::WA_Resized) ? finestra->size() : QSize();
+        Adatta(finestra, progetto, fissa ? Bordo::Fisso : Bordo::Ridimensionabile);
     }
+    // Placed already (a dialog over its parent): it keeps its centre there, its frame on the screen. Else
+    // the window manager places it.
+    if (collocata)
+        Colloca(finestra, centro);
+}
+
+void Colloca(QWidget *finestra, QPoint centro)
+{
+    const QRect area = AreaSchermo(finestra);
+    QRect esterno(QPoint(), finestra->size().grownBy(CorniceFinestra(finestra)));
+    esterno.moveCenter(centro);
+    // Within the area where it fits; never above or left of it: the title bar stays on the screen.
+    esterno.moveLeft(qMax(qMin(esterno.left(), area.right() + 1 - esterno.width()), area.left()));
+    esterno.moveTop(qMax(qMin(esterno.top(), area.bottom() + 1 - esterno.height()), area.top()));
+    finestra->move(esterno.topLeft());
 }
 
 void InstallaInvioSuiPulsanti()

@@ -145,9 +145,21 @@ enum class Bordo { Fisso, Ridimensionabile };
 
 // Gives a window the size its text needs at the user's font, at least minima, and no more than the screen's
 // area leaves beside the window's frame. Where the content cannot shrink that far (its free space taken
-// first), the window shows it in a scroll area rather than leave the screen. Call it once the window's
-// texts are in place; with centra the window stands in the middle of the area, its frame on the screen.
+// first), the window shows it in a scroll area rather than leave the screen; a row of buttons that ends
+// the window stays below that area. A window need not call it: the first showing fits every window (see
+// AdattaAlMostrare), again with what it asked here. With centra the window stands in the middle of the area,
+// its frame on the screen. A window laid out by hand (no layout) is only kept within the area.
 void Adatta(QWidget *finestra, QSize minima = QSize(), Bordo bordo = Bordo::Fisso, bool centra = false);
+
+// Every window of the program goes through this the first time it shows (installed once for the whole
+// program when the application object is made), its texts then in place: a window sized with Adatta is
+// fitted again as it asked; any other is fitted as Adatta does, at least as large as its design made it,
+// fixed where its design fixed its size. A window placed already (a dialog over its parent) keeps its
+// centre there, its frame on the screen.
+void AdattaAlMostrare(QWidget *finestra);
+
+// Moves the window so that its frame stands centred on centro, as far as the screen's area lets it.
+void Colloca(QWidget *finestra, QPoint centro);
 
 // Return and keypad Enter press the push button or tool button that holds the focus (reached with Tab), in
 // every window, as Space does: once while the key is held, and not with Ctrl, Shift or Alt. Installed once

@@ -293,10 +293,15 @@ Browser::Browser(QWidget *parent)
     m_testoSistemaOperativo = LeggiSistemaOperativo();
     m_testoVersioneBrowser = LeggiVersioneBrowser();
     Label1->setText(QStringLiteral("Verifica che la connessione a internet sia attiva e premi il pulsante LogIn"));
+    // The longest of the states it shows fits at the user's font.
+    setMinimumWidth(Label1->sizeHint().width() + 20);
 }
 
 void Browser::resizeEvent(QResizeEvent *event)
 {
+    Image1->resize(width() - 4, AltezzaImmagine);
+    const int altezzaStato = qMax(22, Label1->sizeHint().height());
+    Label1->setGeometry(8, AltezzaImmagine - 4 - altezzaStato, width() - 20, altezzaStato);
     Shape1->setGeometry(0, 0, width(), AltezzaFascia);
     lblPagina->setGeometry(0, AltezzaFascia + 3, width(), qMax(0, height() - AltezzaFascia - 3));
     QWidget::resizeEvent(event);

@@ -376,7 +376,7 @@ private slots:
         QVERIFY(testata->fontMetrics().horizontalAdvance(testata->text()) <= testata->contentsRect().width());
         // More room shows more of the name.
         const QString stretto = testata->text();
-        f.resize(f.width() + 200, f.height());
+        f.setFixedSize(f.width() + 200, f.height());
         QTRY_VERIFY(testata->text().size() > stretto.size());
         QVERIFY(caricato.startsWith(testata->text().chopped(1)));
         if (azione == 2 || azione == 5)

@@ -1,13 +1,18 @@
+#include "../courses/CorsiDatiProva.h"
 #include "TestDatabase.h"
 
+#include "ground/ComandiPrincipali.h"
 #include "ground/ContestoDomanda.h"
 #include "ground/CorsiDB.h"
 #include "ground/General.h"
 #include "ground/KeystrokeFilters.h"
+#include "ground/Terminazione.h"
 #include "ground/WindowKit.h"
 #include "import/frmInstOper.h"
 #include "platform/MessageBox.h"
+#include "shell/Frm_Impostazioni.h"
 #include "shell/Main.h"
+#include "shell/RegistraFinestre.h"
 #include "shell/frmBackup.h"
 #include "shell/frmOpzioni.h"
 
@@ -27,6 +32,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -75,7 +81,12 @@ QStringList TestiTagliati(const QWidget *finestra)
             tagliato = g->width() < g->minimumSizeHint().width();
         }
         if (!testo.isEmpty() && tagliato)
-            tagliati.append(QStringLiteral("%1 \"%2\" %3x%4").arg(w->objectName(), testo).arg(w->width()).arg(w->height()));
+            tagliati.append(QStringLiteral("%1 \"%2\" %3x%4, asks %5x%6")
+                                .arg(w->objectName(), testo)
+                                .arg(w->width())
+                                .arg(w->height())
+                                .arg(w->minimumSizeHint().width())
+                                .arg(w->minimumSizeHint().height()));
     }
     return tagliati;
 }
@@ -109,6 +120,96 @@ struct FinestraPrincipale
     }
 };
 
+// What is wrong with a window as shown, on each page of its tabs: its frame past the screen's area, its
+// texts cut. Empty when it is whole.
+QStringList DifettiFinestra(QWidget *finestra)
+{
+    QStringList difetti;
+    const QRect area = Kit::AreaSchermo(finestra);
+    if (!area.contains(finestra->frameGeometry()))
+        difetti.append(QStringLiteral("off the screen: %1,%2 %3x%4")
+                           .arg(finestra->frameGeometry().x())
+                           .arg(finestra->frameGeometry().y())
+                           .arg(finestra->frameGeometry().width())
+                           .arg(finestra->frameGeometry().height()));
+    const auto tagliati = [&] {
+        // A text filled as the window showed is laid out a level of the window at a time.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        for (const QString &t : TestiTagliati(finestra))
+            if (!difetti.contains(QStringLiteral("cut: ") + t))
+                difetti.append(QStringLiteral("cut: ") + t);
+    };
+    tagliati();
+    for (QTabWidget *schede : finestra->findChildren<QTabWidget *>()) {
+        const int prima = schede->currentIndex();
+        for (int i = 0; i < schede->count(); ++i) {
+            if (!schede->isTabEnabled(i))
+                continue;
+            QSignalBlocker silenzio(schede);
+            schede->setCurrentIndex(i);
+            tagliati();
+        }
+        QSignalBlocker silenzio(schede);
+        schede->setCurrentIndex(prima);
+    }
+    return difetti;
+}
+
+// Every window of the program that shows while it lives is looked at once it stands on the screen, then
+// closed; the site choice is confirmed first, so the course editor it opens is looked at too.
+class Ispettore : public QObject
+{
+public:
+    QStringList viste;   // class names, in the order they showed
+    QStringList difetti; // "class: what is wrong"
+
+    Ispettore() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *oggetto, QEvent *evento) override
+    {
+        if (evento->type() != QEvent::Show || !oggetto->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(oggetto);
+        const QByteArray classe = w->metaObject()->className();
+        if (!w->isWindow() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog)
+            || (classe.startsWith('Q') && classe != "QDialog" && classe != "QWidget") || m_aperte.contains(w))
+            return false;
+        m_aperte.append(w);
+        // Sized by the kit as it shows: looked at from the event loop it runs in.
+        QTimer::singleShot(0, w, [this, w] { Esamina(w); });
+        return false;
+    }
+
+private:
+    void Esamina(QWidget *w)
+    {
+        QPointer<QWidget> finestra(w);
+        const QString classe = QString::fromLatin1(w->metaObject()->className());
+        viste.append(classe);
+        if (!QTest::qWaitForWindowExposed(w))
+            difetti.append(classe + QStringLiteral(": not shown"));
+        else
+            for (const QString &d : DifettiFinestra(w))
+                difetti.append(classe + QStringLiteral(": ") + d);
+        if (classe == QLatin1String("SelComp")) {
+            if (auto *sede = w->findChild<QComboBox *>(QStringLiteral("cmbCompo")); sede && sede->currentIndex() < 0)
+                sede->setCurrentIndex(0);
+            if (auto *conferma = w->findChild<QToolButton *>(QStringLiteral("cmdConfer")))
+                conferma->click();
+        }
+        if (!finestra)
+            return;
+        if (auto *dialogo = qobject_cast<QDialog *>(finestra.data()); dialogo && dialogo->isModal())
+            dialogo->done(QDialog::Rejected);
+        else
+            finestra->hide();
+    }
+
+    QList<QPointer<QWidget>> m_aperte;
+};
+
 }
 
 class TestWindowKit : public QObject
@@ -140,7 +241,11 @@ private slots:
     void testiInteriAlCarattereGrande_data();
     void testiInteriAlCarattereGrande();
     void principaleNelloSchermoAl150();
-    void finestraPiuAltaDelloSchermoScorre();
+    void ogniFinestraRegistrataIntera_data();
+    void ogniFinestraRegistrataIntera();
+    void ogniFinestraRegistrataAl150();
+    void finestraPiuGrandeDelloSchermoScorre_data();
+    void finestraPiuGrandeDelloSchermoScorre();
 };
 
 void TestWindowKit::testataMostraLaDomandaCorrente()
@@ -752,34 +857,222 @@ void TestWindowKit::principaleNelloSchermoAl150()
     QVERIFY(m->findChild<QStatusBar *>(QStringLiteral("StBar"))->isVisibleTo(m));
 }
 
-// A window taller than the (stand-in) screen: its free space goes first, then its content scrolls; a window
-// that fits keeps its size and has no scroll area.
-void TestWindowKit::finestraPiuAltaDelloSchermoScorre()
+// Every window the main window's commands open, and those they open in turn, stands whole on the screen
+// at the larger font, on every page of its tabs: the command table as the program registers it. The
+// first-run window, which opens before the table is used, and the main window too.
+void TestWindowKit::ogniFinestraRegistrataIntera_data()
 {
-    const auto costruisci = [](QWidget *finestra, int righe) {
-        auto *layout = new QVBoxLayout(finestra);
-        for (int i = 0; i < righe; ++i)
-            layout->addWidget(new QLabel(QStringLiteral("Riga %1 della finestra").arg(i), finestra));
-        layout->addStretch(1);
+    // One entry more in the table and this test stops building until the entry has its row below.
+    static_assert(sizeof(ComandiPrincipali) == 17 * sizeof(std::function<void()>), "a command without a row here");
+    QTest::addColumn<QString>("comando");
+    QTest::addColumn<QStringList>("finestre"); // each must show
+    const auto riga = [](const char *comando, const QStringList &finestre) { QTest::newRow(comando) << comando << finestre; };
+    riga("Seldoma", {"Seldoma"});
+    riga("frmRiepDomanda", {"frmRiepDomanda"});
+    riga("Operator", {"Operator"});
+    riga("Componen", {"Componen"});
+    riga("SelComp", {"SelComp", "Corsi"});
+    riga("Riass", {"Riass"});
+    riga("SelBozza", {"StBozza"});
+    riga("Invia", {"Invia"});
+    riga("frmInstOper", {"frmInstOper"});
+    riga("FrmScaricoDB", {"FrmScaricoDB"});
+    riga("FrmCorsiApprovatiScaricati", {"FrmCorsiApprovatiScaricati"});
+    riga("frmOpzioni", {"frmOpzioni"});
+    riga("frmBackup", {"frmBackup"});
+    riga("Browser", {"Browser"});
+    // ControllaDatiStampa, AggiornaBaseDati and CaricaCorsiApprovati are runs: what they show are message
+    // boxes, measured with the boxes, and the windows above.
+    riga("first-run window", {"Frm_Impostazioni"});
+    riga("main window", {"Main"});
+}
+
+void TestWindowKit::ogniFinestraRegistrataIntera()
+{
+    QFETCH(QString, comando);
+    QFETCH(QStringList, finestre);
+    QVERIFY(SchermoInScala() || QGuiApplication::primaryScreen()->logicalDotsPerInch() >= 144);
+    static const bool registrate = (RegistraFinestre(), true);
+    Q_UNUSED(registrate);
+    TestProgramFolder cartella;
+    TestDatabase::createAndOpen(cartella, TestDatabase::sampleOperator() + QString::fromUtf8(DatiCorsiProva)
+                                              + QStringLiteral(
+                                                  "INSERT INTO CorsiProp (NumDoma, SedeInteressata, Corso, GrupOpe, Operatore, "
+                                                  "DenCorso, CodAsse, CodMisura, CodAzione, Tipologia, TipoFormazione, CodQualif, "
+                                                  "DataAvvio, CodDest, CodCert, CodPerc, NumAll, NumeroGiornate, NumeroOrePerGiorn, "
+                                                  "CodOra, CodGruppo, CodSpesa, ParametroSpesa, Parametro, TotaleSpesa) VALUES (100, 2, "
+                                                  "'0001', 'A', 12, 'TECNICO SUPERIORE PER L''AMMINISTRAZIONE E IL CONTROLLO DI "
+                                                  "GESTIONE', 'E', '1', '01', '1', 'FF', '', '01/02/2018', 1, 1, 2, 12, 20, 8, 1, "
+                                                  "'1', '11', 150, 150, 3000);\n"));
+    TestDatabase::useSettingsFile(cartella);
+    gFileIni().setSezione(QStringLiteral("Installazione"));
+    gFileIni().Scrivi(QStringLiteral("Versione"), QStringLiteral("SERVER"));
+    TestDatabase::setApplication(100);
+    // A long name, as an operator may have.
+    gDenominazioneOP = QStringLiteral("ISTITUTO MEDITERRANEO DI FORMAZIONE MANAGERIALE E PROFESSIONALE SRL");
+    Ispettore ispettore;
+    const ComandiPrincipali &c = FinestreComandi();
+    const QHash<QString, std::function<void()>> apri{
+        {QStringLiteral("Seldoma"), c.Seldoma},
+        {QStringLiteral("frmRiepDomanda"), c.frmRiepDomanda},
+        {QStringLiteral("Operator"), c.Operator},
+        {QStringLiteral("Componen"), c.Componen},
+        {QStringLiteral("SelComp"), c.SelComp},
+        {QStringLiteral("Riass"), c.Riass},
+        {QStringLiteral("SelBozza"), c.SelBozza},
+        {QStringLiteral("Invia"), c.Invia},
+        {QStringLiteral("frmInstOper"),
+         [&c] {
+             c.frmInstOper({QStringLiteral("A - 12 - FORMAZIONE ROSSI SRL")},
+                           QStringLiteral("Impostare la lista in modo che contenga gli Operatori da aggiornare, e quelli da inserire"));
+         }},
+        {QStringLiteral("FrmScaricoDB"), c.FrmScaricoDB},
+        {QStringLiteral("FrmCorsiApprovatiScaricati"), c.FrmCorsiApprovatiScaricati},
+        {QStringLiteral("frmOpzioni"), c.frmOpzioni},
+        {QStringLiteral("frmBackup"), c.frmBackup},
+        {QStringLiteral("Browser"), c.Browser},
     };
-    QWidget piccola;
-    costruisci(&piccola, 3);
-    Kit::SostituisciSchermo(QRect(0, 0, 900, 500));
-    Kit::Adatta(&piccola, QSize(300, 300), Kit::Bordo::Fisso, true);
-    QCOMPARE(piccola.size(), QSize(300, 300));
-    QVERIFY(!piccola.findChild<QScrollArea *>());
-    QWidget alta;
-    costruisci(&alta, 40);
-    Kit::Adatta(&alta, QSize(), Kit::Bordo::Fisso, true);
+    std::unique_ptr<QWidget> propria;
+    try {
+        if (comando == QLatin1String("first-run window")) {
+            propria = std::make_unique<Frm_Impostazioni>();
+            propria->show();
+        } else if (comando == QLatin1String("main window")) {
+            Main::Carica()->show();
+        } else {
+            QVERIFY(apri.contains(comando));
+            apri.value(comando)();
+        }
+        // A window that stays open (not modal) is looked at from the event loop.
+        QTRY_VERIFY2(ispettore.viste.size() >= finestre.size(), qPrintable(ispettore.viste.join(QLatin1Char(' '))));
+    } catch (const FineProgramma &) {
+        AzzeraTerminazione();
+        QStringList riquadri;
+        for (const ShownBox &b : UiScript::boxes())
+            riquadri.append(b.title + QStringLiteral(": ") + b.text);
+        QFAIL(qPrintable(QStringLiteral("the program ended: ") + riquadri.join(QStringLiteral("; "))));
+    }
+    propria.reset();
+    Main::Distruggi();
+    CorsiDB.close();
+    RilasciaFileIni();
+    for (const QString &f : finestre)
+        QVERIFY2(ispettore.viste.contains(f), qPrintable(ispettore.viste.join(QLatin1Char(' '))));
+    QVERIFY2(ispettore.difetti.isEmpty(), qPrintable(ispettore.difetti.join(QStringLiteral("\n"))));
+}
+
+// The same windows on a laptop of 1366x768 at 150 %: the test runs itself again on that screen.
+void TestWindowKit::ogniFinestraRegistrataAl150()
+{
+    if (SchermoInScala())
+        return;
+    QProcess prova;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("KARVELOS_PROVA_SCHERMO"), QStringLiteral("scala"));
+    prova.setProcessEnvironment(ambiente);
+    prova.setProcessChannelMode(QProcess::MergedChannels);
+    prova.start(QCoreApplication::applicationFilePath(), {QStringLiteral("ogniFinestraRegistrataIntera")});
+    QVERIFY(prova.waitForFinished(240000));
+    QVERIFY2(prova.exitStatus() == QProcess::NormalExit && prova.exitCode() == 0, prova.readAll().constData());
+}
+
+// A window larger than the (stand-in) screen: its free space goes first, then its content scrolls, the
+// window within the screen; a window that fits keeps its size and has no scroll area. Wrapped text takes
+// the height it needs at the width the window gets.
+void TestWindowKit::finestraPiuGrandeDelloSchermoScorre_data()
+{
+    QTest::addColumn<int>("righe");
+    QTest::addColumn<int>("larghezzaRiga"); // of each row's box, in pixels
+    QTest::addColumn<QString>("testoACapo");
+    QTest::addColumn<QSize>("minima");
+    QTest::addColumn<bool>("scorre");
+    QTest::addColumn<bool>("comandi"); // the window ends with a row of buttons
+    const QString lungo = QStringLiteral("Progressivo anagrafico regionale della sede interessata ").repeated(12);
+    for (const bool comandi : {false, true}) {
+        const auto riga = [comandi](const char *nome) -> QTestData & {
+            return QTest::newRow(qPrintable(QLatin1String(nome) + (comandi ? QLatin1String(", a command row") : QLatin1String(""))));
+        };
+        riga("fits") << 3 << 0 << QString() << QSize(300, 300) << false << comandi;
+        riga("taller") << 40 << 0 << QString() << QSize() << true << comandi;
+        riga("wider") << 3 << 1400 << QString() << QSize() << true << comandi;
+        riga("taller and wider") << 40 << 1400 << QString() << QSize() << true << comandi;
+        riga("design larger than the screen") << 3 << 0 << QString() << QSize(1200, 700) << false << comandi;
+        riga("wrapped text wider than the screen") << 3 << 0 << lungo << QSize() << false << comandi;
+        riga("wrapped text beside a wide row") << 3 << 1400 << lungo << QSize() << true << comandi;
+        riga("wrapped text in a tall window") << 30 << 0 << lungo.repeated(4) << QSize() << true << comandi;
+    }
+}
+
+void TestWindowKit::finestraPiuGrandeDelloSchermoScorre()
+{
+    QFETCH(int, righe);
+    QFETCH(int, larghezzaRiga);
+    QFETCH(QString, testoACapo);
+    QFETCH(QSize, minima);
+    QFETCH(bool, scorre);
+    QFETCH(bool, comandi);
+    QWidget finestra;
+    auto *layout = new QVBoxLayout(&finestra);
+    if (!testoACapo.isEmpty()) {
+        auto *etichetta = new QLabel(testoACapo, &finestra);
+        etichetta->setObjectName(QStringLiteral("lblACapo"));
+        etichetta->setWordWrap(true);
+        layout->addWidget(etichetta);
+    }
+    for (int i = 0; i < righe; ++i) {
+        auto *riga = new QHBoxLayout;
+        riga->addWidget(new QLabel(QStringLiteral("Riga %1 della finestra").arg(i), &finestra));
+        auto *casella = new QLineEdit(&finestra);
+        if (larghezzaRiga > 0)
+            casella->setMinimumWidth(larghezzaRiga);
+        riga->addWidget(casella);
+        layout->addLayout(riga);
+    }
+    layout->addStretch(1);
+    QToolButton *esci = nullptr;
+    if (comandi) {
+        auto *riga = new QHBoxLayout;
+        riga->addWidget(Kit::Pulsante(&finestra, "cmdSalva", QStringLiteral("Salva")));
+        riga->addStretch(1);
+        esci = Kit::Pulsante(&finestra, "cmdEsci", QStringLiteral("Esci"));
+        riga->addWidget(esci);
+        layout->addLayout(riga);
+    }
+    const QRect schermo(0, 0, 600, 500);
+    Kit::SostituisciSchermo(schermo);
+    Kit::Adatta(&finestra, minima, Kit::Bordo::Fisso, true);
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+    const QStringList difetti = DifettiFinestra(&finestra);
     Kit::SostituisciSchermo(QRect());
-    QVERIFY2(alta.height() <= 500 && alta.y() >= 0, qPrintable(QStringLiteral("%1 at %2").arg(alta.height()).arg(alta.y())));
-    auto *scorrimento = alta.findChild<QScrollArea *>(QStringLiteral("scorrimento"));
-    QVERIFY(scorrimento);
-    alta.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&alta));
-    QVERIFY(scorrimento->verticalScrollBar()->maximum() > 0);
-    QVERIFY(alta.findChildren<QLabel *>().size() == 40);
-    QVERIFY(TestiTagliati(&alta).isEmpty());
+    QVERIFY2(difetti.isEmpty(), qPrintable(difetti.join(QStringLiteral("; "))));
+    // The least size asked is kept as far as the screen lets it.
+    if (minima.isValid())
+        QVERIFY2(finestra.width() >= qMin(minima.width(), 500) && finestra.height() >= qMin(minima.height(), 400),
+                 qPrintable(QStringLiteral("%1x%2").arg(finestra.width()).arg(finestra.height())));
+    auto *scorrimento = finestra.findChild<QScrollArea *>(QStringLiteral("scorrimento"));
+    QCOMPARE(bool(scorrimento), scorre);
+    // The commands show whole in the window, whatever is scrolled to.
+    if (esci) {
+        QVERIFY(!scorrimento || !scorrimento->isAncestorOf(esci));
+        QVERIFY(esci->isVisible());
+        const QRect dove(esci->mapTo(&finestra, QPoint()), esci->size());
+        QVERIFY2(finestra.rect().contains(dove), qPrintable(QStringLiteral("%1,%2 in %3x%4").arg(dove.x()).arg(dove.y())
+                                                                .arg(finestra.width()).arg(finestra.height())));
+        QVERIFY(esci->height() >= esci->sizeHint().height());
+    }
+    if (!scorrimento)
+        return;
+    // What does not show can be scrolled to; a window that must scroll takes the whole screen in that
+    // direction, and no more.
+    QScrollBar *orizzontale = scorrimento->horizontalScrollBar();
+    QScrollBar *verticale = scorrimento->verticalScrollBar();
+    QVERIFY(orizzontale->maximum() > 0 || verticale->maximum() > 0);
+    const QWidget *contenuto = scorrimento->widget();
+    QCOMPARE(contenuto->width() > scorrimento->viewport()->width(), orizzontale->maximum() > 0);
+    QCOMPARE(contenuto->height() > scorrimento->viewport()->height(), verticale->maximum() > 0);
+    QVERIFY(contenuto->width() >= contenuto->minimumSizeHint().width());
+    QVERIFY(contenuto->height() >= contenuto->minimumSizeHint().height());
 }
 
 // The windows are measured at a larger font than the machine's: the offscreen screen is configured before
@@ -798,7 +1091,7 @@ int main(int argc, char *argv[])
                    .toUtf8());
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(configurazione));
-    QApplication applicazione(argc, argv);
+    ApplicazioneKarvelos applicazione(argc, argv);
     TestWindowKit prova;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&prova, argc, argv);
