@@ -247,7 +247,7 @@ void tst_RotatingCopies::chiaveErrata()
     QCOMPARE(CopiaConsistenteDB(db, pf.file("copia.db"), QByteArray("altra"), &descr), 57);
     QVERIFY(!QFile::exists(pf.file("copia.db")));
     // Shown to the user in the backup's box: never the engine's English.
-    QCOMPARE(descr, QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password."));
+    QCOMPARE(descr, QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password, o è danneggiata."));
 }
 
 void tst_RotatingCopies::databaseOccupato()

@@ -584,7 +584,7 @@ void tst_Backup::recuperoFallito_data()
     QTest::addColumn<QString>("contenuto");
     QTest::addColumn<QString>("motivo"); // how the reason the box gives begins
     const QString nonNostra =
-        QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password.");
+        QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password, o è danneggiata.");
     // The archive itself, or one of its entries, refused: the reason names it.
     QTest::newRow("non è uno zip") << QByteArray() << "PK non proprio"
                                    << "Il file 'arrivato.zip' non è un archivio zip.";
