@@ -237,6 +237,8 @@ private slots:
     void baseDatiDanneggiata_data();
     void baseDatiDanneggiata();
     void recuperoConScrittoreEsterno();
+    void recuperoSopraPaginaDanneggiata_data();
+    void recuperoSopraPaginaDanneggiata();
     void rimasugliDiUnBackupInterrotto();
     void backupSuCondivisione_data();
     void backupSuCondivisione();
@@ -1273,6 +1275,92 @@ void tst_Backup::recuperoConScrittoreEsterno()
     }
     QVERIFY(scritte > 0);
     QCOMPARE(contenuto(inst.db).last(), QStringLiteral("integrity_check=ok"));
+}
+
+void tst_Backup::recuperoSopraPaginaDanneggiata_data()
+{
+    QTest::addColumn<QString>("archivio"); // "piu piccolo" or "piu grande" than the live file
+    QTest::addColumn<QString>("pagina");   // where the damage lies
+    QTest::addColumn<bool>("conservaCopia");
+    const QList<QPair<const char *, const char *>> casi = {
+        {"piu piccolo", "prima"}, {"piu piccolo", "in mezzo"}, {"piu piccolo", "ultima dell'archivio"},
+        {"piu piccolo", "oltre l'archivio"}, {"piu grande", "prima"}, {"piu grande", "in mezzo"},
+        {"piu grande", "ultima"}};
+    for (const auto &c : casi) {
+        for (const bool copia : {false, true})
+            QTest::addRow("archivio %s, pagina %s, %s", c.first, c.second, copia ? "optAll" : "optSost")
+                << c.first << c.second << copia;
+    }
+}
+
+// Last night's archive over the same database with a page overwritten, the usual damage: wherever the page
+// lies, the archive's database takes its place, the damaged file is kept as it was when asked, and nothing
+// of the work is left.
+void tst_Backup::recuperoSopraPaginaDanneggiata()
+{
+    QFETCH(QString, archivio);
+    QFETCH(QString, pagina);
+    QFETCH(bool, conservaCopia);
+    Installazione inst;
+    const QByteArray chiave = TestDatabase::password().toUtf8();
+    const QString zip = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    const QString righe = QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) "
+                                         "WITH RECURSIVE n(x) AS (SELECT 1000 UNION ALL SELECT x + 1 FROM n WHERE x < 2999) "
+                                         "SELECT 'Z', x, hex(randomblob(45)) FROM n");
+    const bool piuGrande = archivio == QLatin1String("piu grande");
+    if (piuGrande)
+        CorsiDB.execute(righe);
+    const int dimensionePagina = CorsiDB.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    const QStringList salvato = contenuto(inst.db);
+    CorsiDB.close();
+    QVERIFY(ArchiviaBaseDati(inst.db, chiave, zip, 0));
+    const qint64 pagineArchivio = QFileInfo(inst.db).size() / dimensionePagina;
+    CorsiDB.reopen();
+    if (piuGrande) {
+        CorsiDB.execute(QStringLiteral("DELETE FROM CorsiOper WHERE GrupOpe = 'Z'"));
+        CorsiDB.executeScript(QStringLiteral("VACUUM"));
+    } else {
+        CorsiDB.execute(righe);
+    }
+    CorsiDB.close();
+    const qint64 pagineVive = QFileInfo(inst.db).size() / dimensionePagina;
+    QVERIFY(piuGrande ? pagineVive < pagineArchivio : pagineVive > pagineArchivio + 2);
+    const QMap<QString, qint64> numero = {{QStringLiteral("prima"), 1},
+                                          {QStringLiteral("in mezzo"), qMin(pagineArchivio, pagineVive) / 2},
+                                          {QStringLiteral("ultima dell'archivio"), pagineArchivio},
+                                          {QStringLiteral("oltre l'archivio"), pagineArchivio + 2},
+                                          {QStringLiteral("ultima"), pagineVive}};
+    {
+        // 16 bytes overwritten inside the page.
+        QFile db(inst.db);
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        QVERIFY(db.seek((numero.value(pagina) - 1) * dimensionePagina + 300));
+        QCOMPARE(db.write(QByteArray(16, 'K')), 16);
+    }
+    const QByteArray danneggiata = bytesOf(inst.db);
+
+    QString motivo;
+    EsitoArchivio esito = EsitoArchivio::Fallito;
+    try {
+        esito = EseguiRecupero(zip, inst.db, chiave, inst.pf.path(), conservaCopia, &motivo);
+    } catch (const RuntimeError &e) {
+        motivo = QStringLiteral("Errore %1 %2").arg(e.number()).arg(e.description());
+    }
+    QVERIFY2(esito == EsitoArchivio::Riuscito, qPrintable(motivo));
+    QCOMPARE(contenuto(inst.db), salvato);
+    const QString copia = inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
+    QCOMPARE(QFile::exists(copia), conservaCopia);
+    if (conservaCopia)
+        QCOMPARE(bytesOf(copia), danneggiata);
+    // Nothing of the work beside the database, in BackupDB, or in DBUnzip.
+    // The presence lock of the program's connections stays, as after every use.
+    QCOMPARE(QDir(inst.pf.path()).entryList({QStringLiteral("KARVELOS.mdb*"), QStringLiteral(".karvelos-*")},
+                                           QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("KARVELOS.mdb"), QFileInfo(lockFileOf(inst.db)).fileName()}));
+    if (conservaCopia)
+        QCOMPARE(QDir(inst.pf.file(QStringLiteral("BackupDB"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("KARVELOS.mdb")});
+    QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
 }
 
 void tst_Backup::rimasugliDiUnBackupInterrotto()
