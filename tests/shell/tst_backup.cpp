@@ -236,6 +236,7 @@ private slots:
     void backupConScritturaConcorrente();
     void baseDatiDanneggiata_data();
     void baseDatiDanneggiata();
+    void recuperoConScrittoreEsterno_data();
     void recuperoConScrittoreEsterno();
     void recuperoSopraPaginaDanneggiata_data();
     void recuperoSopraPaginaDanneggiata();
@@ -1223,6 +1224,18 @@ void tst_Backup::baseDatiDanneggiata()
     QCOMPARE(contenuto(inst.db), salvato);
 }
 
+void tst_Backup::recuperoConScrittoreEsterno_data()
+{
+    QTest::addColumn<int>("pausa");  // ms between the writer's transactions
+    QTest::addColumn<int>("attesa"); // ms the writer waits for a lock before it gives up a round
+    QTest::addColumn<int>("lavoro"); // steps of work inside each of its transactions, which last that longer
+    QTest::newRow("pausa di 2 ms, attesa di 1 s") << 2 << 1000 << 1;
+    // A writer that waits for as long as it takes, in the middle of its transaction: neither it nor the
+    // restore may wait on the other in vain.
+    QTest::newRow("pausa di 5 ms, attesa di 20 s") << 5 << 20000 << 150000;
+    QTest::newRow("pausa di 1 ms, attesa di 20 s") << 1 << 20000 << 150000;
+}
+
 // Another SQLite program, which does not take the program's lock, writes all the while: the restore holds
 // the database from its first check until the new content stands in it, so the writer's rows are each in
 // the copy kept, or in the restored database written after it, or were refused to it as busy.
@@ -1234,10 +1247,17 @@ void tst_Backup::recuperoConScrittoreEsterno()
     const QByteArray chiave = TestDatabase::password().toUtf8();
     CorsiDB.close();
     QVERIFY(ArchiviaBaseDati(inst.db, chiave, archivio, 0));
+    QFETCH(int, pausa);
+    QFETCH(int, attesa);
+    QFETCH(int, lavoro);
     QProcess scrittore;
     const int giri = 300;
     dbPeerStartRawLoop(scrittore, inst.db, TestDatabase::password(), giri,
-                       QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('Z', ? + 1000, 'ALTRO')"));
+                       QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) SELECT 'Z', ? + 1000, "
+                                      "'ALTRO' FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                      "WHERE i < %1) SELECT max(i) FROM n)")
+                           .arg(lavoro),
+                       pausa, attesa);
     const auto righeZ = [](const QString &percorso) {
         QSet<int> trovate;
         Connection c;
@@ -1267,6 +1287,9 @@ void tst_Backup::recuperoConScrittoreEsterno()
     const QStringList righe = QString::fromUtf8(scrittore.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(righe.size(), giri);
     for (const QString &riga : righe) {
+        // Each restore holds the database for far less than the writer's wait.
+        if (attesa > 10000)
+            QVERIFY2(!riga.startsWith(QLatin1String("busy ")), qPrintable(riga));
         if (!riga.startsWith(QLatin1String("committed ")))
             continue;
         ++scritte;
