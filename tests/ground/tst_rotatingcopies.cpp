@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,6 +115,8 @@ private slots:
     void copiaConservata();
     void tenutaAltrove_data();
     void tenutaAltrove();
+    void tenutaAccantoAUnoScrittore();
+    void attesaDellaTenuta();
 };
 
 namespace {
@@ -576,6 +579,55 @@ void tst_RotatingCopies::tenutaAltrove()
     QCOMPARE(bytesOf(db), basePrima);
     QCOMPARE(bytesOf(copia), copiaPrima);
     QCOMPARE(lettore.commit(), QStringLiteral("committed"));
+}
+
+// Another program writes in long transactions with a pause of a millisecond between them: the hold takes
+// the database in one of those pauses, soon after it is asked for, not after a run of missed ones.
+void tst_RotatingCopies::tenutaAccantoAUnoScrittore()
+{
+    QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    creaDB(db, 2);
+    QProcess scrittore;
+    dbPeerStartRawLoop(scrittore, db, QString::fromUtf8(kChiave), 100000,
+                       QStringLiteral("INSERT INTO Domande SELECT ? + 10, 'Altra' FROM (WITH RECURSIVE n(i) AS "
+                                      "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) SELECT max(i) FROM n)"),
+                       1, 20000);
+    QVERIFY(scrittore.waitForReadyRead(10000));
+    // Each within a few of the writer's transactions (the key's derivation takes about a tenth of a second).
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer t;
+        t.start();
+        BaseDatiTenuta tenuta(db, kChiave);
+        const qint64 tempo = t.elapsed();
+        QCOMPARE(tenuta.esito(), 0);
+        QVERIFY2(tempo < 1000, qPrintable(QStringLiteral("%1 ms").arg(tempo)));
+        QTest::qWait(150);
+    }
+    scrittore.kill();
+    scrittore.waitForFinished();
+}
+
+// A database held elsewhere all along is given up after two seconds, as the hold promises.
+void tst_RotatingCopies::attesaDellaTenuta()
+{
+    QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    creaDB(db, 2);
+    RawHolder altro(db, QString::fromUtf8(kChiave), QStringLiteral("INSERT INTO Domande VALUES (3, 'Altra')"));
+    QCOMPARE(altro.answer(), QStringLiteral("ready"));
+    QElapsedTimer t;
+    t.start();
+    {
+        BaseDatiTenuta tenuta(db, kChiave);
+        QCOMPARE(tenuta.esito(), 3045);
+        QCOMPARE(tenuta.descrizione(), QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(db));
+    }
+    QVERIFY2(t.elapsed() >= 1900 && t.elapsed() < 2400, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
+    QCOMPARE(altro.commit(), QStringLiteral("committed"));
+    QCOMPARE(righe(db), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_RotatingCopies)
