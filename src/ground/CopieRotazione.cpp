@@ -255,7 +255,7 @@ int rimuoviFileAccanto(const QString &percorso, QString *descrizione)
 }
 
 // Writes the database sorgente into the held database db (at percorso) through its own backup, and
-// leaves it in the rollback journal mode with no side file of another mode beside it. illeggibile when a
+// leaves it in the rollback journal mode (a -wal and its -shm, even a dead workstation's, go with WAL mode). illeggibile when a
 // page of db could not be read: the write was rolled back.
 Esito scriviNellaTenuta(const QString &sorgente, sqlite3 *db, const QString &percorso, const QByteArray &chiave)
 {
@@ -277,9 +277,6 @@ Esito scriviNellaTenuta(const QString &sorgente, sqlite3 *db, const QString &per
     sqlite3_finalize(st);
     if (!rollback)
         return rc != SQLITE_OK ? esitoDaSqlite(rc, db, percorso, EngineUse::Writing) : Esito{RuntimeError::DeviceIoError, {}, false};
-    // The index of the WAL left by a workstation that died in that mode stays: nobody uses it now.
-    for (const char *lato : {"-wal", "-shm"})
-        QFile::remove(percorso + QLatin1String(lato));
     return {};
 }
 

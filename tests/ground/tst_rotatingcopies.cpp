@@ -116,6 +116,8 @@ private slots:
     void tenutaAltrove_data();
     void tenutaAltrove();
     void tenutaAccantoAUnoScrittore();
+    void recuperoSopraWal_data();
+    void recuperoSopraWal();
     void attesaDellaTenuta();
 };
 
@@ -579,6 +581,77 @@ void tst_RotatingCopies::tenutaAltrove()
     QCOMPARE(bytesOf(db), basePrima);
     QCOMPARE(bytesOf(copia), copiaPrima);
     QCOMPARE(lettore.commit(), QStringLiteral("committed"));
+}
+
+void tst_RotatingCopies::recuperoSopraWal_data()
+{
+    QTest::addColumn<bool>("danneggiata");
+    QTest::newRow("base dati integra") << false;
+    QTest::newRow("pagina illeggibile") << true;
+}
+
+// A database left in WAL mode by a workstation that died, its last commits in its -wal and an index of it
+// beside: the copy kept holds those commits (in its -wal, when the file itself must be kept as it is), and
+// the restored database has no side file of the old one beside it.
+void tst_RotatingCopies::recuperoSopraWal()
+{
+    QFETCH(bool, danneggiata);
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    QVERIFY(QDir(pf.path()).mkdir(QStringLiteral("BackupDB")));
+    const QString copia = pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
+    const QString archivio = pf.file(QStringLiteral("recuperata.db"));
+    creaDB(archivio, 5);
+    const QString lavoro = pf.file(QStringLiteral("lavoro.db"));
+    creaDB(lavoro, 20000);
+    {
+        // The files as they stand while the workstation is at work, taken before it ends.
+        sqlite3 *c = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(lavoro).constData(), &c), SQLITE_OK);
+        sqlite3_key(c, kChiave.constData(), kChiave.size());
+        QCOMPARE(sqlite3_exec(c, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                                 "INSERT INTO Domande VALUES (50001, 'Ultima'), (50002, 'Ultima')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        for (const char *lato : {"", "-wal", "-shm"})
+            QVERIFY(QFile::copy(lavoro + QLatin1String(lato), db + QLatin1String(lato)));
+        sqlite3_close(c);
+    }
+    QVERIFY(QFileInfo(db + QStringLiteral("-wal")).size() > 0);
+    if (danneggiata) {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() / 2 + 300));
+        QCOMPARE(f.write(QByteArray(16, 'K')), 16);
+    }
+    const QByteArray principale = bytesOf(db);
+    const QByteArray wal = bytesOf(db + QStringLiteral("-wal"));
+
+    QString descrizione;
+    int esito = -1;
+    {
+        BaseDatiTenuta tenuta(db, kChiave);
+        QCOMPARE(tenuta.esito(), 0);
+        esito = RipristinaConsistenteDB(archivio, tenuta, &descrizione, copia);
+    }
+    QVERIFY2(esito == 0, qPrintable(QString::number(esito) + QLatin1Char(' ') + descrizione));
+    QCOMPARE(righe(db), 5);
+    for (const char *lato : {"-journal", "-wal", "-shm"})
+        QVERIFY2(!QFileInfo::exists(db + QLatin1String(lato)), lato);
+    if (danneggiata) {
+        QCOMPARE(bytesOf(copia), principale);
+        QCOMPARE(bytesOf(copia + QStringLiteral("-wal")), wal);
+    }
+    // The commits of the -wal, read from the copy (through its -wal, where it has one).
+    sqlite3 *c = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(copia).constData(), &c), SQLITE_OK);
+    sqlite3_key(c, kChiave.constData(), kChiave.size());
+    sqlite3_stmt *st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(c, "SELECT count(*) FROM Domande WHERE NumDoma > 50000", -1, &st, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(st, 0), 2);
+    sqlite3_finalize(st);
+    sqlite3_close(c);
 }
 
 // Another program writes in long transactions with a pause of a millisecond between them: the hold takes
