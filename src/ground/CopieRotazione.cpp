@@ -255,8 +255,8 @@ int rimuoviFileAccanto(const QString &percorso, QString *descrizione)
 }
 
 // Writes the database sorgente into the held database db (at percorso) through its own backup, and
-// leaves it in the rollback journal mode (a -wal and its -shm, even a dead workstation's, go with WAL mode). illeggibile when a
-// page of db could not be read: the write was rolled back.
+// leaves it in the rollback journal mode: a -wal and its -shm, even a dead workstation's, go with WAL
+// mode. illeggibile when a page of db could not be read: the write was rolled back.
 Esito scriviNellaTenuta(const QString &sorgente, sqlite3 *db, const QString &percorso, const QByteArray &chiave)
 {
     sqlite3 *src = nullptr;
