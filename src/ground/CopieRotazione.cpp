@@ -16,8 +16,6 @@
 #include <cerrno>
 #include <vector>
 
-#include <unistd.h>
-
 #include <sqlite3.h>
 
 
@@ -443,11 +441,6 @@ BaseDatiTenuta::BaseDatiTenuta(const QString &percorso, const QByteArray &chiave
         m_esito = numero;
         m_descrizione = testo;
     };
-    // It is held to be replaced: a file this user may only read is not theirs to replace.
-    if (::access(QFile::encodeName(percorso).constData(), W_OK) != 0) {
-        rifiuta(RuntimeError::PermissionDenied, QStringLiteral("%1 '%2'").arg(TestoErrore(70), percorso));
-        return;
-    }
     const QDeadlineTimer scadenza(AttesaMs);
     sqlite3 *db = nullptr;
     int rc = EngineFiles::open(percorso, &db, SQLITE_OPEN_READWRITE);
@@ -476,6 +469,7 @@ BaseDatiTenuta::BaseDatiTenuta(const QString &percorso, const QByteArray &chiave
         rifiuta(DbErr::FileInUse, fileInUseError(percorso).description());
         return;
     }
+    // It is held to be replaced: a file this user may only read is not theirs to replace.
     if ((rc & 0xff) == SQLITE_READONLY) {
         rifiuta(RuntimeError::PermissionDenied, QStringLiteral("%1 '%2'").arg(TestoErrore(70), percorso));
         return;

@@ -15,6 +15,8 @@
 #include <memory>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +118,8 @@ private slots:
     void tenutaAltrove_data();
     void tenutaAltrove();
     void tenutaAccantoAUnoScrittore();
+    void baseDatiSoloLeggibile_data();
+    void baseDatiSoloLeggibile();
     void recuperoSopraWal_data();
     void recuperoSopraWal();
     void attesaDellaTenuta();
@@ -652,6 +656,72 @@ void tst_RotatingCopies::recuperoSopraWal()
     QCOMPARE(sqlite3_column_int(st, 0), 2);
     sqlite3_finalize(st);
     sqlite3_close(c);
+}
+
+// A user who may only read the database may not have it replaced, not even through a folder open to all:
+// the refusal names the file, and neither it nor an earlier copy is touched.
+void tst_RotatingCopies::baseDatiSoloLeggibile_data()
+{
+    QTest::addColumn<bool>("altraChiave");
+    QTest::addColumn<bool>("conCopia");
+    QTest::newRow("letta con la chiave, con copia") << false << true;
+    QTest::newRow("letta con la chiave, senza copia") << false << false;
+    QTest::newRow("di un'altra chiave, con copia") << true << true;
+    QTest::newRow("di un'altra chiave, senza copia") << true << false;
+}
+
+void tst_RotatingCopies::baseDatiSoloLeggibile()
+{
+    QFETCH(bool, altraChiave);
+    QFETCH(bool, conCopia);
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    const QString archivio = pf.file(QStringLiteral("recuperata.db"));
+    QVERIFY(QDir(pf.path()).mkdir(QStringLiteral("BackupDB")));
+    const QString copia = pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
+    creaDB(db, 2, altraChiave ? QByteArray("altra-chiave") : kChiave);
+    creaDB(archivio, 5);
+    creaDB(copia, 3);
+    const auto tutti = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                       | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                       | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(pf.path(), tutti));
+    QVERIFY(QFile::setPermissions(pf.file(QStringLiteral("BackupDB")), tutti));
+    QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QByteArray prima = bytesOf(db);
+    const QByteArray copiaPrima = bytesOf(copia);
+
+    const auto ripristina = [&] {
+        BaseDatiTenuta tenuta(db, kChiave);
+        QString descrizione;
+        const int esito = RipristinaConsistenteDB(archivio, tenuta, &descrizione, conCopia ? copia : QString());
+        return QByteArray::number(esito) + ' ' + descrizione.toUtf8();
+    };
+    QByteArray risposta;
+    if (::getuid() != 0) {
+        risposta = ripristina();
+    } else {
+        // Root may write any file: the restore runs as another user.
+        int canale[2];
+        QCOMPARE(::pipe(canale), 0);
+        const pid_t figlio = ::fork();
+        QVERIFY(figlio >= 0);
+        if (figlio == 0) {
+            ::close(canale[0]);
+            const QByteArray r = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? ripristina() : QByteArray("setuid");
+            const bool scritto = ::write(canale[1], r.constData(), size_t(r.size())) == ssize_t(r.size());
+            ::_exit(scritto ? 0 : 1);
+        }
+        ::close(canale[1]);
+        char blocco[512];
+        for (ssize_t n; (n = ::read(canale[0], blocco, sizeof blocco)) > 0;)
+            risposta.append(blocco, int(n));
+        ::close(canale[0]);
+        QCOMPARE(::waitpid(figlio, nullptr, 0), figlio);
+    }
+    QCOMPARE(QString::fromUtf8(risposta), QStringLiteral("70 Autorizzazione negata '%1'").arg(db));
+    QCOMPARE(bytesOf(db), prima);
+    QCOMPARE(bytesOf(copia), copiaPrima);
 }
 
 // Another program writes in long transactions with a pause of a millisecond between them: the hold takes
