@@ -8,10 +8,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 #include <sqlite3.h>
@@ -91,6 +93,100 @@ QStringList marker(const QString &cartella)
     return QDir(cartella).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name);
 }
 
+
+// The engine's file layer as a failing disk gives it: every read of the file named, from the offset on,
+// fails with EIO, for as long as the object lives.
+class ErroreDiLettura
+{
+public:
+    ErroreDiLettura(const QString &file, qint64 da)
+    {
+        s_file = QFile::encodeName(QFileInfo(file).canonicalFilePath());
+        s_da = da;
+        sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+        s_read = reinterpret_cast<ReadCall>(vfs->xGetSystemCall(vfs, "read"));
+        s_pread = reinterpret_cast<PreadCall>(vfs->xGetSystemCall(vfs, "pread64"));
+        vfs->xSetSystemCall(vfs, "read", reinterpret_cast<sqlite3_syscall_ptr>(&leggi));
+        if (s_pread)
+            vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&leggiDa));
+    }
+    ~ErroreDiLettura()
+    {
+        sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+        vfs->xSetSystemCall(vfs, "read", reinterpret_cast<sqlite3_syscall_ptr>(s_read));
+        if (s_pread)
+            vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(s_pread));
+    }
+
+private:
+    using ReadCall = ssize_t (*)(int, void *, size_t);
+    using PreadCall = ssize_t (*)(int, void *, size_t, off_t);
+    static bool guasto(int fd, off_t da)
+    {
+        char nome[4096];
+        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), nome, sizeof nome);
+        return n > 0 && QByteArray(nome, int(n)) == s_file && da >= s_da;
+    }
+    static ssize_t leggi(int fd, void *buf, size_t n)
+    {
+        if (guasto(fd, ::lseek(fd, 0, SEEK_CUR))) {
+            errno = EIO;
+            return -1;
+        }
+        return s_read(fd, buf, n);
+    }
+    static ssize_t leggiDa(int fd, void *buf, size_t n, off_t da)
+    {
+        if (guasto(fd, da)) {
+            errno = EIO;
+            return -1;
+        }
+        return s_pread(fd, buf, n, da);
+    }
+    static inline QByteArray s_file;
+    static inline qint64 s_da = 0;
+    static inline ReadCall s_read = nullptr;
+    static inline PreadCall s_pread = nullptr;
+};
+
+// While it lives, the first time the engine opens the file named, another program takes the database
+// db and keeps it until the object goes: a write that starts in the middle of a copy.
+class PresaAllApertura
+{
+public:
+    PresaAllApertura(const QString &file, const QString &db)
+    {
+        s_file = QFile::encodeName(file);
+        s_db = db;
+        s_presa.reset();
+        sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+        s_open = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
+        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&apri));
+    }
+    ~PresaAllApertura()
+    {
+        sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(s_open));
+        if (s_presa)
+            s_presa->commit();
+        s_presa.reset();
+    }
+    bool presa() const { return s_presa && s_presa->answer() == QLatin1String("ready"); }
+
+private:
+    using OpenCall = int (*)(const char *, int, int);
+    static int apri(const char *path, int flags, int mode)
+    {
+        if (!s_presa && path && s_file == path)
+            s_presa = std::make_unique<RawHolder>(s_db, QString::fromUtf8(kChiave), QStringLiteral("SELECT 1"));
+        return s_open(path, flags, mode);
+    }
+    static inline QByteArray s_file;
+    static inline QString s_db;
+    static inline std::unique_ptr<RawHolder> s_presa;
+    static inline OpenCall s_open = nullptr;
+};
+
 }
 
 class tst_RotatingCopies : public QObject
@@ -104,6 +200,9 @@ private slots:
     void markerMaiuscoloEFileEstraneo();
     void copiaFallitaLasciaIlMarker();
     void chiaveErrata();
+    void copiaDiBaseDatiIllegibile_data();
+    void copiaDiBaseDatiIllegibile();
+    void scrittoreDuranteLaCopia();
     void databaseOccupato();
     void copiaDiDatabaseOccupato_data();
     void copiaDiDatabaseOccupato();
@@ -257,6 +356,80 @@ void tst_RotatingCopies::chiaveErrata()
     QVERIFY(!QFile::exists(pf.file("copia.db")));
     // Shown to the user in the backup's box: never the engine's English.
     QCOMPARE(descr, QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password, o è danneggiata."));
+}
+
+void tst_RotatingCopies::copiaDiBaseDatiIllegibile_data()
+{
+    QTest::addColumn<QString>("danno");
+    QTest::addColumn<QString>("motivo");
+    const QString nonNostra = QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password, o è "
+                                             "danneggiata.");
+    const QString illeggibile = QStringLiteral("'KARVELOS.mdb' è danneggiata: alcune sue pagine non possono essere lette.");
+    QTest::newRow("altra chiave") << "chiave" << nonNostra;
+    QTest::newRow("prima pagina sovrascritta") << "prima" << nonNostra;
+    QTest::newRow("pagina in mezzo sovrascritta") << "mezzo" << illeggibile;
+    // Pages the key reads but the engine finds wrong.
+    QTest::newRow("file tagliato") << "tagliato" << illeggibile;
+    QTest::newRow("catalogo guasto") << "catalogo" << illeggibile;
+    QTest::newRow("errore di lettura del disco") << "disco" << illeggibile;
+}
+
+// A database that cannot be copied whole is named as such, and no copy is left.
+void tst_RotatingCopies::copiaDiBaseDatiIllegibile()
+{
+    QFETCH(QString, danno);
+    QFETCH(QString, motivo);
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    const QString copia = pf.file(QStringLiteral("copia.db"));
+    creaDB(db, 20000, danno == QLatin1String("chiave") ? QByteArray("altra") : kChiave);
+    const qint64 dimensione = QFileInfo(db).size();
+    if (danno == QLatin1String("catalogo")) {
+        QVERIFY(esegui(db, "PRAGMA writable_schema = ON; "
+                           "UPDATE sqlite_master SET sql = 'CREATE TABLE Domande(' WHERE name = 'Domande'"));
+    } else if (danno != QLatin1String("chiave") && danno != QLatin1String("disco")) {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (danno == QLatin1String("tagliato")) {
+            QVERIFY(f.resize(dimensione - 20 * 1024));
+        } else {
+            QVERIFY(f.seek(danno == QLatin1String("prima") ? 300 : dimensione / 2 + 300));
+            QCOMPARE(f.write(QByteArray(16, 'K')), 16);
+        }
+    }
+    QString descrizione;
+    int esito = -1;
+    {
+        std::unique_ptr<ErroreDiLettura> disco;
+        if (danno == QLatin1String("disco"))
+            disco = std::make_unique<ErroreDiLettura>(db, dimensione / 2);
+        esito = CopiaConsistenteDB(db, copia, kChiave, &descrizione);
+    }
+    QCOMPARE(esito, 57);
+    QCOMPARE(descrizione, motivo);
+    QVERIFY(!QFileInfo::exists(copia));
+    QVERIFY(!QFileInfo::exists(copia + QStringLiteral("-journal")));
+}
+
+// Another program takes the database between the copy's first read and its backup: the copy is refused as
+// the database in use, naming the database, not the copy.
+void tst_RotatingCopies::scrittoreDuranteLaCopia()
+{
+    QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    const QString copia = pf.file(QStringLiteral("copia.db"));
+    creaDB(db, 2);
+    QString descrizione;
+    int esito = -1;
+    {
+        const PresaAllApertura presa(copia, db);
+        esito = CopiaConsistenteDB(db, copia, kChiave, &descrizione);
+        QVERIFY(presa.presa());
+    }
+    QCOMPARE(esito, 3045);
+    QCOMPARE(descrizione, QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(db));
+    QVERIFY(!QFileInfo::exists(copia));
 }
 
 void tst_RotatingCopies::databaseOccupato()
