@@ -1,4 +1,5 @@
 #include "DbPeer.h"
+#include "SyncSeam.h"
 #include "TestSupport.h"
 
 #include "ground/CopieRotazione.h"
@@ -212,6 +213,8 @@ private slots:
     void copieNonSeguonoCollegamenti();
     void rimasugliDelleCopie_data();
     void rimasugliDelleCopie();
+    void sincronizzazioneDellaCartellaFallita_data();
+    void sincronizzazioneDellaCartellaFallita();
     void copiaConservata_data();
     void copiaConservata();
     void tenutaAltrove_data();
@@ -598,6 +601,30 @@ void tst_RotatingCopies::rimasugliDelleCopie()
     pf.write(QStringLiteral(".karvelos-Ab12Cd.part.db"), QString(100000, QLatin1Char('x')));
     QVERIFY(copia(come, pf.path(), pf.file(QStringLiteral("KARVELOS.mdb"))) != 0);
     QCOMPARE(QDir(pf.path()).entryList({QStringLiteral(".karvelos-*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void tst_RotatingCopies::sincronizzazioneDellaCartellaFallita_data()
+{
+    QTest::addColumn<QString>("come");
+    QTest::newRow("copia di sicurezza") << "sicurezza";
+    QTest::newRow("copia di riserva") << "riserva";
+}
+
+// A copy whose new name the disk could not be made to keep is not reported as written.
+void tst_RotatingCopies::sincronizzazioneDellaCartellaFallita()
+{
+    QFETCH(QString, come);
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    creaDB(db, 2);
+    int esito = 0;
+    {
+        const FolderSyncFailure guasto(pf.path(), EIO);
+        esito = copia(come, pf.path(), db);
+        QVERIFY(FolderSyncFailure::refused() > 0);
+    }
+    QCOMPARE(esito, -1);
+    QCOMPARE(UiScript::boxes().size(), 1);
 }
 
 void tst_RotatingCopies::copiaConservata_data()
