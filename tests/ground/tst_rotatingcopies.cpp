@@ -219,6 +219,7 @@ private slots:
     void copiaConservata();
     void tenutaAltrove_data();
     void tenutaAltrove();
+    void tenutaAccantoAUnoScrittore_data();
     void tenutaAccantoAUnoScrittore();
     void baseDatiSoloLeggibile_data();
     void baseDatiSoloLeggibile();
@@ -926,14 +927,22 @@ void tst_RotatingCopies::baseDatiSoloLeggibile()
 
 // Another program writes in long transactions with a pause of a millisecond between them: the hold takes
 // the database in one of those pauses, soon after it is asked for, not after a run of missed ones.
+void tst_RotatingCopies::tenutaAccantoAUnoScrittore_data()
+{
+    QTest::addColumn<QByteArray>("chiave"); // the writer's, the database's
+    QTest::newRow("base dati letta con la chiave") << kChiave;
+    QTest::newRow("base dati di un'altra chiave") << QByteArray("altra-chiave");
+}
+
 void tst_RotatingCopies::tenutaAccantoAUnoScrittore()
 {
+    QFETCH(QByteArray, chiave);
     QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
     TestProgramFolder pf;
     const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
-    creaDB(db, 2);
+    creaDB(db, 2, chiave);
     QProcess scrittore;
-    dbPeerStartRawLoop(scrittore, db, QString::fromUtf8(kChiave), 100000,
+    dbPeerStartRawLoop(scrittore, db, QString::fromUtf8(chiave), 100000,
                        QStringLiteral("INSERT INTO Domande SELECT ? + 10, 'Altra' FROM (WITH RECURSIVE n(i) AS "
                                       "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) SELECT max(i) FROM n)"),
                        1, 20000);
