@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include <sqlite3.h>
@@ -290,18 +291,6 @@ struct BaseDatiTenuta::Presa {
 
 namespace {
 
-// An earlier copy's journal would be played into the new one: it goes, while nobody holds that copy.
-// 0, or 3045 when another process holds it.
-int liberaCopiaPrecedente(const QString &copia, QString *descrizione)
-{
-    if (!QFileInfo::exists(copia))
-        return 0;
-    const EngineFiles::ExclusiveLock precedente(copia);
-    if (precedente.busy())
-        return esitoCopia(DbErr::FileInUse, fileInUseError(copia).description(), descrizione);
-    return rimuoviFileAccanto(copia, descrizione);
-}
-
 int rinomina(const QString &da, const QString &a, QString *descrizione)
 {
     const FileWrite::Result r = FileWrite::renameOver(da, a);
@@ -327,6 +316,8 @@ int conservaLetta(sqlite3 *db, const QString &percorso, const QString &copia, co
                                              "precedente resta com'era.")
                                   .arg(QFileInfo(percorso).fileName(), QFileInfo(QFileInfo(copia).path()).fileName()),
                               d);
+        if (const int numero = rimuoviFileAccanto(copia, d))
+            return numero;
         return rinomina(provvisoria, copia, d);
     };
     const EsitoCopiaDB e = CopiaDBInLavoro(QFileInfo(copia).absolutePath(), scrivi, consegna);
@@ -356,6 +347,8 @@ int conservaComeSta(sqlite3_file *file, const QString &percorso, const QString &
         if (const int numero = preparaCopiaByte(giornale, *giornali.back()))
             return esito(numero, QStringLiteral("%1 '%2'").arg(TestoErrore(numero), copia + QLatin1String(lato)));
     }
+    if (const int numero = rimuoviFileAccanto(copia, descrizione))
+        return numero;
     for (const auto &g : giornali) {
         if (const FileWrite::Result r = g->commit(); !r)
             return esito(r.number(), r.description());
@@ -373,8 +366,14 @@ int conservaComeSta(sqlite3_file *file, const QString &percorso, const QString &
 int conservaCopia(const BaseDatiTenuta &tenuta, const BaseDatiTenuta::Presa &presa, const QString &copia,
                   const QByteArray &chiave, QString *descrizione)
 {
-    if (const int numero = liberaCopiaPrecedente(copia, descrizione))
-        return numero;
+    // An earlier copy's journal would be played into the new one: it goes as the new copy takes the name,
+    // while nobody holds that copy.
+    std::optional<EngineFiles::ExclusiveLock> precedente;
+    if (QFileInfo::exists(copia)) {
+        precedente.emplace(copia);
+        if (precedente->busy())
+            return esitoCopia(DbErr::FileInUse, fileInUseError(copia).description(), descrizione);
+    }
     if (!presa.db)
         return conservaComeSta(presa.lock ? presa.lock->file() : nullptr, tenuta.percorso(), copia,
                                {"-journal", "-wal"}, descrizione);

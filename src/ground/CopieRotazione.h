@@ -85,16 +85,17 @@ private:
 };
 
 // Puts the database sorgente (same key) in the place of the held database destinazione; a hold that is
-// not held gives its error (3045, 70) and nothing is touched. Whatever destinazione holds, readable with
-// the key or not, damaged or not, a whole copy of sorgente is made beside it and renamed over it, and the
-// side files of the old file (-journal, -wal, -shm) go with it, so that none is played into the new one;
-// the hold ends once the new file stands there. destinazione ends in the rollback journal. When copia is
-// given, destinazione is kept there first, under a work file renamed over an earlier copy only once whole:
-// as last committed, the copy passing the integrity check (unless the database itself fails it, 57
-// otherwise); a database that cannot be read to the end, as its file stands (a journal of a workstation
-// that died in a transaction rolled back by the key's open), with its -wal; a database that does not open
-// with the key, as it stands, with its journals. An earlier copy held by another process gives 3045, and
-// neither it nor the database is touched.
+// not held gives its error (3045, 70) and nothing is touched. A whole copy of sorgente is made beside
+// destinazione first. A database that the key reads takes it through the connection that holds it, so
+// that the file stays where others may have it open; one with a page the engine cannot read (which it
+// would read to overwrite it) or that the key does not open is replaced by the copy in one rename, its side
+// files (-journal, -wal, -shm) going with it so that none is played into the new one. destinazione ends in
+// the rollback journal, with no -wal or -shm beside it. When copia is given, destinazione is kept there
+// first, under a work file renamed over an earlier copy only once whole: as last committed, the copy
+// passing the integrity check (unless the database itself fails it, 57 otherwise); a database that cannot
+// be read to the end, as its file stands (a journal of a workstation that died in a transaction rolled back
+// by the key's open), with its -wal; a database that does not open with the key, as it stands, with its
+// journals. An earlier copy held by another process gives 3045, and neither it nor the database is touched.
 // Returns 0 or an error number as CopiaConsistenteDB.
 int RipristinaConsistenteDB(const QString &sorgente, BaseDatiTenuta &destinazione, QString *descrizione = nullptr,
                             const QString &copia = QString());

@@ -607,20 +607,24 @@ void tst_RotatingCopies::rimasugliDelleCopie()
 void tst_RotatingCopies::sincronizzazioneDellaCartellaFallita_data()
 {
     QTest::addColumn<QString>("come");
-    QTest::newRow("copia di sicurezza") << "sicurezza";
-    QTest::newRow("copia di riserva") << "riserva";
+    QTest::addColumn<int>("errore");
+    for (const int errore : {EIO, ENOENT, EMFILE}) {
+        QTest::addRow("copia di sicurezza, %s", strerrorname_np(errore)) << "sicurezza" << errore;
+        QTest::addRow("copia di riserva, %s", strerrorname_np(errore)) << "riserva" << errore;
+    }
 }
 
 // A copy whose new name the disk could not be made to keep is not reported as written.
 void tst_RotatingCopies::sincronizzazioneDellaCartellaFallita()
 {
     QFETCH(QString, come);
+    QFETCH(int, errore);
     TestProgramFolder pf;
     const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
     creaDB(db, 2);
     int esito = 0;
     {
-        const FolderSyncFailure guasto(pf.path(), EIO);
+        const FolderSyncFailure guasto(pf.path(), errore);
         esito = copia(come, pf.path(), db);
         QVERIFY(FolderSyncFailure::refused() > 0);
     }

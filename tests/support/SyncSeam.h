@@ -5,7 +5,8 @@
 class FolderSyncFailure
 {
 public:
-    // Every sync of a folder under folder (or of folder itself) fails with errorNumber.
+    // Every sync of a folder under folder (or of folder itself) fails with errorNumber: EIO from the sync
+    // itself, any other (ENOENT, EMFILE) from the open of the folder for its sync.
     FolderSyncFailure(const QString &folder, int errorNumber);
     ~FolderSyncFailure();
     FolderSyncFailure(const FolderSyncFailure &) = delete;
