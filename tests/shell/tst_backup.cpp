@@ -1159,6 +1159,9 @@ void tst_Backup::baseDatiDanneggiata_data()
     const QString pagina = QStringLiteral("'KARVELOS.mdb' è danneggiata: alcune sue pagine non possono essere lette.");
     QTest::newRow("pagina illeggibile, optSost") << "pagina" << false << pagina;
     QTest::newRow("pagina illeggibile, optAll") << "pagina" << true << pagina;
+    // A page that the archive's database holds too: last night's archive of the same data.
+    QTest::newRow("pagina dell'archivio illeggibile, optSost") << "archivio" << false << pagina;
+    QTest::newRow("pagina dell'archivio illeggibile, optAll") << "archivio" << true << pagina;
     QTest::newRow("controllo di integrità, optAll")
         << "controllo" << true << "'KARVELOS.mdb' è danneggiata: non supera il controllo di integrità.";
 }
@@ -1188,6 +1191,13 @@ void tst_Backup::baseDatiDanneggiata()
         QVERIFY(db.size() > 400000);
         QVERIFY(db.seek(db.size() - 3000));
         QCOMPARE(db.write(QByteArray(1024, 'K')), 1024);
+    } else if (danno == QLatin1String("archivio")) {
+        // 16 bytes overwritten early in the file, inside the pages the archive holds.
+        QFile db(inst.db);
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        QVERIFY(QFileInfo(archivio).size() > 20 * 1024);
+        QVERIFY(db.seek(10 * 1024 + 300));
+        QCOMPARE(db.write(QByteArray(16, 'K')), 16);
     } else {
         // An index that no longer matches its table: the file reads to the end.
         Connection c;
@@ -1211,7 +1221,7 @@ void tst_Backup::baseDatiDanneggiata()
     QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero eseguito con successo"));
     const QString copia = inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
     QCOMPARE(QFile::exists(copia), conservaCopia);
-    if (conservaCopia && danno == QLatin1String("pagina"))
+    if (conservaCopia && danno != QLatin1String("controllo"))
         QCOMPARE(bytesOf(copia), danneggiata);
     if (conservaCopia && danno == QLatin1String("controllo")) {
         QString difetto;
@@ -1220,6 +1230,7 @@ void tst_Backup::baseDatiDanneggiata()
     }
     QVERIFY(!QFile::exists(copia + QStringLiteral("-journal")));
     QVERIFY(!QFile::exists(inst.db + QStringLiteral("-journal")));
+    QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
     chiudi(f);
     QCOMPARE(contenuto(inst.db), salvato);
 }
