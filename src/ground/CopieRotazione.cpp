@@ -6,6 +6,7 @@
 #include "platform/LineEnds.h"
 #include "platform/MessageBox.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +61,7 @@ namespace {
 
 QString NonBaseDatiDelProgramma(const QString &nome)
 {
-    return QStringLiteral("'%1' non è una base dati del programma, o ha un'altra password.").arg(nome);
+    return QStringLiteral("'%1' non è una base dati del programma, o ha un'altra password, o è danneggiata.").arg(nome);
 }
 
 QString Illeggibile(const QString &nome)
@@ -71,8 +72,7 @@ QString Illeggibile(const QString &nome)
 // How long a copy waits for another connection's write to end.
 constexpr int AttesaMs = 2000;
 
-// The side files that carry a database's last writes; -shm is only their index.
-const char *const Giornali[] = {"-journal", "-wal"};
+// The side files of a database: -journal and -wal carry its last writes, -shm is only their index.
 const char *const FileAccanto[] = {"-journal", "-wal", "-shm"};
 
 // The error number of a copy, with its text (the standard one when none is given) into *descrizione.
@@ -224,6 +224,24 @@ bool integra(sqlite3 *db)
     return righe == QStringList{QStringLiteral("ok")};
 }
 
+// Puts a database file written a moment ago in the rollback journal mode: a copy of a database in WAL
+// mode keeps it, and a shared network folder needs the rollback journal.
+bool giornaleDiRollback(const QString &percorso, const QByteArray &chiave)
+{
+    sqlite3 *db = nullptr;
+    bool ok = EngineFiles::open(percorso, &db, SQLITE_OPEN_READWRITE) == SQLITE_OK;
+    sqlite3_stmt *st = nullptr;
+    if (ok) {
+        sqlite3_key(db, chiave.constData(), chiave.size());
+        ok = sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &st, nullptr) == SQLITE_OK
+             && sqlite3_step(st) == SQLITE_ROW
+             && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "delete") == 0;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
+}
+
 // Removes the side files of a database (or of a copy about to take its name); 0 or 75.
 int rimuoviFileAccanto(const QString &percorso, QString *descrizione)
 {
@@ -236,71 +254,102 @@ int rimuoviFileAccanto(const QString &percorso, QString *descrizione)
     return 0;
 }
 
-// Keeps the held database at copia before it is replaced. Read with the key to the end, it is kept as last
-// committed, through its own backup, and the copy must pass the integrity check unless the database itself
-// fails it. Otherwise (a database the key does not read, or one with a page that cannot be read) it is kept
-// as it stands, read through the descriptor that holds it, with the journals that carry its last writes,
-// so that whoever opens the copy finds it as the live database would be found. The copy is made under a work
-// file beside copia and renamed over an earlier copy only once whole. 0 or the error number.
-int conservaCopia(BaseDatiTenuta &tenuta, sqlite3 *db, sqlite3_file *file, const QString &copia,
-                  const QByteArray &chiave, QString *descrizione)
+// Writes the database sorgente into the held database db (at percorso) through its own backup, and
+// leaves it in the rollback journal mode: a -wal and its -shm, even a dead workstation's, go with WAL
+// mode. illeggibile when a page of db could not be read: the write was rolled back.
+Esito scriviNellaTenuta(const QString &sorgente, sqlite3 *db, const QString &percorso, const QByteArray &chiave)
+{
+    sqlite3 *src = nullptr;
+    int rc = apriConChiave(sorgente, SQLITE_OPEN_READONLY, chiave, &src);
+    if (rc != SQLITE_OK)
+        return esitoDaSqlite(rc, nullptr, sorgente, EngineUse::Reading);
+    rc = backupIntero(src, db);
+    sqlite3_close(src);
+    if (rc != SQLITE_OK)
+        return letturaFallita(rc) ? Esito{RuntimeError::DeviceIoError, Illeggibile(QFileInfo(percorso).fileName()), true}
+                                  : esitoDaSqlite(rc, db, percorso, EngineUse::Writing);
+    // A file in WAL mode keeps it through the backup; a shared network folder needs the rollback journal.
+    sqlite3_stmt *st = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st) == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(db);
+    const bool rollback = rc == SQLITE_OK && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "delete") == 0;
+    sqlite3_finalize(st);
+    if (!rollback)
+        return rc != SQLITE_OK ? esitoDaSqlite(rc, db, percorso, EngineUse::Writing) : Esito{RuntimeError::DeviceIoError, {}, false};
+    return {};
+}
+
+} // namespace
+
+// How a database is held for its replacement: by the engine's connection that read it with the key, or,
+// for a file the key does not open, by the engine's lock taken through its file layer.
+struct BaseDatiTenuta::Presa {
+    sqlite3 *db = nullptr;
+    std::unique_ptr<EngineFiles::ExclusiveLock> lock;
+    ~Presa() { sqlite3_close(db); }
+};
+
+namespace {
+
+int rinomina(const QString &da, const QString &a, QString *descrizione)
+{
+    const FileWrite::Result r = FileWrite::renameOver(da, a);
+    return r ? 0 : esitoCopia(r.number(), r.description(), descrizione);
+}
+
+// The held database read with the key, kept as last committed through its own backup; the copy must
+// pass the integrity check unless the database itself fails it. *illeggibile when a page of it cannot be
+// read: nothing is kept then.
+int conservaLetta(sqlite3 *db, const QString &percorso, const QString &copia, const QByteArray &chiave,
+                  bool *illeggibile, QString *descrizione)
+{
+    const auto scrivi = [&](const QString &provvisoria, QString *d) {
+        const Esito fatta = copiaInNuovoFile(db, percorso, provvisoria, chiave);
+        *illeggibile = fatta.illeggibile;
+        return fatta.numero == 0 ? 0 : esitoCopia(fatta.numero, fatta.testo, d);
+    };
+    const auto consegna = [&](const QString &provvisoria, QString *d) {
+        // Written with the key a moment ago: a copy that does not read back as the database does is damaged.
+        if (!VerificaBaseDati(provvisoria, chiave) && integra(db))
+            return esitoCopia(RuntimeError::DeviceIoError,
+                              QStringLiteral("La nuova copia di '%1' per la cartella '%2' è danneggiata: la copia "
+                                             "precedente resta com'era.")
+                                  .arg(QFileInfo(percorso).fileName(), QFileInfo(QFileInfo(copia).path()).fileName()),
+                              d);
+        if (const int numero = rimuoviFileAccanto(copia, d))
+            return numero;
+        return rinomina(provvisoria, copia, d);
+    };
+    const EsitoCopiaDB e = CopiaDBInLavoro(QFileInfo(copia).absolutePath(), scrivi, consegna);
+    if (e.numero != 0 && descrizione)
+        *descrizione = e.descrizione;
+    return e.numero;
+}
+
+// The held file kept as it stands, read through the descriptor that holds it, with the side files named
+// (those that carry its last writes), so that whoever opens the copy finds it as the live database would
+// be found. The side files take their names before the file they belong to; should it not follow, they go.
+int conservaComeSta(sqlite3_file *file, const QString &percorso, const QString &copia,
+                    std::initializer_list<const char *> laterali, QString *descrizione)
 {
     auto esito = [descrizione](int numero, const QString &testo) { return esitoCopia(numero, testo, descrizione); };
-    const QString nome = QFileInfo(tenuta.percorso()).fileName();
-    // An earlier copy's journal would be played into the new one: it goes, while nobody holds that copy.
-    std::optional<EngineFiles::ExclusiveLock> precedente;
-    if (QFileInfo::exists(copia)) {
-        precedente.emplace(copia);
-        if (precedente->busy())
-            return esito(DbErr::FileInUse, fileInUseError(copia).description());
-    }
-    const QString cartella = QFileInfo(copia).absolutePath();
-    FileWrite::removeLeftovers(cartella);
-    const FileWrite::WorkFile lavoro(cartella);
-    if (!lavoro.isValid())
-        return esito(lavoro.result().number(), lavoro.result().description());
-    const QString provvisoria = lavoro.companion(QStringLiteral(".db"));
-
-    if (db) {
-        const Esito fatta = copiaInNuovoFile(db, tenuta.percorso(), provvisoria, chiave);
-        if (fatta.numero != 0 && !fatta.illeggibile)
-            return esito(fatta.numero, fatta.testo);
-        if (fatta.numero == 0) {
-            // Written with the key a moment ago: a copy that does not read back as the database does is damaged.
-            if (!VerificaBaseDati(provvisoria, chiave) && integra(db))
-                return esito(RuntimeError::DeviceIoError,
-                             QStringLiteral("La nuova copia di '%1' per la cartella '%2' è danneggiata: la copia "
-                                            "precedente resta com'era.")
-                                 .arg(nome, QFileInfo(QFileInfo(copia).path()).fileName()));
-            if (const int numero = rimuoviFileAccanto(copia, descrizione))
-                return numero;
-            if (const FileWrite::Result r = FileWrite::renameOver(provvisoria, copia); !r)
-                return esito(r.number(), r.description());
-            return 0;
-        }
-        // A page that cannot be read: the file itself, read through the connection that holds it; the
-        // journal of a workstation that died in a transaction was rolled back when it opened.
-        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
-    }
     if (!file)
-        return esito(RuntimeError::PermissionDenied, QString());
+        return esito(RuntimeError::PermissionDenied, QStringLiteral("%1 '%2'").arg(TestoErrore(70), percorso));
     FileWrite::Replacement principale(copia);
     std::vector<std::unique_ptr<FileWrite::Replacement>> giornali;
     if (const int numero = preparaCopiaTenuta(file, principale))
-        return esito(numero, QString());
-    if (!db) {
-        for (const char *lato : Giornali) {
-            const QString giornale = tenuta.percorso() + QLatin1String(lato);
-            if (!QFileInfo(giornale).isFile())
-                continue;
-            giornali.push_back(std::make_unique<FileWrite::Replacement>(copia + QLatin1String(lato)));
-            if (const int numero = preparaCopiaByte(giornale, *giornali.back()))
-                return esito(numero, QString());
-        }
+        return esito(numero, QStringLiteral("%1 '%2'").arg(TestoErrore(numero), numero == 57 ? percorso : copia));
+    for (const char *lato : laterali) {
+        const QString giornale = percorso + QLatin1String(lato);
+        if (!QFileInfo(giornale).isFile())
+            continue;
+        giornali.push_back(std::make_unique<FileWrite::Replacement>(copia + QLatin1String(lato)));
+        if (const int numero = preparaCopiaByte(giornale, *giornali.back()))
+            return esito(numero, QStringLiteral("%1 '%2'").arg(TestoErrore(numero), copia + QLatin1String(lato)));
     }
     if (const int numero = rimuoviFileAccanto(copia, descrizione))
         return numero;
-    // The journals are in place before the file they belong to; should the file not follow, they go.
     for (const auto &g : giornali) {
         if (const FileWrite::Result r = g->commit(); !r)
             return esito(r.number(), r.description());
@@ -312,56 +361,126 @@ int conservaCopia(BaseDatiTenuta &tenuta, sqlite3 *db, sqlite3_file *file, const
     return 0;
 }
 
+// Keeps the held database at copia before it is replaced: as last committed when the key reads it to the
+// end, else as it stands with the side files that carry its last writes (its -wal; both journals for a
+// file the key does not open, whose journal nobody rolled back). 0 or the error number.
+int conservaCopia(const BaseDatiTenuta &tenuta, const BaseDatiTenuta::Presa &presa, const QString &copia,
+                  const QByteArray &chiave, QString *descrizione)
+{
+    // An earlier copy's journal would be played into the new one: it goes as the new copy takes the name,
+    // while nobody holds that copy.
+    std::optional<EngineFiles::ExclusiveLock> precedente;
+    if (QFileInfo::exists(copia)) {
+        precedente.emplace(copia);
+        if (precedente->busy())
+            return esitoCopia(DbErr::FileInUse, fileInUseError(copia).description(), descrizione);
+    }
+    if (!presa.db)
+        return conservaComeSta(presa.lock ? presa.lock->file() : nullptr, tenuta.percorso(), copia,
+                               {"-journal", "-wal"}, descrizione);
+    bool illeggibile = false;
+    const int numero = conservaLetta(presa.db, tenuta.percorso(), copia, chiave, &illeggibile, descrizione);
+    if (numero == 0 || !illeggibile)
+        return numero;
+    // A page that cannot be read: the file itself, read through the connection that holds it.
+    sqlite3_file *file = nullptr;
+    sqlite3_file_control(presa.db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    return conservaComeSta(file, tenuta.percorso(), copia, {"-wal"}, descrizione);
 }
 
-namespace {
-
-// Waits for a lock by trying again every millisecond, up to AttesaMs: a writer elsewhere that leaves the
-// database free only for a moment between its transactions would keep out a wait in longer steps.
-int attesaFitta(void *, int tentativi)
+// Waits for another connection's transaction by trying again every millisecond, up to AttesaMs in all: a
+// writer elsewhere that leaves the database free only for a moment between its transactions would keep
+// out a wait in longer steps.
+int attesaFitta(void *scadenza, int)
 {
-    if (tentativi >= AttesaMs)
+    if (static_cast<const QDeadlineTimer *>(scadenza)->hasExpired())
         return 0;
     QThread::msleep(1);
     return 1;
 }
 
+} // namespace
+
+EsitoCopiaDB CopiaDBInLavoro(const QString &cartella, const PassoCopia &scrivi, const PassoCopia &consegna)
+{
+    using Fase = EsitoCopiaDB::Fase;
+    FileWrite::removeLeftovers(cartella);
+    const FileWrite::WorkFile lavoro(cartella);
+    if (!lavoro.isValid())
+        return {lavoro.result().number(), lavoro.result().description(), Fase::Cartella};
+    const QString provvisoria = lavoro.companion(QStringLiteral(".db"));
+    EsitoCopiaDB esito;
+    esito.numero = scrivi(provvisoria, &esito.descrizione);
+    if (esito.numero != 0) {
+        esito.fase = Fase::Copia;
+        return esito;
+    }
+    esito.numero = consegna(provvisoria, &esito.descrizione);
+    esito.fase = esito.numero != 0 ? Fase::Consegna : Fase::Fatta;
+    return esito;
 }
 
-BaseDatiTenuta::BaseDatiTenuta(const QString &percorso, const QByteArray &chiave) : m_percorso(percorso), m_chiave(chiave)
+PassoCopia CopiaDi(const QString &sorgente, const QByteArray &chiave)
+{
+    return [sorgente, chiave](const QString &copia, QString *descrizione) {
+        return CopiaConsistenteDB(sorgente, copia, chiave, descrizione);
+    };
+}
+
+PassoCopia RinominaSopra(const QString &destinazione)
+{
+    return [destinazione](const QString &copia, QString *descrizione) { return rinomina(copia, destinazione, descrizione); };
+}
+
+BaseDatiTenuta::BaseDatiTenuta(const QString &percorso, const QByteArray &chiave)
+    : m_percorso(percorso), m_chiave(chiave), m_presa(std::make_unique<Presa>())
 {
     if (!QFileInfo(percorso).isFile())
         return;
-    // In the exclusive locking mode the connection keeps every lock it takes until it closes: the exclusive
-    // one, taken here, lasts through the copy and the replacement.
+    auto rifiuta = [this](int numero, const QString &testo) {
+        m_esito = numero;
+        m_descrizione = testo;
+    };
+    const QDeadlineTimer scadenza(AttesaMs);
     sqlite3 *db = nullptr;
     int rc = EngineFiles::open(percorso, &db, SQLITE_OPEN_READWRITE);
     if (rc == SQLITE_OK) {
         sqlite3_key(db, chiave.constData(), chiave.size());
-        sqlite3_busy_handler(db, &attesaFitta, nullptr);
-        rc = sqlite3_exec(db,
-                          "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT",
-                          nullptr, nullptr, nullptr);
+        sqlite3_busy_handler(db, &attesaFitta, const_cast<QDeadlineTimer *>(&scadenza));
+        // Taken in the normal locking mode, a try that finds the database busy leaves no lock behind. Once
+        // taken, the exclusive locking mode keeps it until the connection closes; a file in WAL mode is held
+        // by the second transaction, which takes the file's own exclusive lock.
+        rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT; "
+                                  "BEGIN EXCLUSIVE; COMMIT",
+                              nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1)
+            rc = SQLITE_READONLY;
     }
     if (rc == SQLITE_OK) {
-        m_db = db;
+        // Held: nothing waits on it any more (the deadline goes with this call).
+        sqlite3_busy_handler(db, nullptr, nullptr);
+        m_presa->db = db;
         return;
     }
     sqlite3_close(db);
     if (engineBusy(rc)) {
-        m_esito = DbErr::FileInUse;
+        rifiuta(DbErr::FileInUse, fileInUseError(percorso).description());
         return;
     }
-    // Not read with the key: held without reading it.
-    m_presa = std::make_unique<EngineFiles::ExclusiveLock>(percorso);
-    if (m_presa->busy())
-        m_esito = DbErr::FileInUse;
+    // It is held to be replaced: a file this user may only read is not theirs to replace.
+    if ((rc & 0xff) == SQLITE_READONLY) {
+        rifiuta(RuntimeError::PermissionDenied, QStringLiteral("%1 '%2'").arg(TestoErrore(70), percorso));
+        return;
+    }
+    // Not read with the key: held without reading it, for what is left of the wait.
+    m_presa->lock = std::make_unique<EngineFiles::ExclusiveLock>(percorso, int(qMax<qint64>(0, scadenza.remainingTime())));
+    if (m_presa->lock->busy())
+        rifiuta(DbErr::FileInUse, fileInUseError(percorso).description());
 }
 
-BaseDatiTenuta::~BaseDatiTenuta()
-{
-    sqlite3_close(m_db);
-}
+BaseDatiTenuta::~BaseDatiTenuta() = default;
 
 int CopiaConsistenteDB(const QString &sorgente, const QString &destinazione, const QByteArray &chiave,
                        QString *descrizione)
@@ -431,50 +550,45 @@ int RipristinaConsistenteDB(const QString &sorgente, BaseDatiTenuta &tenuta, QSt
     auto esito = [descrizione](int numero, const QString &testo) { return esitoCopia(numero, testo, descrizione); };
     const QString destinazione = tenuta.percorso();
     if (tenuta.esito() != 0)
-        return esito(tenuta.esito(), fileInUseError(destinazione).description());
+        return esito(tenuta.esito(), tenuta.descrizione());
     if (!QFileInfo(sorgente).isFile())
         return esito(RuntimeError::FileNotFound, QString());
 
-    if (!tenuta.m_db) {
-        // Nothing to write into: a whole copy takes the file's place. The old file's journal, which would be
-        // played back into the new one, goes with the old file.
-        const QString cartella = QFileInfo(destinazione).absolutePath();
-        FileWrite::removeLeftovers(cartella);
-        const FileWrite::WorkFile lavoro(cartella);
-        if (!lavoro.isValid())
-            return esito(lavoro.result().number(), lavoro.result().description());
-        const QString provvisoria = lavoro.companion(QStringLiteral(".db"));
-        int numero = CopiaConsistenteDB(sorgente, provvisoria, tenuta.m_chiave, descrizione);
-        if (numero == 0 && !copia.isEmpty() && QFileInfo(destinazione).isFile())
-            numero = conservaCopia(tenuta, nullptr, tenuta.m_presa ? tenuta.m_presa->file() : nullptr, copia,
-                                   tenuta.m_chiave, descrizione);
-        if (numero == 0)
-            numero = rimuoviFileAccanto(destinazione, descrizione);
-        if (numero == 0) {
-            if (const FileWrite::Result r = FileWrite::renameOver(provvisoria, destinazione); !r)
-                numero = esito(r.number(), r.description());
+    // The new content is made whole beside the database first, in the rollback journal mode.
+    const auto scrivi = [&](const QString &provvisoria, QString *d) {
+        int numero = CopiaConsistenteDB(sorgente, provvisoria, tenuta.m_chiave, d);
+        if (numero == 0 && !giornaleDiRollback(provvisoria, tenuta.m_chiave))
+            numero = esitoCopia(RuntimeError::DeviceIoError, QString(), d);
+        return numero;
+    };
+    const auto consegna = [&](const QString &provvisoria, QString *d) {
+        if (!copia.isEmpty() && QFileInfo(destinazione).isFile()) {
+            if (const int numero = conservaCopia(tenuta, *tenuta.m_presa, copia, tenuta.m_chiave, d))
+                return numero;
         }
+        // Read with the key, it takes the new content through its own connection, so that the file stays
+        // where others may have it open. The engine reads each page it overwrites, though: one it cannot read
+        // ends that (rolled back), and the file is replaced as one the key does not open.
+        if (tenuta.m_presa->db) {
+            const Esito scritto = scriviNellaTenuta(provvisoria, tenuta.m_presa->db, destinazione, tenuta.m_chiave);
+            if (!scritto.illeggibile)
+                return scritto.numero == 0 ? 0 : esitoCopia(scritto.numero, scritto.testo, d);
+        }
+        // A whole copy takes the file's place, and the old file's side files, which would be played back
+        // into the new one, go with it.
+        if (const int numero = rimuoviFileAccanto(destinazione, d))
+            return numero;
+        const int numero = rinomina(provvisoria, destinazione, d);
+        // The old file is gone from its name: the hold on it has done its work.
+        if (numero == 0)
+            tenuta.m_presa = std::make_unique<BaseDatiTenuta::Presa>();
         return numero;
-    }
-
-    int numero = copia.isEmpty() ? 0 : conservaCopia(tenuta, tenuta.m_db, nullptr, copia, tenuta.m_chiave, descrizione);
-    if (numero != 0)
-        return numero;
-    sqlite3 *src = nullptr;
-    int rc = apriConChiave(sorgente, SQLITE_OPEN_READONLY, tenuta.m_chiave, &src);
-    Esito fatto;
-    if (rc != SQLITE_OK) {
-        fatto = esitoDaSqlite(rc, nullptr, sorgente, EngineUse::Reading);
-    } else {
-        rc = backupIntero(src, tenuta.m_db);
-        // A file in WAL mode keeps it through the copy; a shared network folder needs the rollback journal.
-        if (rc == SQLITE_OK)
-            rc = sqlite3_exec(tenuta.m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            fatto = esitoDaSqlite(rc, tenuta.m_db, destinazione, EngineUse::Writing);
-    }
-    sqlite3_close(src);
-    return fatto.numero == 0 ? 0 : esito(fatto.numero, fatto.testo);
+    };
+    const EsitoCopiaDB fatto = CopiaDBInLavoro(QFileInfo(destinazione).absolutePath(), scrivi, consegna);
+    if (fatto.fase == EsitoCopiaDB::Fase::Cartella)
+        return esito(fatto.numero, QStringLiteral("Impossibile scrivere nella cartella '%1': %2.")
+                                       .arg(QFileInfo(destinazione).absolutePath(), fatto.descrizione));
+    return fatto.numero == 0 ? 0 : esito(fatto.numero, fatto.descrizione);
 }
 
 namespace {
@@ -504,26 +618,16 @@ bool CopiaDiRiserva(const QString &cartella, const QString &fileDB, const QByteA
     }
     Hourglass::set(true);
     const QDir dir(cartella);
-    // The work files of exits cut short, each as large as the database.
-    FileWrite::removeLeftovers(cartella);
     const SceltaCopia scelta = ScegliCopiaDiRiserva(PrimoMarker(cartella));
     const QString copia = dir.filePath(scelta.copia);
 
-    QString descrizione;
-    int numero = 0;
-    {
-        const FileWrite::WorkFile lavoro(cartella);
-        const QString provvisoria = lavoro.companion(QStringLiteral(".db"));
-        // The copy not written is told (as 75, or 61): only a database in use (70, 3045) ends quietly.
-        FileWrite::Result scritto = lavoro.result();
-        if (scritto)
-            numero = CopiaConsistenteDB(fileDB, provvisoria, chiave, &descrizione);
-        if (scritto && numero == 0)
-            scritto = FileWrite::renameOver(provvisoria, copia);
-        if (!scritto) {
-            numero = scritto.diskFull() ? RuntimeError::DiskFull : RuntimeError::PathFileAccessError;
-            descrizione = TestoErrore(numero);
-        }
+    // The copy not written is told (as 75, or 61): only a database in use (70, 3045) ends quietly.
+    const EsitoCopiaDB fatta = CopiaDBInLavoro(cartella, CopiaDi(fileDB, chiave), RinominaSopra(copia));
+    int numero = fatta.numero;
+    QString descrizione = fatta.descrizione;
+    if (numero != 0 && fatta.fase != EsitoCopiaDB::Fase::Copia) {
+        numero = numero == RuntimeError::DiskFull ? RuntimeError::DiskFull : RuntimeError::PathFileAccessError;
+        descrizione = TestoErrore(numero);
     }
     if (numero == 0) {
         // The old marker becomes the new one in one rename, so one marker stands at every moment.

@@ -1,14 +1,11 @@
 #pragma once
 // Rotating copies of the database kept by a SERVER installation at exit: backup.001 .. backup.003,
 // and one marker file 001.lst .. 003.lst that names the copy written last.
-#include "platform/EngineFiles.h"
-
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
-
-struct sqlite3;
 
 // Which copy the next exit writes, given the first marker found ("" when none).
 struct SceltaCopia
@@ -32,17 +29,36 @@ QString PrimoMarker(const QString &cartella);
 int CopiaConsistenteDB(const QString &sorgente, const QString &destinazione, const QByteArray &chiave,
                        QString *descrizione = nullptr);
 
+// How every copy of a database is made beside the place where it goes: the work files of runs cut short
+// in cartella go first; a new work file, locked, names the copy (its companion ".db"); scrivi writes the
+// copy there and consegna, once it is whole, checks it and puts it in place (a rename over the file it
+// replaces, an archive). The copy goes with the work file unless consegna renamed it. Each step gives 0 or
+// an error number with its text in *descrizione.
+struct EsitoCopiaDB {
+    enum class Fase { Fatta, Cartella, Copia, Consegna }; // where it failed (Cartella: no work file there)
+    int numero = 0;
+    QString descrizione;
+    Fase fase = Fase::Fatta;
+};
+using PassoCopia = std::function<int(const QString &copia, QString *descrizione)>;
+EsitoCopiaDB CopiaDBInLavoro(const QString &cartella, const PassoCopia &scrivi, const PassoCopia &consegna);
+// The steps most copies take: CopiaConsistenteDB of sorgente; the rename over destinazione.
+PassoCopia CopiaDi(const QString &sorgente, const QByteArray &chiave);
+PassoCopia RinominaSopra(const QString &destinazione);
+
 // True when the file is a plain file (not a link) that opens with the key as a database holding
 // tables and passes PRAGMA integrity_check; otherwise false with the reason in *descrizione, which names
 // the file as nome ("" for its own file name: a work file is named as the file the user knows).
 bool VerificaBaseDati(const QString &percorso, const QByteArray &chiave, QString *descrizione = nullptr,
                       const QString &nome = QString());
 
-// A database held for its replacement, from the first check until the new content stands in it: while the
-// object lives no connection of any process reads or writes it. A database that opens with the key is held
-// by the engine's own connection, which keeps its exclusive lock (its journal, should a workstation have
-// died in a transaction, rolled back first); one that does not is held through the engine's file layer,
-// without reading it. Either way the file is read only through the descriptor that holds it: closing a
+// A database held for its replacement, from the first check until the new content stands in its place:
+// while the object lives no connection of any process reads or writes it. A database that opens with the
+// key is held by the engine's own connection (its journal, should a workstation have died in a
+// transaction, rolled back first; one in WAL mode held with its -wal); one that does not is held through
+// the engine's file layer, without reading it. Another connection's transaction is waited for up to two
+// seconds, and a try that finds the database busy keeps no lock, so that a writer elsewhere can end its
+// transaction meanwhile. Either way the file is read only through the descriptor that holds it: closing a
 // second one would drop the hold, since POSIX locks belong to the process and the file.
 class BaseDatiTenuta
 {
@@ -51,30 +67,35 @@ public:
     ~BaseDatiTenuta();
     BaseDatiTenuta(const BaseDatiTenuta &) = delete;
     BaseDatiTenuta &operator=(const BaseDatiTenuta &) = delete;
-    // 0 held, or no file there; 3045 another connection holds it (waited for up to two seconds).
+    // 0 held, or no file there; 3045 another connection holds it past the wait; 70 this user may not
+    // write it. descrizione() gives the error's text, naming the file.
     int esito() const { return m_esito; }
+    QString descrizione() const { return m_descrizione; }
     QString percorso() const { return m_percorso; }
+
+    struct Presa; // how it is held
 
 private:
     friend int RipristinaConsistenteDB(const QString &, BaseDatiTenuta &, QString *, const QString &);
     QString m_percorso;
     QByteArray m_chiave;
-    sqlite3 *m_db = nullptr; // opened with the key
-    std::unique_ptr<EngineFiles::ExclusiveLock> m_presa; // a file the key does not open
+    std::unique_ptr<Presa> m_presa;
     int m_esito = 0;
+    QString m_descrizione;
 };
 
-// Puts the content of the database sorgente (same key) into the held database destinazione; a hold that
-// is not held (3045) gives 3045 and nothing is touched. A database that opens with the key takes the new
-// content through its own backup, so the file stays in place and only its own journal is used; otherwise
-// (missing, or not readable with the key) the copy replaces it in one rename, and the journal left beside
-// the old file goes with it. destinazione ends in the rollback journal, whatever mode it or sorgente was
-// in. When copia is given, destinazione is kept there first, under a work file renamed over an earlier
-// copy only once whole: as last committed, the copy passing the integrity check (unless the database
-// itself fails it, 57 otherwise); a database that cannot be read to the end, as its file stands (a journal
-// of a workstation that died in a transaction rolled back by the key's open); a database that does not open
-// with the key, as it stands, with its journals. An earlier copy held by another process gives 3045, and
-// neither it nor the database is touched.
+// Puts the database sorgente (same key) in the place of the held database destinazione; a hold that is
+// not held gives its error (3045, 70) and nothing is touched. A whole copy of sorgente is made beside
+// destinazione first. A database that the key reads takes it through the connection that holds it, so
+// that the file stays where others may have it open; one with a page the engine cannot read (which it
+// would read to overwrite it) or that the key does not open is replaced by the copy in one rename, its side
+// files (-journal, -wal, -shm) going with it so that none is played into the new one. destinazione ends in
+// the rollback journal, with no -wal or -shm beside it. When copia is given, destinazione is kept there
+// first, under a work file renamed over an earlier copy only once whole: as last committed, the copy
+// passing the integrity check (unless the database itself fails it, 57 otherwise); a database that cannot
+// be read to the end, as its file stands (a journal of a workstation that died in a transaction rolled back
+// by the key's open), with its -wal; a database that does not open with the key, as it stands, with its
+// journals. An earlier copy held by another process gives 3045, and neither it nor the database is touched.
 // Returns 0 or an error number as CopiaConsistenteDB.
 int RipristinaConsistenteDB(const QString &sorgente, BaseDatiTenuta &destinazione, QString *descrizione = nullptr,
                             const QString &copia = QString());

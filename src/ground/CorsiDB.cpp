@@ -222,22 +222,15 @@ void copiaSicurezza(const QString &percorsoDB, const QByteArray &chiave)
     // Through the database's own backup, so that another workstation writing meanwhile never leaves a
     // torn copy; under a work file renamed over the earlier copy, so that the earlier copy stands whole
     // until the new one is whole too.
-    const QString cartella = QFileInfo(copia).absolutePath();
-    FileWrite::removeLeftovers(cartella);
-    const FileWrite::WorkFile lavoro(cartella);
-    if (!lavoro.isValid())
-        throw DbError(lavoro.result().number(), lavoro.result().description() + QStringLiteral(" '%1'.").arg(copia));
-    const QString temporanea = lavoro.companion(QStringLiteral(".db"));
-    QString descrizione;
-    const int numero = CopiaConsistenteDB(percorsoDB, temporanea, chiave, &descrizione);
-    if (numero != 0) {
-        // In use, the text already names the database.
-        if (numero == DbErr::FileInUse)
-            throw DbError(numero, descrizione);
-        throw DbError(numero, descrizione + QStringLiteral(" '%1'.").arg(numero == 53 ? percorsoDB : copia));
-    }
-    if (const FileWrite::Result rinomina = FileWrite::renameOver(temporanea, copia); !rinomina)
-        throw DbError(rinomina.number(), rinomina.description() + QStringLiteral(" '%1'.").arg(copia));
+    const EsitoCopiaDB fatta =
+        CopiaDBInLavoro(QFileInfo(copia).absolutePath(), CopiaDi(percorsoDB, chiave), RinominaSopra(copia));
+    if (fatta.numero == 0)
+        return;
+    // In use, the text already names the database.
+    if (fatta.fase == EsitoCopiaDB::Fase::Copia && fatta.numero == DbErr::FileInUse)
+        throw DbError(fatta.numero, fatta.descrizione);
+    const bool colpaDellaBase = fatta.fase == EsitoCopiaDB::Fase::Copia && fatta.numero == 53;
+    throw DbError(fatta.numero, fatta.descrizione + QStringLiteral(" '%1'.").arg(colpaDellaBase ? percorsoDB : copia));
 }
 
 } // namespace

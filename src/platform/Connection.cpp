@@ -278,7 +278,10 @@ void Connection::openFile(const QString &path, const QString &password, ShareMod
 
     const QFileInfo info(path);
     if (create) {
-        if (info.exists())
+        // The engine would create the new database where a link under the name leads: the link goes.
+        if (info.isSymLink() && !QFile::remove(path))
+            throw DbError(DbErr::GeneralFailure, QStringLiteral("Impossibile rimuovere '%1'.").arg(path));
+        if (!info.isSymLink() && info.exists())
             throw DbError(DbErr::GeneralFailure, QStringLiteral("Il file '%1' esiste già.").arg(path));
     } else {
         if (!info.exists() || !info.isFile())

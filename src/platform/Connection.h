@@ -123,8 +123,9 @@ public:
 
     sqlite3 *handle() const { return m_db; }
 
-    // Creates a new encrypted database file (fails with GeneralFailure if the file exists) and opens it
-    // exclusively. Used only to build the database from the schema.
+    // Creates a new encrypted database file (fails with GeneralFailure if a file stands under the name; a
+    // link there is removed, its target untouched) and opens it exclusively. Used only to build the database
+    // from the schema.
     void createNew(const QString &path, const QString &password);
 
     // Turns the last sqlite error of this connection into a DbError. A broken constraint reads in Italian,
@@ -222,8 +223,8 @@ DbError fileInUseError(const QString &databasePath);
 
 // What a failed call of the engine means to the program, from one table that connections and copies share:
 // the error's number and its Italian text, naming the database (path) where the program has its own. A
-// statement of a connection gets the connection's numbers (FileInUse, DiskFull, else GeneralFailure in the
-// engine's words); a copy reading or writing a database file the run-time's (3045, 61, 70 reading or 75
+// statement of a connection gets the connection's numbers (FileInUse, DiskFull, ReadOnly for a database this
+// user may only read, else GeneralFailure in the engine's words); a copy reading or writing a database file the run-time's (3045, 61, 70 reading or 75
 // writing a file that may not be opened, else 57). db, when given, tells a write refused for want of room.
 enum class EngineUse { Statement, Reading, Writing };
 DbError engineError(int sqliteCode, sqlite3 *db, const QString &path, EngineUse use);

@@ -132,7 +132,8 @@ ExclusiveLock::ExclusiveLock(const QString &databasePath, int waitMs)
         m_busy = (rc & 0xff) == SQLITE_BUSY;
         if (!m_busy || deadline.hasExpired())
             return;
-        QThread::msleep(20);
+        // A writer elsewhere may leave the database free only for a moment between its transactions.
+        QThread::msleep(1);
     }
 }
 

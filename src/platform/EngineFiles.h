@@ -4,7 +4,8 @@
 // place, the link's target untouched, as for the files the program writes itself. A database's own name is
 // not guarded: the engine resolves a link there before it opens the file, so that it opens the link's target,
 // and a new database on a link that leads nowhere creates that target. Whoever has the engine create a
-// database therefore removes what stands under its name first (the copies do, under work-file names).
+// database therefore removes what stands under its name first: the copies do, under work-file names, and
+// Connection::createNew removes a link there.
 #include <QByteArray>
 #include <QString>
 

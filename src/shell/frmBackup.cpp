@@ -254,27 +254,18 @@ bool ArchiviaBaseDati(const QString &percorsoDB, const QByteArray &chiave, const
                       QString *errore)
 {
     const QString cartella = QFileInfo(archivio).absolutePath();
-    // A backup killed midway leaves its work files behind, each as large as the database; those of a
-    // backup running now, of this installation or another, stay.
-    FileWrite::removeLeftovers(cartella);
-    // The copy is named after a locked work file, which removes it and its journal when it goes.
-    const FileWrite::WorkFile lavoro(cartella);
-    if (!lavoro.isValid()) {
-        if (errore)
-            *errore = QStringLiteral("Impossibile scrivere nella cartella '%1': %2.")
-                          .arg(cartella, lavoro.result().description());
-        return false;
-    }
-    const QString copia = lavoro.companion(QStringLiteral(".db"));
     const QString nome = QFileInfo(percorsoDB).fileName();
-    QString descrizione;
     // The copy keeps the database as it is: a copy that fails the check tells of the database, by its name.
-    const bool ok = CopiaConsistenteDB(percorsoDB, copia, chiave, &descrizione) == 0
-                    && VerificaBaseDati(copia, chiave, &descrizione, nome)
-                    && Zip::zipFilesAs({copia}, {nome}, archivio, grandezzaMax, &descrizione);
-    if (!ok && errore)
-        *errore = descrizione;
-    return ok;
+    const EsitoCopiaDB fatta = CopiaDBInLavoro(cartella, CopiaDi(percorsoDB, chiave), [&](const QString &copia, QString *d) {
+        if (!VerificaBaseDati(copia, chiave, d, nome) || !Zip::zipFilesAs({copia}, {nome}, archivio, grandezzaMax, d))
+            return int(RuntimeError::DeviceIoError);
+        return 0;
+    });
+    if (fatta.numero != 0 && errore)
+        *errore = fatta.fase == EsitoCopiaDB::Fase::Cartella
+                      ? QStringLiteral("Impossibile scrivere nella cartella '%1': %2.").arg(cartella, fatta.descrizione)
+                      : fatta.descrizione;
+    return fatta.numero == 0;
 }
 
 EsitoArchivio EseguiBackup(const QString &percorsoDB, const QByteArray &chiave, const QString &fileBak, QString *motivo)
@@ -314,6 +305,8 @@ EsitoArchivio EseguiRecupero(const QString &archivio, const QString &percorsoDB,
     BaseDatiTenuta tenuta(percorsoDB, chiave);
     if (tenuta.esito() == DbErr::FileInUse)
         return EsitoArchivio::InUso;
+    if (tenuta.esito() != 0)
+        throw RuntimeError(tenuta.esito(), tenuta.descrizione());
 
     // Leftovers of an earlier run must never be taken for this archive's content. The folder is held by its
     // descriptor, never reached through its name again, and goes whatever the outcome.

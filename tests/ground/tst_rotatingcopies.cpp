@@ -1,4 +1,5 @@
 #include "DbPeer.h"
+#include "SyncSeam.h"
 #include "TestSupport.h"
 
 #include "ground/CopieRotazione.h"
@@ -7,15 +8,20 @@
 #include "platform/MessageBox.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 #include <sys/stat.h>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +96,100 @@ QStringList marker(const QString &cartella)
     return QDir(cartella).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name);
 }
 
+
+// The engine's file layer as a failing disk gives it: every read of the file named, from the offset on,
+// fails with EIO, for as long as the object lives.
+class ErroreDiLettura
+{
+public:
+    ErroreDiLettura(const QString &file, qint64 da)
+    {
+        s_file = QFile::encodeName(QFileInfo(file).canonicalFilePath());
+        s_da = da;
+        sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+        s_read = reinterpret_cast<ReadCall>(vfs->xGetSystemCall(vfs, "read"));
+        s_pread = reinterpret_cast<PreadCall>(vfs->xGetSystemCall(vfs, "pread64"));
+        vfs->xSetSystemCall(vfs, "read", reinterpret_cast<sqlite3_syscall_ptr>(&leggi));
+        if (s_pread)
+            vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&leggiDa));
+    }
+    ~ErroreDiLettura()
+    {
+        sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+        vfs->xSetSystemCall(vfs, "read", reinterpret_cast<sqlite3_syscall_ptr>(s_read));
+        if (s_pread)
+            vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(s_pread));
+    }
+
+private:
+    using ReadCall = ssize_t (*)(int, void *, size_t);
+    using PreadCall = ssize_t (*)(int, void *, size_t, off_t);
+    static bool guasto(int fd, off_t da)
+    {
+        char nome[4096];
+        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), nome, sizeof nome);
+        return n > 0 && QByteArray(nome, int(n)) == s_file && da >= s_da;
+    }
+    static ssize_t leggi(int fd, void *buf, size_t n)
+    {
+        if (guasto(fd, ::lseek(fd, 0, SEEK_CUR))) {
+            errno = EIO;
+            return -1;
+        }
+        return s_read(fd, buf, n);
+    }
+    static ssize_t leggiDa(int fd, void *buf, size_t n, off_t da)
+    {
+        if (guasto(fd, da)) {
+            errno = EIO;
+            return -1;
+        }
+        return s_pread(fd, buf, n, da);
+    }
+    static inline QByteArray s_file;
+    static inline qint64 s_da = 0;
+    static inline ReadCall s_read = nullptr;
+    static inline PreadCall s_pread = nullptr;
+};
+
+// While it lives, the first time the engine opens the file named, another program takes the database
+// db and keeps it until the object goes: a write that starts in the middle of a copy.
+class PresaAllApertura
+{
+public:
+    PresaAllApertura(const QString &file, const QString &db)
+    {
+        s_file = QFile::encodeName(file);
+        s_db = db;
+        s_presa.reset();
+        sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+        s_open = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
+        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&apri));
+    }
+    ~PresaAllApertura()
+    {
+        sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(s_open));
+        if (s_presa)
+            s_presa->commit();
+        s_presa.reset();
+    }
+    bool presa() const { return s_presa && s_presa->answer() == QLatin1String("ready"); }
+
+private:
+    using OpenCall = int (*)(const char *, int, int);
+    static int apri(const char *path, int flags, int mode)
+    {
+        if (!s_presa && path && s_file == path)
+            s_presa = std::make_unique<RawHolder>(s_db, QString::fromUtf8(kChiave), QStringLiteral("SELECT 1"));
+        return s_open(path, flags, mode);
+    }
+    static inline QByteArray s_file;
+    static inline QString s_db;
+    static inline std::unique_ptr<RawHolder> s_presa;
+    static inline OpenCall s_open = nullptr;
+};
+
 }
 
 class tst_RotatingCopies : public QObject
@@ -104,6 +204,9 @@ private slots:
     void copiaFallitaLasciaIlMarker();
     void cartellaSenzaLettura();
     void chiaveErrata();
+    void copiaDiBaseDatiIllegibile_data();
+    void copiaDiBaseDatiIllegibile();
+    void scrittoreDuranteLaCopia();
     void databaseOccupato();
     void copiaDiDatabaseOccupato_data();
     void copiaDiDatabaseOccupato();
@@ -113,10 +216,19 @@ private slots:
     void copieNonSeguonoCollegamenti();
     void rimasugliDelleCopie_data();
     void rimasugliDelleCopie();
+    void sincronizzazioneDellaCartellaFallita_data();
+    void sincronizzazioneDellaCartellaFallita();
     void copiaConservata_data();
     void copiaConservata();
     void tenutaAltrove_data();
     void tenutaAltrove();
+    void tenutaAccantoAUnoScrittore_data();
+    void tenutaAccantoAUnoScrittore();
+    void baseDatiSoloLeggibile_data();
+    void baseDatiSoloLeggibile();
+    void recuperoSopraWal_data();
+    void recuperoSopraWal();
+    void attesaDellaTenuta();
 };
 
 namespace {
@@ -288,7 +400,81 @@ void tst_RotatingCopies::chiaveErrata()
     QCOMPARE(CopiaConsistenteDB(db, pf.file("copia.db"), QByteArray("altra"), &descr), 57);
     QVERIFY(!QFile::exists(pf.file("copia.db")));
     // Shown to the user in the backup's box: never the engine's English.
-    QCOMPARE(descr, QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password."));
+    QCOMPARE(descr, QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password, o è danneggiata."));
+}
+
+void tst_RotatingCopies::copiaDiBaseDatiIllegibile_data()
+{
+    QTest::addColumn<QString>("danno");
+    QTest::addColumn<QString>("motivo");
+    const QString nonNostra = QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password, o è "
+                                             "danneggiata.");
+    const QString illeggibile = QStringLiteral("'KARVELOS.mdb' è danneggiata: alcune sue pagine non possono essere lette.");
+    QTest::newRow("altra chiave") << "chiave" << nonNostra;
+    QTest::newRow("prima pagina sovrascritta") << "prima" << nonNostra;
+    QTest::newRow("pagina in mezzo sovrascritta") << "mezzo" << illeggibile;
+    // Pages the key reads but the engine finds wrong.
+    QTest::newRow("file tagliato") << "tagliato" << illeggibile;
+    QTest::newRow("catalogo guasto") << "catalogo" << illeggibile;
+    QTest::newRow("errore di lettura del disco") << "disco" << illeggibile;
+}
+
+// A database that cannot be copied whole is named as such, and no copy is left.
+void tst_RotatingCopies::copiaDiBaseDatiIllegibile()
+{
+    QFETCH(QString, danno);
+    QFETCH(QString, motivo);
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    const QString copia = pf.file(QStringLiteral("copia.db"));
+    creaDB(db, 20000, danno == QLatin1String("chiave") ? QByteArray("altra") : kChiave);
+    const qint64 dimensione = QFileInfo(db).size();
+    if (danno == QLatin1String("catalogo")) {
+        QVERIFY(esegui(db, "PRAGMA writable_schema = ON; "
+                           "UPDATE sqlite_master SET sql = 'CREATE TABLE Domande(' WHERE name = 'Domande'"));
+    } else if (danno != QLatin1String("chiave") && danno != QLatin1String("disco")) {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (danno == QLatin1String("tagliato")) {
+            QVERIFY(f.resize(dimensione - 20 * 1024));
+        } else {
+            QVERIFY(f.seek(danno == QLatin1String("prima") ? 300 : dimensione / 2 + 300));
+            QCOMPARE(f.write(QByteArray(16, 'K')), 16);
+        }
+    }
+    QString descrizione;
+    int esito = -1;
+    {
+        std::unique_ptr<ErroreDiLettura> disco;
+        if (danno == QLatin1String("disco"))
+            disco = std::make_unique<ErroreDiLettura>(db, dimensione / 2);
+        esito = CopiaConsistenteDB(db, copia, kChiave, &descrizione);
+    }
+    QCOMPARE(esito, 57);
+    QCOMPARE(descrizione, motivo);
+    QVERIFY(!QFileInfo::exists(copia));
+    QVERIFY(!QFileInfo::exists(copia + QStringLiteral("-journal")));
+}
+
+// Another program takes the database between the copy's first read and its backup: the copy is refused as
+// the database in use, naming the database, not the copy.
+void tst_RotatingCopies::scrittoreDuranteLaCopia()
+{
+    QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    const QString copia = pf.file(QStringLiteral("copia.db"));
+    creaDB(db, 2);
+    QString descrizione;
+    int esito = -1;
+    {
+        const PresaAllApertura presa(copia, db);
+        esito = CopiaConsistenteDB(db, copia, kChiave, &descrizione);
+        QVERIFY(presa.presa());
+    }
+    QCOMPARE(esito, 3045);
+    QCOMPARE(descrizione, QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(db));
+    QVERIFY(!QFileInfo::exists(copia));
 }
 
 void tst_RotatingCopies::databaseOccupato()
@@ -459,6 +645,34 @@ void tst_RotatingCopies::rimasugliDelleCopie()
     QCOMPARE(QDir(pf.path()).entryList({QStringLiteral(".karvelos-*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+void tst_RotatingCopies::sincronizzazioneDellaCartellaFallita_data()
+{
+    QTest::addColumn<QString>("come");
+    QTest::addColumn<int>("errore");
+    for (const int errore : {EIO, ENOENT, EMFILE}) {
+        QTest::addRow("copia di sicurezza, %s", strerrorname_np(errore)) << "sicurezza" << errore;
+        QTest::addRow("copia di riserva, %s", strerrorname_np(errore)) << "riserva" << errore;
+    }
+}
+
+// A copy whose new name the disk could not be made to keep is not reported as written.
+void tst_RotatingCopies::sincronizzazioneDellaCartellaFallita()
+{
+    QFETCH(QString, come);
+    QFETCH(int, errore);
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    creaDB(db, 2);
+    int esito = 0;
+    {
+        const FolderSyncFailure guasto(pf.path(), errore);
+        esito = copia(come, pf.path(), db);
+        QVERIFY(FolderSyncFailure::refused() > 0);
+    }
+    QCOMPARE(esito, -1);
+    QCOMPARE(UiScript::boxes().size(), 1);
+}
+
 void tst_RotatingCopies::copiaConservata_data()
 {
     QTest::addColumn<QString>("base");    // the database replaced
@@ -617,6 +831,200 @@ void tst_RotatingCopies::tenutaAltrove()
     QCOMPARE(bytesOf(db), basePrima);
     QCOMPARE(bytesOf(copia), copiaPrima);
     QCOMPARE(lettore.commit(), QStringLiteral("committed"));
+}
+
+void tst_RotatingCopies::recuperoSopraWal_data()
+{
+    QTest::addColumn<bool>("danneggiata");
+    QTest::newRow("base dati integra") << false;
+    QTest::newRow("pagina illeggibile") << true;
+}
+
+// A database left in WAL mode by a workstation that died, its last commits in its -wal and an index of it
+// beside: the copy kept holds those commits (in its -wal, when the file itself must be kept as it is), and
+// the restored database has no side file of the old one beside it.
+void tst_RotatingCopies::recuperoSopraWal()
+{
+    QFETCH(bool, danneggiata);
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    QVERIFY(QDir(pf.path()).mkdir(QStringLiteral("BackupDB")));
+    const QString copia = pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
+    const QString archivio = pf.file(QStringLiteral("recuperata.db"));
+    creaDB(archivio, 5);
+    const QString lavoro = pf.file(QStringLiteral("lavoro.db"));
+    creaDB(lavoro, 20000);
+    {
+        // The files as they stand while the workstation is at work, taken before it ends.
+        sqlite3 *c = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(lavoro).constData(), &c), SQLITE_OK);
+        sqlite3_key(c, kChiave.constData(), kChiave.size());
+        QCOMPARE(sqlite3_exec(c, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                                 "INSERT INTO Domande VALUES (50001, 'Ultima'), (50002, 'Ultima')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        for (const char *lato : {"", "-wal", "-shm"})
+            QVERIFY(QFile::copy(lavoro + QLatin1String(lato), db + QLatin1String(lato)));
+        sqlite3_close(c);
+    }
+    QVERIFY(QFileInfo(db + QStringLiteral("-wal")).size() > 0);
+    if (danneggiata) {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() / 2 + 300));
+        QCOMPARE(f.write(QByteArray(16, 'K')), 16);
+    }
+    const QByteArray principale = bytesOf(db);
+    const QByteArray wal = bytesOf(db + QStringLiteral("-wal"));
+
+    QString descrizione;
+    int esito = -1;
+    {
+        BaseDatiTenuta tenuta(db, kChiave);
+        QCOMPARE(tenuta.esito(), 0);
+        esito = RipristinaConsistenteDB(archivio, tenuta, &descrizione, copia);
+    }
+    QVERIFY2(esito == 0, qPrintable(QString::number(esito) + QLatin1Char(' ') + descrizione));
+    QCOMPARE(righe(db), 5);
+    for (const char *lato : {"-journal", "-wal", "-shm"})
+        QVERIFY2(!QFileInfo::exists(db + QLatin1String(lato)), lato);
+    if (danneggiata) {
+        QCOMPARE(bytesOf(copia), principale);
+        QCOMPARE(bytesOf(copia + QStringLiteral("-wal")), wal);
+    }
+    // The commits of the -wal, read from the copy (through its -wal, where it has one).
+    sqlite3 *c = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(copia).constData(), &c), SQLITE_OK);
+    sqlite3_key(c, kChiave.constData(), kChiave.size());
+    sqlite3_stmt *st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(c, "SELECT count(*) FROM Domande WHERE NumDoma > 50000", -1, &st, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(st, 0), 2);
+    sqlite3_finalize(st);
+    sqlite3_close(c);
+}
+
+// A user who may only read the database may not have it replaced, not even through a folder open to all:
+// the refusal names the file, and neither it nor an earlier copy is touched.
+void tst_RotatingCopies::baseDatiSoloLeggibile_data()
+{
+    QTest::addColumn<bool>("altraChiave");
+    QTest::addColumn<bool>("conCopia");
+    QTest::newRow("letta con la chiave, con copia") << false << true;
+    QTest::newRow("letta con la chiave, senza copia") << false << false;
+    QTest::newRow("di un'altra chiave, con copia") << true << true;
+    QTest::newRow("di un'altra chiave, senza copia") << true << false;
+}
+
+void tst_RotatingCopies::baseDatiSoloLeggibile()
+{
+    QFETCH(bool, altraChiave);
+    QFETCH(bool, conCopia);
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    const QString archivio = pf.file(QStringLiteral("recuperata.db"));
+    QVERIFY(QDir(pf.path()).mkdir(QStringLiteral("BackupDB")));
+    const QString copia = pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
+    creaDB(db, 2, altraChiave ? QByteArray("altra-chiave") : kChiave);
+    creaDB(archivio, 5);
+    creaDB(copia, 3);
+    const auto tutti = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                       | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                       | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(pf.path(), tutti));
+    QVERIFY(QFile::setPermissions(pf.file(QStringLiteral("BackupDB")), tutti));
+    QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QByteArray prima = bytesOf(db);
+    const QByteArray copiaPrima = bytesOf(copia);
+
+    const auto ripristina = [&] {
+        BaseDatiTenuta tenuta(db, kChiave);
+        QString descrizione;
+        const int esito = RipristinaConsistenteDB(archivio, tenuta, &descrizione, conCopia ? copia : QString());
+        return QByteArray::number(esito) + ' ' + descrizione.toUtf8();
+    };
+    QByteArray risposta;
+    if (::getuid() != 0) {
+        risposta = ripristina();
+    } else {
+        // Root may write any file: the restore runs as another user.
+        int canale[2];
+        QCOMPARE(::pipe(canale), 0);
+        const pid_t figlio = ::fork();
+        QVERIFY(figlio >= 0);
+        if (figlio == 0) {
+            ::close(canale[0]);
+            const QByteArray r = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? ripristina() : QByteArray("setuid");
+            const bool scritto = ::write(canale[1], r.constData(), size_t(r.size())) == ssize_t(r.size());
+            ::_exit(scritto ? 0 : 1);
+        }
+        ::close(canale[1]);
+        char blocco[512];
+        for (ssize_t n; (n = ::read(canale[0], blocco, sizeof blocco)) > 0;)
+            risposta.append(blocco, int(n));
+        ::close(canale[0]);
+        QCOMPARE(::waitpid(figlio, nullptr, 0), figlio);
+    }
+    QCOMPARE(QString::fromUtf8(risposta), QStringLiteral("70 Autorizzazione negata '%1'").arg(db));
+    QCOMPARE(bytesOf(db), prima);
+    QCOMPARE(bytesOf(copia), copiaPrima);
+}
+
+// Another program writes in long transactions with a pause of a millisecond between them: the hold takes
+// the database in one of those pauses, soon after it is asked for, not after a run of missed ones.
+void tst_RotatingCopies::tenutaAccantoAUnoScrittore_data()
+{
+    QTest::addColumn<QByteArray>("chiave"); // the writer's, the database's
+    QTest::newRow("base dati letta con la chiave") << kChiave;
+    QTest::newRow("base dati di un'altra chiave") << QByteArray("altra-chiave");
+}
+
+void tst_RotatingCopies::tenutaAccantoAUnoScrittore()
+{
+    QFETCH(QByteArray, chiave);
+    QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    creaDB(db, 2, chiave);
+    QProcess scrittore;
+    dbPeerStartRawLoop(scrittore, db, QString::fromUtf8(chiave), 100000,
+                       QStringLiteral("INSERT INTO Domande SELECT ? + 10, 'Altra' FROM (WITH RECURSIVE n(i) AS "
+                                      "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) SELECT max(i) FROM n)"),
+                       1, 20000);
+    QVERIFY(scrittore.waitForReadyRead(10000));
+    // Each within a few of the writer's transactions (the key's derivation takes about a tenth of a second).
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer t;
+        t.start();
+        BaseDatiTenuta tenuta(db, kChiave);
+        const qint64 tempo = t.elapsed();
+        QCOMPARE(tenuta.esito(), 0);
+        QVERIFY2(tempo < 1000, qPrintable(QStringLiteral("%1 ms").arg(tempo)));
+        QTest::qWait(150);
+    }
+    scrittore.kill();
+    scrittore.waitForFinished();
+}
+
+// A database held elsewhere all along is given up after two seconds, as the hold promises.
+void tst_RotatingCopies::attesaDellaTenuta()
+{
+    QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
+    TestProgramFolder pf;
+    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
+    creaDB(db, 2);
+    RawHolder altro(db, QString::fromUtf8(kChiave), QStringLiteral("INSERT INTO Domande VALUES (3, 'Altra')"));
+    QCOMPARE(altro.answer(), QStringLiteral("ready"));
+    QElapsedTimer t;
+    t.start();
+    {
+        BaseDatiTenuta tenuta(db, kChiave);
+        QCOMPARE(tenuta.esito(), 3045);
+        QCOMPARE(tenuta.descrizione(), QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(db));
+    }
+    QVERIFY2(t.elapsed() >= 1900 && t.elapsed() < 2400, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
+    QCOMPARE(altro.commit(), QStringLiteral("committed"));
+    QCOMPARE(righe(db), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_RotatingCopies)

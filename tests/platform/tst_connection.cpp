@@ -611,6 +611,45 @@ private slots:
 
     // A link under the name of a file that the engine keeps beside the database, or of the presence lock,
     // is replaced by the file: the link's target stays as it was, and the database is sound.
+    // A new database is made under its own name, never where a link standing there leads.
+    void createNewOverALink_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("link to nothing") << false;
+        QTest::newRow("link to a file") << true;
+    }
+    void createNewOverALink()
+    {
+        QFETCH(bool, targetExists);
+        TestProgramFolder folder;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("target"));
+        if (targetExists) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("untouched");
+        }
+        const QString path = folder.file(QStringLiteral("KARVELOS.mdb"));
+        QVERIFY(QFile::link(target, path));
+        {
+            Connection c;
+            c.createNew(path, Password);
+            c.execute(QStringLiteral("CREATE TABLE t(a)"));
+        }
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(QFileInfo(path).isFile());
+        if (targetExists) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("untouched"));
+        } else {
+            QVERIFY(!QFileInfo::exists(target));
+        }
+        Connection again;
+        again.open(path, Password);
+        QVERIFY(again.tableOrViewExists(QStringLiteral("t")));
+    }
+
     void engineFilesNeverFollowLinks_data()
     {
         QTest::addColumn<QString>("suffix");

@@ -301,7 +301,10 @@ private slots:
     void backupConScritturaConcorrente();
     void baseDatiDanneggiata_data();
     void baseDatiDanneggiata();
+    void recuperoConScrittoreEsterno_data();
     void recuperoConScrittoreEsterno();
+    void recuperoSopraPaginaDanneggiata_data();
+    void recuperoSopraPaginaDanneggiata();
     void rimasugliDiUnBackupInterrotto();
     void backupSuCondivisione_data();
     void backupSuCondivisione();
@@ -649,7 +652,7 @@ void tst_Backup::recuperoFallito_data()
     QTest::addColumn<QString>("contenuto");
     QTest::addColumn<QString>("motivo"); // how the reason the box gives begins
     const QString nonNostra =
-        QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password.");
+        QStringLiteral("'KARVELOS.mdb' non è una base dati del programma, o ha un'altra password, o è danneggiata.");
     // The archive itself, or one of its entries, refused: the reason names it.
     QTest::newRow("non è uno zip") << QByteArray() << "PK non proprio"
                                    << "Il file 'arrivato.zip' non è un archivio zip.";
@@ -1410,6 +1413,9 @@ void tst_Backup::baseDatiDanneggiata_data()
     const QString pagina = QStringLiteral("'KARVELOS.mdb' è danneggiata: alcune sue pagine non possono essere lette.");
     QTest::newRow("pagina illeggibile, optSost") << "pagina" << false << pagina;
     QTest::newRow("pagina illeggibile, optAll") << "pagina" << true << pagina;
+    // A page that the archive's database holds too: last night's archive of the same data.
+    QTest::newRow("pagina dell'archivio illeggibile, optSost") << "archivio" << false << pagina;
+    QTest::newRow("pagina dell'archivio illeggibile, optAll") << "archivio" << true << pagina;
     QTest::newRow("controllo di integrità, optAll")
         << "controllo" << true << "'KARVELOS.mdb' è danneggiata: non supera il controllo di integrità.";
 }
@@ -1439,6 +1445,13 @@ void tst_Backup::baseDatiDanneggiata()
         QVERIFY(db.size() > 400000);
         QVERIFY(db.seek(db.size() - 3000));
         QCOMPARE(db.write(QByteArray(1024, 'K')), 1024);
+    } else if (danno == QLatin1String("archivio")) {
+        // 16 bytes overwritten early in the file, inside the pages the archive holds.
+        QFile db(inst.db);
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        QVERIFY(QFileInfo(archivio).size() > 20 * 1024);
+        QVERIFY(db.seek(10 * 1024 + 300));
+        QCOMPARE(db.write(QByteArray(16, 'K')), 16);
     } else {
         // An index that no longer matches its table: the file reads to the end.
         Connection c;
@@ -1462,7 +1475,7 @@ void tst_Backup::baseDatiDanneggiata()
     QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero eseguito con successo"));
     const QString copia = inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
     QCOMPARE(QFile::exists(copia), conservaCopia);
-    if (conservaCopia && danno == QLatin1String("pagina"))
+    if (conservaCopia && danno != QLatin1String("controllo"))
         QCOMPARE(bytesOf(copia), danneggiata);
     if (conservaCopia && danno == QLatin1String("controllo")) {
         QString difetto;
@@ -1471,8 +1484,21 @@ void tst_Backup::baseDatiDanneggiata()
     }
     QVERIFY(!QFile::exists(copia + QStringLiteral("-journal")));
     QVERIFY(!QFile::exists(inst.db + QStringLiteral("-journal")));
+    QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
     chiudi(f);
     QCOMPARE(contenuto(inst.db), salvato);
+}
+
+void tst_Backup::recuperoConScrittoreEsterno_data()
+{
+    QTest::addColumn<int>("pausa");  // ms between the writer's transactions
+    QTest::addColumn<int>("attesa"); // ms the writer waits for a lock before it gives up a round
+    QTest::addColumn<int>("lavoro"); // steps of work inside each of its transactions, which last that longer
+    QTest::newRow("pausa di 2 ms, attesa di 1 s") << 2 << 1000 << 1;
+    // A writer that waits for as long as it takes, in the middle of its transaction: neither it nor the
+    // restore may wait on the other in vain.
+    QTest::newRow("pausa di 5 ms, attesa di 20 s") << 5 << 20000 << 150000;
+    QTest::newRow("pausa di 1 ms, attesa di 20 s") << 1 << 20000 << 150000;
 }
 
 // Another SQLite program, which does not take the program's lock, writes all the while: the restore holds
@@ -1486,10 +1512,17 @@ void tst_Backup::recuperoConScrittoreEsterno()
     const QByteArray chiave = TestDatabase::password().toUtf8();
     CorsiDB.close();
     QVERIFY(ArchiviaBaseDati(inst.db, chiave, archivio, 0));
+    QFETCH(int, pausa);
+    QFETCH(int, attesa);
+    QFETCH(int, lavoro);
     QProcess scrittore;
     const int giri = 300;
     dbPeerStartRawLoop(scrittore, inst.db, TestDatabase::password(), giri,
-                       QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('Z', ? + 1000, 'ALTRO')"));
+                       QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) SELECT 'Z', ? + 1000, "
+                                      "'ALTRO' FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                      "WHERE i < %1) SELECT max(i) FROM n)")
+                           .arg(lavoro),
+                       pausa, attesa);
     const auto righeZ = [](const QString &percorso) {
         QSet<int> trovate;
         Connection c;
@@ -1519,6 +1552,9 @@ void tst_Backup::recuperoConScrittoreEsterno()
     const QStringList righe = QString::fromUtf8(scrittore.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(righe.size(), giri);
     for (const QString &riga : righe) {
+        // Each restore holds the database for far less than the writer's wait.
+        if (attesa > 10000)
+            QVERIFY2(!riga.startsWith(QLatin1String("busy ")), qPrintable(riga));
         if (!riga.startsWith(QLatin1String("committed ")))
             continue;
         ++scritte;
@@ -1527,6 +1563,92 @@ void tst_Backup::recuperoConScrittoreEsterno()
     }
     QVERIFY(scritte > 0);
     QCOMPARE(contenuto(inst.db).last(), QStringLiteral("integrity_check=ok"));
+}
+
+void tst_Backup::recuperoSopraPaginaDanneggiata_data()
+{
+    QTest::addColumn<QString>("archivio"); // "piu piccolo" or "piu grande" than the live file
+    QTest::addColumn<QString>("pagina");   // where the damage lies
+    QTest::addColumn<bool>("conservaCopia");
+    const QList<QPair<const char *, const char *>> casi = {
+        {"piu piccolo", "prima"}, {"piu piccolo", "in mezzo"}, {"piu piccolo", "ultima dell'archivio"},
+        {"piu piccolo", "oltre l'archivio"}, {"piu grande", "prima"}, {"piu grande", "in mezzo"},
+        {"piu grande", "ultima"}};
+    for (const auto &c : casi) {
+        for (const bool copia : {false, true})
+            QTest::addRow("archivio %s, pagina %s, %s", c.first, c.second, copia ? "optAll" : "optSost")
+                << c.first << c.second << copia;
+    }
+}
+
+// Last night's archive over the same database with a page overwritten, the usual damage: wherever the page
+// lies, the archive's database takes its place, the damaged file is kept as it was when asked, and nothing
+// of the work is left.
+void tst_Backup::recuperoSopraPaginaDanneggiata()
+{
+    QFETCH(QString, archivio);
+    QFETCH(QString, pagina);
+    QFETCH(bool, conservaCopia);
+    Installazione inst;
+    const QByteArray chiave = TestDatabase::password().toUtf8();
+    const QString zip = inst.pf.file(QStringLiteral("KARVELOS.zip"));
+    const QString righe = QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) "
+                                         "WITH RECURSIVE n(x) AS (SELECT 1000 UNION ALL SELECT x + 1 FROM n WHERE x < 2999) "
+                                         "SELECT 'Z', x, hex(randomblob(45)) FROM n");
+    const bool piuGrande = archivio == QLatin1String("piu grande");
+    if (piuGrande)
+        CorsiDB.execute(righe);
+    const int dimensionePagina = CorsiDB.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    const QStringList salvato = contenuto(inst.db);
+    CorsiDB.close();
+    QVERIFY(ArchiviaBaseDati(inst.db, chiave, zip, 0));
+    const qint64 pagineArchivio = QFileInfo(inst.db).size() / dimensionePagina;
+    CorsiDB.reopen();
+    if (piuGrande) {
+        CorsiDB.execute(QStringLiteral("DELETE FROM CorsiOper WHERE GrupOpe = 'Z'"));
+        CorsiDB.executeScript(QStringLiteral("VACUUM"));
+    } else {
+        CorsiDB.execute(righe);
+    }
+    CorsiDB.close();
+    const qint64 pagineVive = QFileInfo(inst.db).size() / dimensionePagina;
+    QVERIFY(piuGrande ? pagineVive < pagineArchivio : pagineVive > pagineArchivio + 2);
+    const QMap<QString, qint64> numero = {{QStringLiteral("prima"), 1},
+                                          {QStringLiteral("in mezzo"), qMin(pagineArchivio, pagineVive) / 2},
+                                          {QStringLiteral("ultima dell'archivio"), pagineArchivio},
+                                          {QStringLiteral("oltre l'archivio"), pagineArchivio + 2},
+                                          {QStringLiteral("ultima"), pagineVive}};
+    {
+        // 16 bytes overwritten inside the page.
+        QFile db(inst.db);
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        QVERIFY(db.seek((numero.value(pagina) - 1) * dimensionePagina + 300));
+        QCOMPARE(db.write(QByteArray(16, 'K')), 16);
+    }
+    const QByteArray danneggiata = bytesOf(inst.db);
+
+    QString motivo;
+    EsitoArchivio esito = EsitoArchivio::Fallito;
+    try {
+        esito = EseguiRecupero(zip, inst.db, chiave, inst.pf.path(), conservaCopia, &motivo);
+    } catch (const RuntimeError &e) {
+        motivo = QStringLiteral("Errore %1 %2").arg(e.number()).arg(e.description());
+    }
+    QVERIFY2(esito == EsitoArchivio::Riuscito, qPrintable(motivo));
+    QCOMPARE(contenuto(inst.db), salvato);
+    const QString copia = inst.pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
+    QCOMPARE(QFile::exists(copia), conservaCopia);
+    if (conservaCopia)
+        QCOMPARE(bytesOf(copia), danneggiata);
+    // Nothing of the work beside the database, in BackupDB, or in DBUnzip.
+    // The presence lock of the program's connections stays, as after every use.
+    QCOMPARE(QDir(inst.pf.path()).entryList({QStringLiteral("KARVELOS.mdb*"), QStringLiteral(".karvelos-*")},
+                                           QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("KARVELOS.mdb"), QFileInfo(lockFileOf(inst.db)).fileName()}));
+    if (conservaCopia)
+        QCOMPARE(QDir(inst.pf.file(QStringLiteral("BackupDB"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("KARVELOS.mdb")});
+    QVERIFY(!QFileInfo::exists(inst.pf.file(QStringLiteral("DBUnzip"))));
 }
 
 void tst_Backup::rimasugliDiUnBackupInterrotto()

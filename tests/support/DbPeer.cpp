@@ -59,10 +59,12 @@ void dbPeerStartLoop(QProcess &process, const QString &db, const QString &passwo
     process.waitForStarted();
 }
 
-void dbPeerStartRawLoop(QProcess &process, const QString &db, const QString &password, int rounds, const QString &sql)
+void dbPeerStartRawLoop(QProcess &process, const QString &db, const QString &password, int rounds, const QString &sql,
+                        int pauseMs, int waitMs)
 {
     usePassword(process, password);
-    process.start(dbPeerPath(), {db, QStringLiteral("shared"), QStringLiteral("raw-loop"), QString::number(rounds), sql});
+    process.start(dbPeerPath(), {db, QStringLiteral("shared"), QStringLiteral("raw-loop"), QString::number(rounds), sql,
+                                 QString::number(pauseMs), QString::number(waitMs)});
     process.waitForStarted();
 }
 

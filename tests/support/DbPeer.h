@@ -34,8 +34,10 @@ void dbPeerStartLoop(QProcess &process, const QString &db, const QString &passwo
 
 // Starts a peer that writes as another SQLite program would, without the program's lock file, on one
 // connection: `rounds` times sql in its own transaction, with the round's number as its parameter. It
-// prints "committed N" or "busy N" for each round. The caller waits for it.
-void dbPeerStartRawLoop(QProcess &process, const QString &db, const QString &password, int rounds, const QString &sql);
+// prints "committed N" or "busy N" for each round, pausing pauseMs after each and waiting up to waitMs for
+// a lock. The caller waits for it.
+void dbPeerStartRawLoop(QProcess &process, const QString &db, const QString &password, int rounds, const QString &sql,
+                        int pauseMs = 2, int waitMs = 1000);
 
 // Leaves the database as a workstation killed inside a large transaction leaves it: a peer runs sql
 // `rounds` times in one transaction, spilling pages into the file, and is killed before it commits. The

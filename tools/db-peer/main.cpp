@@ -14,10 +14,11 @@
 //                           EXCLUSIVE and SQL (SQL that begins with BEGIN takes the lock it names instead, a
 //                           reader's with "BEGIN; SELECT ..."), prints "ready", and on a line from stdin
 //                           COMMIT, printing "committed" or "error <sqlite code>"
-//           raw-loop N SQL  as another SQLite program would, on one connection kept open: N times, SQL in its
-//                           own transaction (waiting up to a second for a lock) with the round's number as its
-//                           one parameter, pause 2 ms. Prints a line per round: "committed N", or "busy N"
-//                           when the database was held past the wait
+//           raw-loop N SQL [PAUSE WAIT]
+//                           as another SQLite program would, on one connection kept open: N times, SQL in its
+//                           own transaction (waiting up to WAIT ms, 1000 unless given, for a lock) with the
+//                           round's number as its one parameter, pause PAUSE ms (2 unless given). Prints a line
+//                           per round: "committed N", or "busy N" when the database was held past the wait
 // On a database error prints "error <number>" and exits 3.
 #include "platform/Connection.h"
 
@@ -103,7 +104,8 @@ int main(int argc, char **argv)
             return 3;
         }
         sqlite3_key(raw, key.constData(), key.size());
-        sqlite3_busy_timeout(raw, 1000);
+        const int pause = args.size() > 6 ? args.at(6).toInt() : 2;
+        sqlite3_busy_timeout(raw, args.size() > 7 ? args.at(7).toInt() : 1000);
         const QByteArray sql = args.at(5).toUtf8();
         const int rounds = args.at(4).toInt();
         for (int i = 0; i < rounds; ++i) {
@@ -129,7 +131,7 @@ int main(int argc, char **argv)
                 std::printf("busy %d\n", i);
             }
             std::fflush(stdout);
-            QThread::msleep(2);
+            QThread::msleep(pause);
         }
         sqlite3_close(raw);
         return 0;
