@@ -577,19 +577,18 @@ void TestWindowKit::invioSuiPulsanti_data()
     QTest::addColumn<int>("premuto");
     const int nessuno = Qt::NoModifier;
     for (const bool dialogo : {true, false}) {
-        const QString dove = dialogo ? QStringLiteral(" in a dialog") : QStringLiteral(" in a window");
-        const auto riga = [&](const char *nome) { return qPrintable(QLatin1String(nome) + dove); };
-        QTest::newRow(riga("Return on a tool button")) << "strumento" << dialogo << int(Qt::Key_Return) << nessuno << false << 1;
-        QTest::newRow(riga("keypad Enter on a tool button")) << "strumento" << dialogo << int(Qt::Key_Enter) << nessuno << false << 1;
-        QTest::newRow(riga("Return on a push button")) << "pulsante" << dialogo << int(Qt::Key_Return) << nessuno << false << 1;
-        QTest::newRow(riga("Return on a check box")) << "casella" << dialogo << int(Qt::Key_Return) << nessuno << false << 0;
-        QTest::newRow(riga("held Return on a tool button")) << "strumento" << dialogo << int(Qt::Key_Return) << nessuno << true << 1;
-        QTest::newRow(riga("held keypad Enter on a push button")) << "automatico" << dialogo << int(Qt::Key_Enter) << nessuno << true << 1;
-        QTest::newRow(riga("Ctrl+Return on a tool button")) << "strumento" << dialogo << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 0;
-        QTest::newRow(riga("Shift+Return on a tool button")) << "strumento" << dialogo << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false << 0;
-        QTest::newRow(riga("Ctrl+Return on a push button")) << "automatico" << dialogo << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 0;
-        QTest::newRow(riga("Shift+keypad Enter on a push button")) << "automatico" << dialogo << int(Qt::Key_Enter) << int(Qt::ShiftModifier) << false << 0;
-        QTest::newRow(riga("Alt+Return on a push button")) << "pulsante" << dialogo << int(Qt::Key_Return) << int(Qt::AltModifier) << false << 0;
+        const char *dove = dialogo ? " in a dialog" : " in a window";
+        QTest::addRow("%s%s", "Return on a tool button", dove) << "strumento" << dialogo << int(Qt::Key_Return) << nessuno << false << 1;
+        QTest::addRow("%s%s", "keypad Enter on a tool button", dove) << "strumento" << dialogo << int(Qt::Key_Enter) << nessuno << false << 1;
+        QTest::addRow("%s%s", "Return on a push button", dove) << "pulsante" << dialogo << int(Qt::Key_Return) << nessuno << false << 1;
+        QTest::addRow("%s%s", "Return on a check box", dove) << "casella" << dialogo << int(Qt::Key_Return) << nessuno << false << 0;
+        QTest::addRow("%s%s", "held Return on a tool button", dove) << "strumento" << dialogo << int(Qt::Key_Return) << nessuno << true << 1;
+        QTest::addRow("%s%s", "held keypad Enter on a push button", dove) << "automatico" << dialogo << int(Qt::Key_Enter) << nessuno << true << 1;
+        QTest::addRow("%s%s", "Ctrl+Return on a tool button", dove) << "strumento" << dialogo << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 0;
+        QTest::addRow("%s%s", "Shift+Return on a tool button", dove) << "strumento" << dialogo << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false << 0;
+        QTest::addRow("%s%s", "Ctrl+Return on a push button", dove) << "automatico" << dialogo << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 0;
+        QTest::addRow("%s%s", "Shift+keypad Enter on a push button", dove) << "automatico" << dialogo << int(Qt::Key_Enter) << int(Qt::ShiftModifier) << false << 0;
+        QTest::addRow("%s%s", "Alt+Return on a push button", dove) << "pulsante" << dialogo << int(Qt::Key_Return) << int(Qt::AltModifier) << false << 0;
     }
 }
 
@@ -657,17 +656,15 @@ void TestWindowKit::tastiDellaGriglia_data()
     QTest::addColumn<int>("scelta");        // the row chosen as by a double click, -1: none
     const int nessuno = Qt::NoModifier;
     for (const bool griglia : {true, false}) {
-        const auto riga = [&](const char *nome) {
-            return qPrintable((griglia ? QStringLiteral("grid: ") : QStringLiteral("list: ")) + QLatin1String(nome));
-        };
-        QTest::newRow(riga("Tab leaves for the next control")) << griglia << int(Qt::Key_Tab) << nessuno << false << 0 << "cmdInserisci" << -1;
-        QTest::newRow(riga("Tab from the last row")) << griglia << int(Qt::Key_Tab) << nessuno << false << 1 << "cmdInserisci" << -1;
-        QTest::newRow(riga("Shift+Tab leaves for the previous")) << griglia << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false << 0 << "txtRicerca" << -1;
-        QTest::newRow(riga("Return chooses the row")) << griglia << int(Qt::Key_Return) << nessuno << false << 1 << "elenco" << 1;
-        QTest::newRow(riga("keypad Enter chooses the row")) << griglia << int(Qt::Key_Enter) << nessuno << false << 0 << "elenco" << 0;
-        QTest::newRow(riga("held Return chooses once")) << griglia << int(Qt::Key_Return) << nessuno << true << 1 << "elenco" << 1;
-        QTest::newRow(riga("Return without a row")) << griglia << int(Qt::Key_Return) << nessuno << false << -1 << "elenco" << -1;
-        QTest::newRow(riga("Ctrl+Return")) << griglia << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 1 << "elenco" << -1;
+        const char *dove = griglia ? "grid: " : "list: ";
+        QTest::addRow("%s%s", dove, "Tab leaves for the next control") << griglia << int(Qt::Key_Tab) << nessuno << false << 0 << "cmdInserisci" << -1;
+        QTest::addRow("%s%s", dove, "Tab from the last row") << griglia << int(Qt::Key_Tab) << nessuno << false << 1 << "cmdInserisci" << -1;
+        QTest::addRow("%s%s", dove, "Shift+Tab leaves for the previous") << griglia << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false << 0 << "txtRicerca" << -1;
+        QTest::addRow("%s%s", dove, "Return chooses the row") << griglia << int(Qt::Key_Return) << nessuno << false << 1 << "elenco" << 1;
+        QTest::addRow("%s%s", dove, "keypad Enter chooses the row") << griglia << int(Qt::Key_Enter) << nessuno << false << 0 << "elenco" << 0;
+        QTest::addRow("%s%s", dove, "held Return chooses once") << griglia << int(Qt::Key_Return) << nessuno << true << 1 << "elenco" << 1;
+        QTest::addRow("%s%s", dove, "Return without a row") << griglia << int(Qt::Key_Return) << nessuno << false << -1 << "elenco" << -1;
+        QTest::addRow("%s%s", dove, "Ctrl+Return") << griglia << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 1 << "elenco" << -1;
     }
 }
 
@@ -699,7 +696,7 @@ void TestWindowKit::tastiDellaGriglia()
         l->setObjectName(QStringLiteral("elenco"));
         l->addItems({QStringLiteral("A  12  FORMAZIONE ROSSI SRL"), QStringLiteral("B  7  ALTRO ENTE")});
         Kit::TastiElenco(l);
-        connect(l, &QListWidget::itemDoubleClicked, l, [&](QListWidgetItem *voce) { scelte.append(l->row(voce)); });
+        connect(l, &QListWidget::itemDoubleClicked, l, [&scelte, l](QListWidgetItem *voce) { scelte.append(l->row(voce)); });
         elenco = l;
     }
     layout->addWidget(elenco);
