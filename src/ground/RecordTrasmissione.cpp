@@ -8,28 +8,6 @@
 
 namespace {
 
-// Every shared recordset is taken fresh: closed if another window left it open, opened, filtered.
-void apri(Recordset &rs, const QString &filtro, const QString &ordine = QString())
-{
-    if (rs.isOpen()) {
-        rs.clearFilter();
-        rs.setSort(QString());
-        rs.close();
-    }
-    rs.open();
-    rs.setSort(ordine);
-    rs.setFilter(filtro);
-}
-
-void chiudi(Recordset &rs)
-{
-    if (!rs.isOpen())
-        return;
-    rs.clearFilter();
-    rs.setSort(QString());
-    rs.close();
-}
-
 QString filtroDomanda(qint32 numDoma)
 {
     return QStringLiteral("NumDoma=") + QString::number(numDoma);
@@ -50,12 +28,45 @@ QList<ValoreTrasmissione> testa(const QString &lettera, qint32 numDoma, const Da
             {QStringLiteral("RB"), QStringLiteral("RB")}};
 }
 
+// Values 1 to 12 of records E and F: the course row they both start from.
+QList<ValoreTrasmissione> testaCorso(const QString &lettera, const Recordset &rs, qint32 numDoma,
+                                     const DatiFileTrasmissione &dati)
+{
+    QList<ValoreTrasmissione> valori = testa(lettera, numDoma, dati);
+    valori << ValoreTrasmissione{QStringLiteral("Gruppo operatore"), campo(rs, QStringLiteral("GrupOpe"))}
+           << ValoreTrasmissione{QStringLiteral("Codice operatore"), campo(rs, QStringLiteral("Operatore"))}
+           << ValoreTrasmissione{QStringLiteral("Sede"), campo(rs, QStringLiteral("SedeInteressata"))}
+           << ValoreTrasmissione{QStringLiteral("Componente responsabile"), campo(rs, QStringLiteral("CompoResp"))}
+           << ValoreTrasmissione{QStringLiteral("Denominazione del corso"), campo(rs, QStringLiteral("DenCorso"))}
+           << ValoreTrasmissione{QStringLiteral("Codice corso"), campo(rs, QStringLiteral("Corso"))}
+           << ValoreTrasmissione{QStringLiteral("0"), QStringLiteral("0")};
+    return valori;
+}
+
 // One visit of a single-row record, with the recordset closed whatever the visit says.
 EsitoRecord visitaUna(Recordset &rs, const QList<ValoreTrasmissione> &valori, const VisitaRecord &visita)
 {
     const bool avanti = visita(valori, QString());
-    chiudi(rs);
+    ChiudiCondiviso(rs);
     return avanti ? EsitoRecord::Fatto : EsitoRecord::Fermato;
+}
+
+// One visit per row, the recordset closed whatever the visits say. The row gives its values and where they are.
+using RigaRecord = std::function<QList<ValoreTrasmissione>(const Recordset &rs, QString &dove)>;
+EsitoRecord visitaRighe(Recordset &rs, const VisitaRecord &visita, const RigaRecord &riga)
+{
+    bool righe = false;
+    for (; !rs.eof(); rs.MoveNext()) {
+        QString dove;
+        const QList<ValoreTrasmissione> valori = riga(rs, dove);
+        if (!visita(valori, dove)) {
+            ChiudiCondiviso(rs);
+            return EsitoRecord::Fermato;
+        }
+        righe = true;
+    }
+    ChiudiCondiviso(rs);
+    return righe ? EsitoRecord::Fatto : EsitoRecord::NessunaRiga;
 }
 
 QList<ValoreTrasmissione> valoriE(const Recordset &rs, qint32 numDoma, const DatiFileTrasmissione &dati)
@@ -69,15 +80,8 @@ QList<ValoreTrasmissione> valoriE(const Recordset &rs, qint32 numDoma, const Dat
                                   : QString::number(OreTotaliCorso(Convert::toDouble(ore), Convert::toDouble(giornate)));
     const QString parametro = VirgolaInPunto(Convert::numberText(Convert::toDouble(rs.Field(QStringLiteral("Parametro")))));
     const QString spesa = Convert::isNull(totale) ? QString() : ImportoTrasmissione(Convert::toDouble(totale));
-    QList<ValoreTrasmissione> valori = testa(QStringLiteral("E"), numDoma, dati);
-    valori << ValoreTrasmissione{QStringLiteral("Gruppo operatore"), campo(rs, QStringLiteral("GrupOpe"))}
-           << ValoreTrasmissione{QStringLiteral("Codice operatore"), campo(rs, QStringLiteral("Operatore"))}
-           << ValoreTrasmissione{QStringLiteral("Sede"), campo(rs, QStringLiteral("SedeInteressata"))}
-           << ValoreTrasmissione{QStringLiteral("Componente responsabile"), campo(rs, QStringLiteral("CompoResp"))}
-           << ValoreTrasmissione{QStringLiteral("Denominazione del corso"), campo(rs, QStringLiteral("DenCorso"))}
-           << ValoreTrasmissione{QStringLiteral("Codice corso"), campo(rs, QStringLiteral("Corso"))}
-           << ValoreTrasmissione{QStringLiteral("0"), QStringLiteral("0")}
-           << ValoreTrasmissione{QStringLiteral("Destinatari"), campo(rs, QStringLiteral("CodDest"))}
+    QList<ValoreTrasmissione> valori = testaCorso(QStringLiteral("E"), rs, numDoma, dati);
+    valori << ValoreTrasmissione{QStringLiteral("Destinatari"), campo(rs, QStringLiteral("CodDest"))}
            << ValoreTrasmissione{QStringLiteral("Asse"), campo(rs, QStringLiteral("CodAsse"))}
            << ValoreTrasmissione{QStringLiteral("Misura"), campo(rs, QStringLiteral("CodMisura"))}
            << ValoreTrasmissione{QStringLiteral("Azione"), campo(rs, QStringLiteral("CodAzione"))}
@@ -100,15 +104,8 @@ QList<ValoreTrasmissione> valoriE(const Recordset &rs, qint32 numDoma, const Dat
 
 QList<ValoreTrasmissione> valoriF(const Recordset &rs, qint32 numDoma, const DatiFileTrasmissione &dati)
 {
-    QList<ValoreTrasmissione> valori = testa(QStringLiteral("F"), numDoma, dati);
-    valori << ValoreTrasmissione{QStringLiteral("Gruppo operatore"), campo(rs, QStringLiteral("GrupOpe"))}
-           << ValoreTrasmissione{QStringLiteral("Codice operatore"), campo(rs, QStringLiteral("Operatore"))}
-           << ValoreTrasmissione{QStringLiteral("Sede"), campo(rs, QStringLiteral("SedeInteressata"))}
-           << ValoreTrasmissione{QStringLiteral("Componente responsabile"), campo(rs, QStringLiteral("CompoResp"))}
-           << ValoreTrasmissione{QStringLiteral("Denominazione del corso"), campo(rs, QStringLiteral("DenCorso"))}
-           << ValoreTrasmissione{QStringLiteral("Codice corso"), campo(rs, QStringLiteral("Corso"))}
-           << ValoreTrasmissione{QStringLiteral("0"), QStringLiteral("0")}
-           << ValoreTrasmissione{QStringLiteral("Tipo di formazione"), campo(rs, QStringLiteral("CorsiProp.TipoFormazione"))}
+    QList<ValoreTrasmissione> valori = testaCorso(QStringLiteral("F"), rs, numDoma, dati);
+    valori << ValoreTrasmissione{QStringLiteral("Tipo di formazione"), campo(rs, QStringLiteral("CorsiProp.TipoFormazione"))}
            << ValoreTrasmissione{QStringLiteral("Data"), dati.data};
     return valori;
 }
@@ -118,19 +115,12 @@ EsitoRecord righeCorsi(qint32 numDoma, const DatiFileTrasmissione &dati, const V
                        QList<ValoreTrasmissione> (*valori)(const Recordset &, qint32, const DatiFileTrasmissione &))
 {
     Recordset &rs = DE.rsQryCorsiPropSpese;
-    apri(rs, filtroDomanda(numDoma), QStringLiteral("NumDoma, SedeInteressata, Corso, ProgrAnno"));
-    bool righe = false;
-    for (; !rs.eof(); rs.MoveNext()) {
-        const QString dove = QStringLiteral(" del corso ") + campo(rs, QStringLiteral("Corso"))
-                           + QStringLiteral(" della sede ") + campo(rs, QStringLiteral("SedeInteressata"));
-        if (!visita(valori(rs, numDoma, dati), dove)) {
-            chiudi(rs);
-            return EsitoRecord::Fermato;
-        }
-        righe = true;
-    }
-    chiudi(rs);
-    return righe ? EsitoRecord::Fatto : EsitoRecord::NessunaRiga;
+    ApriCondiviso(rs, filtroDomanda(numDoma), QStringLiteral("NumDoma, SedeInteressata, Corso, ProgrAnno"));
+    return visitaRighe(rs, visita, [&](const Recordset &riga, QString &dove) {
+        dove = QStringLiteral(" del corso ") + campo(riga, QStringLiteral("Corso")) + QStringLiteral(" della sede ")
+             + campo(riga, QStringLiteral("SedeInteressata"));
+        return valori(riga, numDoma, dati);
+    });
 }
 
 }
@@ -138,9 +128,9 @@ EsitoRecord righeCorsi(qint32 numDoma, const DatiFileTrasmissione &dati, const V
 EsitoRecord RecordA(qint32 numDoma, const DatiFileTrasmissione &dati, const VisitaRecord &visita)
 {
     Recordset &rs = DE.rsDomande;
-    apri(rs, filtroDomanda(numDoma));
+    ApriCondiviso(rs, filtroDomanda(numDoma));
     if (rs.RecordCount() == 0) {
-        chiudi(rs);
+        ChiudiCondiviso(rs);
         return EsitoRecord::NessunaRiga;
     }
     QString nascita = campo(rs, QStringLiteral("LegGGNasc")) + QLatin1Char('-') + campo(rs, QStringLiteral("LegMMNasc"))
@@ -174,7 +164,7 @@ EsitoRecord RecordA(qint32 numDoma, const DatiFileTrasmissione &dati, const Visi
 EsitoRecord RecordB(qint32 numDoma, const DatiFileTrasmissione &dati, const VisitaRecord &visita)
 {
     Recordset &domande = DE.rsDomande;
-    apri(domande, filtroDomanda(numDoma));
+    ApriCondiviso(domande, filtroDomanda(numDoma));
     if (domande.RecordCount() == 0)
         throw DbError(DbErr::NoCurrentRow, QStringLiteral("Domanda non trovata."));
     const QString provCCIAA = campo(domande, QStringLiteral("ProvCCIAA"));
@@ -185,12 +175,12 @@ EsitoRecord RecordB(qint32 numDoma, const DatiFileTrasmissione &dati, const Visi
     const QString attivita = Convert::isNull(attEcono) ? QString()
                                                       : QString::number(Convert::toLong(Convert::toDouble(attEcono)));
     const QString denominazione = campo(domande, QStringLiteral("DenominazioneOP"));
-    chiudi(domande);
+    ChiudiCondiviso(domande);
 
     Recordset &rs = DE.rsQrySediInteressate;
-    apri(rs, filtroDomanda(numDoma) + QStringLiteral(" AND TipoCompo='SL'"));
+    ApriCondiviso(rs, filtroDomanda(numDoma) + QStringLiteral(" AND TipoCompo='SL'"));
     if (rs.RecordCount() == 0) {
-        chiudi(rs);
+        ChiudiCondiviso(rs);
         return EsitoRecord::NessunaRiga;
     }
     QList<ValoreTrasmissione> valori = testa(QStringLiteral("B"), numDoma, dati);
@@ -218,34 +208,28 @@ EsitoRecord RecordB(qint32 numDoma, const DatiFileTrasmissione &dati, const Visi
 EsitoRecord RecordC(qint32 numDoma, const DatiFileTrasmissione &dati, const VisitaRecord &visita)
 {
     Recordset &rs = DE.rsQrySediIntCorsi;
-    apri(rs, filtroDomanda(numDoma));
-    bool righe = false;
-    for (; !rs.eof(); rs.MoveNext()) {
-        const QString sede = campo(rs, QStringLiteral("SedeInteressata"));
+    ApriCondiviso(rs, filtroDomanda(numDoma));
+    return visitaRighe(rs, visita, [&](const Recordset &riga, QString &dove) {
+        const QString sede = campo(riga, QStringLiteral("SedeInteressata"));
+        dove = QStringLiteral(" della sede ") + sede;
         QList<ValoreTrasmissione> valori = testa(QStringLiteral("C"), numDoma, dati);
-        valori << ValoreTrasmissione{QStringLiteral("Gruppo operatore"), campo(rs, QStringLiteral("GrupOpe"))}
-               << ValoreTrasmissione{QStringLiteral("Codice operatore"), campo(rs, QStringLiteral("Operatore"))}
+        valori << ValoreTrasmissione{QStringLiteral("Gruppo operatore"), campo(riga, QStringLiteral("GrupOpe"))}
+               << ValoreTrasmissione{QStringLiteral("Codice operatore"), campo(riga, QStringLiteral("Operatore"))}
                << ValoreTrasmissione{QStringLiteral("Sede"), sede}
-               << ValoreTrasmissione{QStringLiteral("Componente responsabile"), campo(rs, QStringLiteral("CompoResp"))}
-               << ValoreTrasmissione{QStringLiteral("Tipo componente"), campo(rs, QStringLiteral("TipoCompo"))}
+               << ValoreTrasmissione{QStringLiteral("Componente responsabile"), campo(riga, QStringLiteral("CompoResp"))}
+               << ValoreTrasmissione{QStringLiteral("Tipo componente"), campo(riga, QStringLiteral("TipoCompo"))}
                << ValoreTrasmissione{QStringLiteral("Denominazione"),
-                                     campo(rs, QStringLiteral("CorsiSediInteressate.Denominazione"))}
-               << ValoreTrasmissione{QStringLiteral("Comune"), campo(rs, QStringLiteral("CodComune"))}
-               << ValoreTrasmissione{QStringLiteral("CAP"), campo(rs, QStringLiteral("Cap"))}
-               << ValoreTrasmissione{QStringLiteral("Indirizzo"), campo(rs, QStringLiteral("Indirizzo"))}
-               << ValoreTrasmissione{QStringLiteral("Telefono"), campo(rs, QStringLiteral("Tel"))}
-               << ValoreTrasmissione{QStringLiteral("Fax"), campo(rs, QStringLiteral("Fax"))}
-               << ValoreTrasmissione{QStringLiteral("E-mail"), campo(rs, QStringLiteral("Email"))}
-               << ValoreTrasmissione{QStringLiteral("Referenti"), campo(rs, QStringLiteral("Riferimento"))}
+                                     campo(riga, QStringLiteral("CorsiSediInteressate.Denominazione"))}
+               << ValoreTrasmissione{QStringLiteral("Comune"), campo(riga, QStringLiteral("CodComune"))}
+               << ValoreTrasmissione{QStringLiteral("CAP"), campo(riga, QStringLiteral("Cap"))}
+               << ValoreTrasmissione{QStringLiteral("Indirizzo"), campo(riga, QStringLiteral("Indirizzo"))}
+               << ValoreTrasmissione{QStringLiteral("Telefono"), campo(riga, QStringLiteral("Tel"))}
+               << ValoreTrasmissione{QStringLiteral("Fax"), campo(riga, QStringLiteral("Fax"))}
+               << ValoreTrasmissione{QStringLiteral("E-mail"), campo(riga, QStringLiteral("Email"))}
+               << ValoreTrasmissione{QStringLiteral("Referenti"), campo(riga, QStringLiteral("Riferimento"))}
                << ValoreTrasmissione{QStringLiteral("Data"), dati.data};
-        if (!visita(valori, QStringLiteral(" della sede ") + sede)) {
-            chiudi(rs);
-            return EsitoRecord::Fermato;
-        }
-        righe = true;
-    }
-    chiudi(rs);
-    return righe ? EsitoRecord::Fatto : EsitoRecord::NessunaRiga;
+        return valori;
+    });
 }
 
 EsitoRecord RecordE(qint32 numDoma, const DatiFileTrasmissione &dati, const VisitaRecord &visita)
@@ -256,6 +240,23 @@ EsitoRecord RecordE(qint32 numDoma, const DatiFileTrasmissione &dati, const Visi
 EsitoRecord RecordF(qint32 numDoma, const DatiFileTrasmissione &dati, const VisitaRecord &visita)
 {
     return righeCorsi(numDoma, dati, visita, &valoriF);
+}
+
+void ApriCondiviso(Recordset &rs, const QString &filtro, const QString &ordine)
+{
+    ChiudiCondiviso(rs);
+    rs.open();
+    rs.setSort(ordine);
+    rs.setFilter(filtro);
+}
+
+void ChiudiCondiviso(Recordset &rs)
+{
+    if (!rs.isOpen())
+        return;
+    rs.clearFilter();
+    rs.setSort(QString());
+    rs.close();
 }
 
 QString CaratteriNonTrasmissibili(const QString &valore)

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class Recordset;
+
 // One value, with the name the user knows it by.
 struct ValoreTrasmissione {
     QString nome;
@@ -30,6 +32,12 @@ enum class EsitoRecord {
     NessunaRiga, // the record has no row to be written from (the writer refuses)
     Fermato,     // the visit returned false
 };
+
+// A shared recordset of DE taken fresh, whatever another window left of it: closed, opened, sorted and
+// filtered.
+void ApriCondiviso(Recordset &rs, const QString &filtro, const QString &ordine = QString());
+// Left closed with no filter and no sort, as the next window expects it; nothing to do when already closed.
+void ChiudiCondiviso(Recordset &rs);
 
 // Each walks the rows of its record through the shared recordsets of DE, one visit per line, and leaves
 // them closed and unfiltered. A database failure, or a value that must be a number and is not, is thrown.

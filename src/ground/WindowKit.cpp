@@ -181,6 +181,25 @@ void MettiInScorrimento(QWidget *finestra)
         scorrimento->show();
 }
 
+namespace {
+
+// The key press of Return or Enter, with or without modifiers; null for any other event.
+const QKeyEvent *tastoInvio(QEvent *evento)
+{
+    if (evento->type() != QEvent::KeyPress)
+        return nullptr;
+    const auto *tasto = static_cast<QKeyEvent *>(evento);
+    return tasto->key() == Qt::Key_Return || tasto->key() == Qt::Key_Enter ? tasto : nullptr;
+}
+
+// Acted on once however long the key is held, and never with Ctrl, Shift or Alt.
+bool invioSemplice(const QKeyEvent *tasto)
+{
+    return !tasto->isAutoRepeat() && (tasto->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+}
+
 // Return and Enter on a push or tool button that holds the focus press it; check boxes and option buttons
 // keep Qt's own keys.
 class InvioSuiPulsanti : public QObject
@@ -191,10 +210,8 @@ public:
 protected:
     bool eventFilter(QObject *oggetto, QEvent *evento) override
     {
-        if (evento->type() != QEvent::KeyPress)
-            return false;
-        const auto *tasto = static_cast<QKeyEvent *>(evento);
-        if (tasto->key() != Qt::Key_Return && tasto->key() != Qt::Key_Enter)
+        const QKeyEvent *tasto = tastoInvio(evento);
+        if (!tasto)
             return false;
         auto *pulsante = qobject_cast<QAbstractButton *>(oggetto);
         if (!pulsante || !(qobject_cast<QPushButton *>(pulsante) || qobject_cast<QToolButton *>(pulsante)))
@@ -204,7 +221,7 @@ protected:
             return false;
         // Pressed once however long the key is held, and never with Ctrl, Shift or Alt: a push button of a
         // dialog would take those too.
-        if (!tasto->isAutoRepeat() && (tasto->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        if (invioSemplice(tasto))
             pulsante->click();
         return true;
     }
@@ -220,14 +237,12 @@ public:
 protected:
     bool eventFilter(QObject *oggetto, QEvent *evento) override
     {
-        if (evento->type() != QEvent::KeyPress)
-            return false;
-        const auto *tasto = static_cast<QKeyEvent *>(evento);
-        if (tasto->key() != Qt::Key_Return && tasto->key() != Qt::Key_Enter)
+        const QKeyEvent *tasto = tastoInvio(evento);
+        if (!tasto)
             return false;
         auto *elenco = static_cast<QAbstractItemView *>(oggetto);
         const QModelIndex riga = elenco->currentIndex();
-        if (riga.isValid() && !tasto->isAutoRepeat() && (tasto->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        if (riga.isValid() && invioSemplice(tasto))
             emit elenco->doubleClicked(riga);
         return true;
     }

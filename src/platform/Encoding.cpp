@@ -128,32 +128,16 @@ QByteArray asReceived(const QString &text)
     return encode(text, true);
 }
 
-QString outsideWin1252(const QString &text)
-{
-    QString outside;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        // The writer's own table: what passes here is written as it is, the five undefined bytes' controls
-        // included among the characters that are not.
-        if (c < 0x80 || win1252Byte(c) >= 0)
-            continue;
-        // A character beyond the 16-bit range is its pair.
-        const qsizetype length = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
-        const QStringView character = QStringView(text).mid(i, length);
-        if (!outside.contains(character))
-            outside += character;
-        i += length - 1;
-    }
-    return outside;
-}
+namespace {
 
-QString notAllowed(const QString &text)
+// The characters of the text that `passes` does not let through, each once, in order of first appearance.
+// A character beyond the 16-bit range is its pair.
+QString distinctCharacters(const QString &text, bool (*passes)(char16_t))
 {
     QString found;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        const bool control = c < 0x20 || c == 0x7F;
-        if (!control && (c < 0x80 || win1252Byte(c) >= 0))
+        if (passes(c))
             continue;
         const qsizetype length = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
         const QStringView character = QStringView(text).mid(i, length);
@@ -162,6 +146,23 @@ QString notAllowed(const QString &text)
         i += length - 1;
     }
     return found;
+}
+
+}
+
+QString outsideWin1252(const QString &text)
+{
+    // The writer's own table: what passes here is written as it is, the five undefined bytes' controls
+    // included among the characters that are not.
+    return distinctCharacters(text, [](char16_t c) { return c < 0x80 || win1252Byte(c) >= 0; });
+}
+
+QString notAllowed(const QString &text)
+{
+    return distinctCharacters(text, [](char16_t c) {
+        const bool control = c < 0x20 || c == 0x7F;
+        return !control && (c < 0x80 || win1252Byte(c) >= 0);
+    });
 }
 
 QString characterNames(const QString &characters)

@@ -98,27 +98,6 @@ bool aggiungiRiga(const QList<ValoreTrasmissione> &valori, const QString &proced
     return true;
 }
 
-// The shared recordset of the applications, taken fresh on the one application and left closed unfiltered.
-void apriDomanda(Recordset &rs, qint32 numDoma)
-{
-    if (rs.isOpen()) {
-        rs.clearFilter();
-        rs.setSort(QString());
-        rs.close();
-    }
-    rs.open();
-    rs.setFilter(QStringLiteral("NumDoma=") + QString::number(numDoma));
-}
-
-void chiudi(Recordset &rs)
-{
-    if (!rs.isOpen())
-        return;
-    rs.clearFilter();
-    rs.setSort(QString());
-    rs.close();
-}
-
 VisitaRecord scrivi(const QString &procedura)
 {
     return [procedura](const QList<ValoreTrasmissione> &valori, const QString &dove) {
@@ -250,7 +229,7 @@ QString NomeFile(qint32 numDoma)
     qint32 operatore = 0;
     bool stampata = false;
     try {
-        apriDomanda(rs, numDoma);
+        ApriCondiviso(rs, QStringLiteral("NumDoma=") + QString::number(numDoma));
         if (rs.RecordCount() > 0) {
             const QVariant gruppo = rs.Field(QStringLiteral("GrupOpe"));
             const QVariant codice = rs.Field(QStringLiteral("Operatore"));
@@ -260,7 +239,7 @@ QString NomeFile(qint32 numDoma)
             operatore = Convert::toLong(Convert::toDouble(codice));
             stampata = rs.Field(QStringLiteral("DomandaStampata")).toBool();
         }
-        chiudi(rs);
+        ChiudiCondiviso(rs);
     } catch (const DbError &e) {
         boxErrore(errore(e), procedura);
         return QString();

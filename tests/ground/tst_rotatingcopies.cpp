@@ -192,6 +192,20 @@ private:
 
 }
 
+// A program folder ready for a restore: BackupDB made for the kept copy, and an archived database of five
+// applications to restore from.
+struct CartellaDiRecupero : TestProgramFolder {
+    CartellaDiRecupero()
+    {
+        pronta = QDir(path()).mkdir(QStringLiteral("BackupDB"));
+        creaDB(archivio, 5);
+    }
+    const QString db = file(QStringLiteral("KARVELOS.mdb"));
+    const QString copia = file(QStringLiteral("BackupDB/KARVELOS.mdb"));
+    const QString archivio = file(QStringLiteral("recuperata.db"));
+    bool pronta = false;
+};
+
 class tst_RotatingCopies : public QObject
 {
     Q_OBJECT
@@ -696,12 +710,8 @@ void tst_RotatingCopies::copiaConservata()
     QFETCH(QString, base);
     QFETCH(QString, prima);
     QFETCH(int, numero);
-    TestProgramFolder pf;
-    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
-    QVERIFY(QDir(pf.path()).mkdir(QStringLiteral("BackupDB")));
-    const QString copia = pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
-    const QString archivio = pf.file(QStringLiteral("recuperata.db"));
-    creaDB(archivio, 5);
+    const CartellaDiRecupero pf;
+    QVERIFY(pf.pronta);
     const QByteArray altra("altra-chiave");
     // The copy, its side files and the work files beside it; the presence lock of whoever opened it stays.
     const QStringList nomiCopia = {QStringLiteral("KARVELOS.mdb"), QStringLiteral("KARVELOS.mdb-*"),
@@ -714,29 +724,29 @@ void tst_RotatingCopies::copiaConservata()
         rimasuglio.write(QByteArray(50000, 'x'));
     }
     if (prima == QLatin1String("giornale"))
-        QVERIFY(conGiornaleCaldo(copia));
+        QVERIFY(conGiornaleCaldo(pf.copia));
     else
-        creaDB(copia, prima == QLatin1String("piccola") ? 1 : 3);
+        creaDB(pf.copia, prima == QLatin1String("piccola") ? 1 : 3);
     if (base == QLatin1String("altrachiave")) {
-        QVERIFY(conGiornaleCaldo(db, altra));
+        QVERIFY(conGiornaleCaldo(pf.db, altra));
     } else if (base == QLatin1String("senzatabelle")) {
-        QVERIFY(esegui(db, "PRAGMA user_version = 7"));
+        QVERIFY(esegui(pf.db, "PRAGMA user_version = 7"));
     } else {
-        creaDB(db, 2000);
+        creaDB(pf.db, 2000);
         if (base == QLatin1String("controllo")) {
             // An index that no longer matches its table.
-            QVERIFY(esegui(db, "CREATE TABLE Guasta(a, b); CREATE INDEX GuastaA ON Guasta(a); "
+            QVERIFY(esegui(pf.db, "CREATE TABLE Guasta(a, b); CREATE INDEX GuastaA ON Guasta(a); "
                                "INSERT INTO Guasta VALUES (1, 2); PRAGMA writable_schema = ON; "
                                "UPDATE sqlite_master SET sql = 'CREATE INDEX GuastaA ON Guasta(b)' WHERE name = 'GuastaA'"));
-            QVERIFY(!VerificaBaseDati(db, kChiave));
+            QVERIFY(!VerificaBaseDati(pf.db, kChiave));
         } else if (base == QLatin1String("pagina")) {
-            QFile f(db);
+            QFile f(pf.db);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.seek(f.size() - 2048));
             QCOMPARE(f.write(QByteArray(1024, 'K')), 1024);
         }
     }
-    const QByteArray copiaPrima = bytesOf(copia);
+    const QByteArray copiaPrima = bytesOf(pf.copia);
     QByteArray giornaleBase;
 
     QString descrizione;
@@ -744,23 +754,23 @@ void tst_RotatingCopies::copiaConservata()
     {
         std::unique_ptr<FileSizeLimit> limite;
         if (prima == QLatin1String("piccola"))
-            limite = std::make_unique<FileSizeLimit>(QFileInfo(copia).size() + 4096);
-        BaseDatiTenuta tenuta(db, kChiave);
+            limite = std::make_unique<FileSizeLimit>(QFileInfo(pf.copia).size() + 4096);
+        BaseDatiTenuta tenuta(pf.db, kChiave);
         QCOMPARE(tenuta.esito(), 0);
         // Read with the key, it was rolled back; the key reads it or not, the journal is as the copy found it.
-        const QByteArray tenutaBytes = bytesOf(db);
-        giornaleBase = bytesOf(db + QStringLiteral("-journal"));
-        esito = RipristinaConsistenteDB(archivio, tenuta, &descrizione, copia);
+        const QByteArray tenutaBytes = bytesOf(pf.db);
+        giornaleBase = bytesOf(pf.db + QStringLiteral("-journal"));
+        esito = RipristinaConsistenteDB(pf.archivio, tenuta, &descrizione, pf.copia);
         if (base == QLatin1String("pagina") || base == QLatin1String("altrachiave")) {
             // Byte for byte the file as it stood, and its journal beside it.
-            QCOMPARE(bytesOf(copia), tenutaBytes);
-            QCOMPARE(bytesOf(copia + QStringLiteral("-journal")), giornaleBase);
+            QCOMPARE(bytesOf(pf.copia), tenutaBytes);
+            QCOMPARE(bytesOf(pf.copia + QStringLiteral("-journal")), giornaleBase);
         }
     }
     QVERIFY2(esito == numero, qPrintable(QString::number(esito) + QLatin1Char(' ') + descrizione));
     if (numero != 0) {
-        QCOMPARE(bytesOf(copia), copiaPrima);
-        QCOMPARE(righe(db, kChiave), base == QLatin1String("senzatabelle") ? -1 : 2000);
+        QCOMPARE(bytesOf(pf.copia), copiaPrima);
+        QCOMPARE(righe(pf.db, kChiave), base == QLatin1String("senzatabelle") ? -1 : 2000);
         if (numero == 57)
             QCOMPARE(descrizione, QStringLiteral("La nuova copia di 'KARVELOS.mdb' per la cartella 'BackupDB' è "
                                                  "danneggiata: la copia precedente resta com'era."));
@@ -769,21 +779,21 @@ void tst_RotatingCopies::copiaConservata()
         return;
     }
     // The restored database, with no journal of the old file beside it to be played into it.
-    QCOMPARE(righe(db), 5);
-    QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
+    QCOMPARE(righe(pf.db), 5);
+    QVERIFY(!QFile::exists(pf.db + QStringLiteral("-journal")));
     if (base == QLatin1String("altrachiave")) {
-        QCOMPARE(righe(copia, altra), 2000);
+        QCOMPARE(righe(pf.copia, altra), 2000);
         QCOMPARE(QDir(pf.path()).entryList({QStringLiteral(".karvelos-*")}, QDir::Files | QDir::Hidden), QStringList());
     } else if (base == QLatin1String("controllo")) {
         QString motivo;
-        QVERIFY(!VerificaBaseDati(copia, kChiave, &motivo));
+        QVERIFY(!VerificaBaseDati(pf.copia, kChiave, &motivo));
         QCOMPARE(motivo, QStringLiteral("'KARVELOS.mdb' è danneggiata: non supera il controllo di integrità."));
-        QCOMPARE(righe(copia), 2000);
+        QCOMPARE(righe(pf.copia), 2000);
     } else if (base == QLatin1String("integra")) {
         QString motivo;
-        QVERIFY2(VerificaBaseDati(copia, kChiave, &motivo), qPrintable(motivo));
-        QCOMPARE(righe(copia), 2000);
-        QVERIFY(!QFile::exists(copia + QStringLiteral("-journal")));
+        QVERIFY2(VerificaBaseDati(pf.copia, kChiave, &motivo), qPrintable(motivo));
+        QCOMPARE(righe(pf.copia), 2000);
+        QVERIFY(!QFile::exists(pf.copia + QStringLiteral("-journal")));
     }
     const QStringList attesi = giornaleBase.isEmpty()
                                    ? QStringList{QStringLiteral("KARVELOS.mdb")}
@@ -803,33 +813,29 @@ void tst_RotatingCopies::tenutaAltrove()
 {
     QFETCH(QString, tenuta);
     QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
-    TestProgramFolder pf;
-    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
-    QVERIFY(QDir(pf.path()).mkdir(QStringLiteral("BackupDB")));
-    const QString copia = pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
-    const QString archivio = pf.file(QStringLiteral("recuperata.db"));
-    creaDB(archivio, 5);
-    creaDB(copia, 3);
+    const CartellaDiRecupero pf;
+    QVERIFY(pf.pronta);
+    creaDB(pf.copia, 3);
     const QByteArray altra("altra-chiave");
-    creaDB(db, 2, tenuta == QLatin1String("base") ? altra : kChiave);
-    const QString letta = tenuta == QLatin1String("base") ? db : copia;
+    creaDB(pf.db, 2, tenuta == QLatin1String("base") ? altra : kChiave);
+    const QString letta = tenuta == QLatin1String("base") ? pf.db : pf.copia;
     RawHolder lettore(letta, QString::fromUtf8(tenuta == QLatin1String("base") ? altra : kChiave),
                       QStringLiteral("BEGIN; SELECT count(*) FROM sqlite_master"));
     QCOMPARE(lettore.answer(), QStringLiteral("ready"));
-    const QByteArray basePrima = bytesOf(db);
-    const QByteArray copiaPrima = bytesOf(copia);
+    const QByteArray basePrima = bytesOf(pf.db);
+    const QByteArray copiaPrima = bytesOf(pf.copia);
 
     int esito = -1;
     QString descrizione;
     {
-        BaseDatiTenuta presa(db, kChiave);
+        BaseDatiTenuta presa(pf.db, kChiave);
         QCOMPARE(presa.esito(), tenuta == QLatin1String("base") ? 3045 : 0);
-        esito = RipristinaConsistenteDB(archivio, presa, &descrizione, copia);
+        esito = RipristinaConsistenteDB(pf.archivio, presa, &descrizione, pf.copia);
     }
     QCOMPARE(esito, 3045);
     QCOMPARE(descrizione, QStringLiteral("Impossibile utilizzare '%1'; file già in uso.").arg(letta));
-    QCOMPARE(bytesOf(db), basePrima);
-    QCOMPARE(bytesOf(copia), copiaPrima);
+    QCOMPARE(bytesOf(pf.db), basePrima);
+    QCOMPARE(bytesOf(pf.copia), copiaPrima);
     QCOMPARE(lettore.commit(), QStringLiteral("committed"));
 }
 
@@ -846,12 +852,8 @@ void tst_RotatingCopies::recuperoSopraWal_data()
 void tst_RotatingCopies::recuperoSopraWal()
 {
     QFETCH(bool, danneggiata);
-    TestProgramFolder pf;
-    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
-    QVERIFY(QDir(pf.path()).mkdir(QStringLiteral("BackupDB")));
-    const QString copia = pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
-    const QString archivio = pf.file(QStringLiteral("recuperata.db"));
-    creaDB(archivio, 5);
+    const CartellaDiRecupero pf;
+    QVERIFY(pf.pronta);
     const QString lavoro = pf.file(QStringLiteral("lavoro.db"));
     creaDB(lavoro, 20000);
     {
@@ -864,37 +866,37 @@ void tst_RotatingCopies::recuperoSopraWal()
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
         for (const char *lato : {"", "-wal", "-shm"})
-            QVERIFY(QFile::copy(lavoro + QLatin1String(lato), db + QLatin1String(lato)));
+            QVERIFY(QFile::copy(lavoro + QLatin1String(lato), pf.db + QLatin1String(lato)));
         sqlite3_close(c);
     }
-    QVERIFY(QFileInfo(db + QStringLiteral("-wal")).size() > 0);
+    QVERIFY(QFileInfo(pf.db + QStringLiteral("-wal")).size() > 0);
     if (danneggiata) {
-        QFile f(db);
+        QFile f(pf.db);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.seek(f.size() / 2 + 300));
         QCOMPARE(f.write(QByteArray(16, 'K')), 16);
     }
-    const QByteArray principale = bytesOf(db);
-    const QByteArray wal = bytesOf(db + QStringLiteral("-wal"));
+    const QByteArray principale = bytesOf(pf.db);
+    const QByteArray wal = bytesOf(pf.db + QStringLiteral("-wal"));
 
     QString descrizione;
     int esito = -1;
     {
-        BaseDatiTenuta tenuta(db, kChiave);
+        BaseDatiTenuta tenuta(pf.db, kChiave);
         QCOMPARE(tenuta.esito(), 0);
-        esito = RipristinaConsistenteDB(archivio, tenuta, &descrizione, copia);
+        esito = RipristinaConsistenteDB(pf.archivio, tenuta, &descrizione, pf.copia);
     }
     QVERIFY2(esito == 0, qPrintable(QString::number(esito) + QLatin1Char(' ') + descrizione));
-    QCOMPARE(righe(db), 5);
+    QCOMPARE(righe(pf.db), 5);
     for (const char *lato : {"-journal", "-wal", "-shm"})
-        QVERIFY2(!QFileInfo::exists(db + QLatin1String(lato)), lato);
+        QVERIFY2(!QFileInfo::exists(pf.db + QLatin1String(lato)), lato);
     if (danneggiata) {
-        QCOMPARE(bytesOf(copia), principale);
-        QCOMPARE(bytesOf(copia + QStringLiteral("-wal")), wal);
+        QCOMPARE(bytesOf(pf.copia), principale);
+        QCOMPARE(bytesOf(pf.copia + QStringLiteral("-wal")), wal);
     }
     // The commits of the -wal, read from the copy (through its -wal, where it has one).
     sqlite3 *c = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(copia).constData(), &c), SQLITE_OK);
+    QCOMPARE(sqlite3_open(QFile::encodeName(pf.copia).constData(), &c), SQLITE_OK);
     sqlite3_key(c, kChiave.constData(), kChiave.size());
     sqlite3_stmt *st = nullptr;
     QCOMPARE(sqlite3_prepare_v2(c, "SELECT count(*) FROM Domande WHERE NumDoma > 50000", -1, &st, nullptr), SQLITE_OK);
@@ -920,27 +922,23 @@ void tst_RotatingCopies::baseDatiSoloLeggibile()
 {
     QFETCH(bool, altraChiave);
     QFETCH(bool, conCopia);
-    TestProgramFolder pf;
-    const QString db = pf.file(QStringLiteral("KARVELOS.mdb"));
-    const QString archivio = pf.file(QStringLiteral("recuperata.db"));
-    QVERIFY(QDir(pf.path()).mkdir(QStringLiteral("BackupDB")));
-    const QString copia = pf.file(QStringLiteral("BackupDB/KARVELOS.mdb"));
-    creaDB(db, 2, altraChiave ? QByteArray("altra-chiave") : kChiave);
-    creaDB(archivio, 5);
-    creaDB(copia, 3);
+    const CartellaDiRecupero pf;
+    QVERIFY(pf.pronta);
+    creaDB(pf.db, 2, altraChiave ? QByteArray("altra-chiave") : kChiave);
+    creaDB(pf.copia, 3);
     const auto tutti = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                        | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                        | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QVERIFY(QFile::setPermissions(pf.path(), tutti));
     QVERIFY(QFile::setPermissions(pf.file(QStringLiteral("BackupDB")), tutti));
-    QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    const QByteArray prima = bytesOf(db);
-    const QByteArray copiaPrima = bytesOf(copia);
+    QVERIFY(QFile::setPermissions(pf.db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QByteArray prima = bytesOf(pf.db);
+    const QByteArray copiaPrima = bytesOf(pf.copia);
 
     const auto ripristina = [&] {
-        BaseDatiTenuta tenuta(db, kChiave);
+        BaseDatiTenuta tenuta(pf.db, kChiave);
         QString descrizione;
-        const int esito = RipristinaConsistenteDB(archivio, tenuta, &descrizione, conCopia ? copia : QString());
+        const int esito = RipristinaConsistenteDB(pf.archivio, tenuta, &descrizione, conCopia ? pf.copia : QString());
         return QByteArray::number(esito) + ' ' + descrizione.toUtf8();
     };
     QByteArray risposta;
@@ -965,9 +963,9 @@ void tst_RotatingCopies::baseDatiSoloLeggibile()
         ::close(canale[0]);
         QCOMPARE(::waitpid(figlio, nullptr, 0), figlio);
     }
-    QCOMPARE(QString::fromUtf8(risposta), QStringLiteral("70 Autorizzazione negata '%1'").arg(db));
-    QCOMPARE(bytesOf(db), prima);
-    QCOMPARE(bytesOf(copia), copiaPrima);
+    QCOMPARE(QString::fromUtf8(risposta), QStringLiteral("70 Autorizzazione negata '%1'").arg(pf.db));
+    QCOMPARE(bytesOf(pf.db), prima);
+    QCOMPARE(bytesOf(pf.copia), copiaPrima);
 }
 
 // Another program writes in long transactions with a pause of a millisecond between them: the hold takes

@@ -187,6 +187,24 @@ void chiudi(frmBackup *f)
     QTRY_VERIFY(p.isNull());
 }
 
+// The archive written from a window opened for it alone; false when the window did not open or close.
+bool archiviaDaFinestra(const QString &archivio)
+{
+    frmBackup *f = apri();
+    if (!f)
+        return false;
+    backupIn(f, archivio);
+    chiudi(f);
+    return !QTest::currentTestFailed();
+}
+
+// The window opened afresh, with the boxes of what came before forgotten.
+frmBackup *riapri()
+{
+    UiScript::clear();
+    return apri();
+}
+
 // An archive holding one entry, written directly so that its name and its file type can be anything
 // (unixMode 0: what libzip gives a plain file); stored as it is when not compressed.
 void archivioGrezzo(const QString &percorso, const QByteArray &voce, const QByteArray &contenuto, quint32 unixMode = 0,
@@ -594,11 +612,8 @@ void tst_Backup::recupero()
     QFETCH(QString, dbUnzip);
     Installazione inst;
     const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
-    frmBackup *f = apri();
-    QVERIFY(f);
     const QStringList salvato = contenuto(inst.db);
-    backupIn(f, archivio);
-    chiudi(f);
+    QVERIFY(archiviaDaFinestra(archivio));
 
     // Work done after the backup...
     CorsiDB.execute(QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 7, 'ALTRO')"));
@@ -619,8 +634,7 @@ void tst_Backup::recupero()
     }
     const QStringList nelBersaglio = QDir(altrove.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    UiScript::clear();
-    f = apri();
+    frmBackup *f = riapri();
     QVERIFY(f);
     const QStringList sostituito = contenuto(inst.db);
     restoreFrom(f, archivio, conservaCopia);
@@ -859,17 +873,13 @@ void tst_Backup::copiaSenzaSpazio()
 {
     Installazione inst;
     const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
-    frmBackup *f = apri();
-    QVERIFY(f);
-    backupIn(f, archivio);
-    chiudi(f);
+    QVERIFY(archiviaDaFinestra(archivio));
     // The live database grows well beyond the archived one.
     CorsiDB.execute(QStringLiteral("CREATE TABLE Appunti (Testo TEXT)"));
     for (int i = 0; i < 40; ++i)
         CorsiDB.execute(QStringLiteral("INSERT INTO Appunti VALUES (hex(randomblob(16384)))"));
     const qint64 archiviata = QFileInfo(archivio).size();
-    UiScript::clear();
-    f = apri();
+    frmBackup *f = riapri();
     QVERIFY(f);
     const QByteArray prima = bytesOf(inst.db);
     QVERIFY(prima.size() > 1024 * 1024);
@@ -900,14 +910,10 @@ void tst_Backup::backupDBVersoLaBaseDati()
 {
     Installazione inst;
     const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
-    frmBackup *f = apri();
-    QVERIFY(f);
-    backupIn(f, archivio);
-    chiudi(f);
+    QVERIFY(archiviaDaFinestra(archivio));
     CorsiDB.execute(QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) VALUES ('B', 7, 'ALTRO')"));
     QVERIFY(QFile::link(QFileInfo(inst.db).absolutePath(), inst.pf.file(QStringLiteral("BackupDB"))));
-    UiScript::clear();
-    f = apri();
+    frmBackup *f = riapri();
     QVERIFY(f);
     const QByteArray prima = bytesOf(inst.db);
     QPointer<frmBackup> p(f);
@@ -1286,11 +1292,8 @@ void tst_Backup::recuperoDopoUnaPostazioneInterrotta()
     QVERIFY2(QFile::exists(dbPeerPath()), "db-peer not built");
     Installazione inst;
     const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
-    frmBackup *f = apri();
-    QVERIFY(f);
     const QStringList salvato = contenuto(inst.db);
-    backupIn(f, archivio);
-    chiudi(f);
+    QVERIFY(archiviaDaFinestra(archivio));
     // Work committed after the backup...
     CorsiDB.execute(QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) "
                                    "WITH RECURSIVE n(x) AS (SELECT 1000 UNION ALL SELECT x + 1 FROM n WHERE x < 2999) "
@@ -1301,8 +1304,7 @@ void tst_Backup::recuperoDopoUnaPostazioneInterrotta()
     QVERIFY(dbPeerKilledInTransaction(inst.db, TestDatabase::password(), 1800,
                                       QStringLiteral("DELETE FROM CorsiOper WHERE Operatore = ? + 1000")));
 
-    UiScript::clear();
-    f = apri();
+    frmBackup *f = riapri();
     QVERIFY(f);
     restoreFrom(f, archivio, true);
     QCOMPARE(UiScript::lastBox().text, QStringLiteral("Recupero eseguito con successo"));
@@ -1429,11 +1431,8 @@ void tst_Backup::baseDatiDanneggiata()
     QFETCH(QString, motivo);
     Installazione inst;
     const QString archivio = inst.pf.file(QStringLiteral("KARVELOS.zip"));
-    frmBackup *f = apri();
-    QVERIFY(f);
     const QStringList salvato = contenuto(inst.db);
-    backupIn(f, archivio);
-    chiudi(f);
+    QVERIFY(archiviaDaFinestra(archivio));
     CorsiDB.execute(QStringLiteral("INSERT INTO CorsiOper (GrupOpe, Operatore, Denominazione) "
                                    "WITH RECURSIVE n(x) AS (SELECT 1000 UNION ALL SELECT x + 1 FROM n WHERE x < 3999) "
                                    "SELECT 'Z', x, hex(randomblob(45)) FROM n"));
@@ -1463,8 +1462,7 @@ void tst_Backup::baseDatiDanneggiata()
     }
     const QByteArray danneggiata = bytesOf(inst.db);
 
-    UiScript::clear();
-    f = apri();
+    frmBackup *f = riapri();
     QVERIFY(f);
     backupIn(f, inst.pf.file(QStringLiteral("nuovo.zip")));
     QCOMPARE(UiScript::lastBox().text, QStringLiteral("Backup fallito\r\n") + motivo);
