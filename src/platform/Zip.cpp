@@ -331,8 +331,15 @@ bool estraiVoce(zip_t *za, const Voce &voce, int folderFd, struct stat *fatto, Q
         return false;
     }
     QFile out;
-    out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    ::fstat(fd, fatto);
+    // What was made is noted by its identity, for the removal should a later entry fail.
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) || ::fstat(fd, fatto) != 0) {
+        setError(error, nonEstratta(voce.nome, FileWrite::Result::fromErrno(errno != 0 ? errno : EIO)));
+        if (!out.isOpen())
+            ::close(fd);
+        out.close();
+        ::unlinkat(folderFd, nome.constData(), 0);
+        return false;
+    }
     zip_stat_t st;
     zip_stat_init(&st);
     zip_file_t *entry = zip_fopen_index(za, voce.indice, 0);
